@@ -1,0 +1,18 @@
+// Keyboard input: key codes, the non-blocking peek, the idle wait and the editor's sounds.
+#pragma once
+#include <cstdint>
+
+extern uint32_t shiftState;   // lock bits of the last key read or peeked (always 0 on a terminal)
+
+uint32_t readKeyRaw();        // raw value scan << 8 | character; blocks
+uint32_t readKey();           // key code: the character, else scan << 8 (RawPasted kept)
+uint32_t peekKey();           // raw value of a waiting key, or 0; never blocks
+// The idle wait of the command reader: flushes the screen and blocks until a key waits (true),
+// or until a platform event (resize, repaint) was handled (false).
+bool waitForKey();
+
+void beep();                  // BEL when the sound setting is on
+void tone(uint32_t frequency, uint32_t ms);   // no tone on a terminal
+void setTypematic(int mode);  // the repeat rate belongs to the terminal: nothing
+
+void resetKeyboard();

@@ -1,0 +1,33 @@
+// Messages, prompts and the pick list: the only ways the editor talks to the user.
+//
+// The last row is shared by messages and the status line; DispMsgLock gives it to a prompt.
+// Input arrives as command codes from nextCommand (Enter is NewLine, Esc is Abort).
+#pragma once
+#include <cstdint>
+
+void showMessage(const char* text);
+void showError(const char* text);       // beep first when sound is on
+void showAborted();                     // "Command aborted"
+void showPleaseWait();                  // "Please Wait..."
+void reportOutOfMemory();               // "*** Not Enough Memory ***"
+uint32_t readPromptKey();               // one code, prefixes not expanded
+int askYesNo();                         // 'Y' or 'N'; pasted text never answers
+
+enum EditOption : uint32_t {
+    EditUpper = 0x100,      // letters typed are made upper case
+    EditDigits = 0x200,     // only 0-9
+    EditVertExit = 0x400,   // CsrUp and CsrDn end the input
+    EditShellExit = 0x800,  // DOSToggle ends the input
+    EditReplace = 0x1000,   // the first typed character replaces the preset text
+};
+// Edits the NUL-terminated text of `buffer` (size bytes, at most kNameMax) in a field `width`
+// columns wide at (col, row); returns the code that ended it. The buffer receives the text
+// unless the code is Abort.
+uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint32_t width,
+                  uint32_t options, uint8_t attr);
+
+// Shows the list and returns the chosen index, or 0xFFFF when aborted (and for an empty list).
+// Item i is the record at items + i * stride, whose first field is a `const char*` name.
+uint32_t pickFromList(const void* items, const char* const* messages, uint32_t count,
+                      uint32_t stride, uint32_t width);
+void resetPrompt();

@@ -1,0 +1,202 @@
+// Console output layer over the platform grid.
+#include "console/screen.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "config/settings.h"
+#include "console/keyboard.h"
+#include "core/memory.h"
+#include "core/state.h"
+#include "platform/display.h"
+#include "platform/system.h"
+
+const uint8_t frameStyles[8][6] = {
+    {0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0}, {0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1},
+    {0xB2, 0xB2, 0xB2, 0xB2, 0xB2, 0xB2}, {0xDB, 0xDB, 0xDB, 0xDB, 0xDB, 0xDB},
+    {0xFE, 0xFE, 0xFE, 0xFE, 0xFE, 0xFE}, {0xDC, 0xDC, 0xDC, 0xDB, 0xDB, 0xDB},
+    {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xBC}, {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xD9},
+};
+
+uint8_t* screenBuffer = nullptr;
+uint32_t screenBufferBytes = 0;
+
+namespace {
+uint32_t trimSlots[TrimSlots] = {};
+std::vector<char> blanks;
+std::vector<char> scratch;
+
+// Calls f(cell) for `count` cells from (col, row), continuing on the next rows, cut at the end.
+template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f) {
+    uint32_t cols = displayCols(), rows = displayRows();
+    if (col >= cols || row >= rows) return;
+    size_t start = size_t(row) * cols + col;
+    size_t end = std::min(start + count, size_t(rows) * cols);
+    Cell* base = displayRow(0);
+    for (size_t i = start; i < end; i++) f(base[i], i - start);
+}
+}  // namespace
+
+const char* blankRow() {
+    size_t want = std::max<size_t>(260, displayCols() + 1);
+    if (blanks.size() < want) blanks.assign(want, ' ');
+    return blanks.data();
+}
+
+void putString(uint32_t col, uint32_t row, const char* text, uint8_t attr) {
+    putChars(col, row, text, uint32_t(std::strlen(text)), attr);
+}
+
+void putChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, uint8_t attr) {
+    forCells(col, row, count, [&](Cell& c, size_t i) {
+        c.ch = uint8_t(chars[i]);
+        c.attr = attr;
+    });
+}
+
+void putCharsKeepAttr(uint32_t col, uint32_t row, const char* chars, uint32_t count) {
+    forCells(col, row, count, [&](Cell& c, size_t i) { c.ch = uint8_t(chars[i]); });
+}
+
+void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
+    forCells(col, row, count, [&](Cell& c, size_t) { c.attr = attr; });
+}
+
+void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom, uint8_t attr) {
+    if (top > bottom || rightPlus1 <= left) return;
+    for (uint32_t r = top; r <= bottom; r++) putAttrs(left, r, rightPlus1 - left, attr);
+}
+
+void fillRect(uint32_t left, uint32_t top, uint32_t height, uint32_t width, char fill, uint8_t attr) {
+    if (scratch.size() < width) scratch.resize(width);
+    std::fill_n(scratch.begin(), width, fill);
+    for (uint32_t i = 0; i < height; i++) putChars(left, top + i, scratch.data(), width, attr);
+}
+
+void drawBox(uint32_t left, uint32_t top, uint32_t height, uint32_t width, int style, uint8_t attr) {
+    if (width == 0 || height == 0) return;
+    const uint8_t* s = frameStyles[style & 7];
+    char vertical = char(s[3]);
+    for (uint32_t i = 1; i + 1 < height; i++) {
+        putChars(left, top + i, &vertical, 1, attr);
+        putChars(left + width - 1, top + i, &vertical, 1, attr);
+    }
+    if (scratch.size() < width) scratch.resize(width);
+    std::fill_n(scratch.begin(), width, char(s[1]));
+    scratch[0] = char(s[4]);
+    scratch[width - 1] = char(s[5]);
+    putChars(left, top + height - 1, scratch.data(), width, attr);
+    scratch[0] = char(s[0]);
+    scratch[width - 1] = char(s[2]);
+    putChars(left, top, scratch.data(), width, attr);
+}
+
+void scrollRegion(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, bool up, uint8_t attr) {
+    if (top < bottom) displayScroll(left, top, right, bottom, up, attr);
+    trimTypeahead(TrimScroll);
+}
+
+void readCell(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
+    *ch = ' ';
+    *attr = 0x07;
+    forCells(col, row, 1, [&](Cell& c, size_t) {
+        *ch = c.ch;
+        *attr = c.attr;
+    });
+}
+
+void setCursor(uint32_t col, uint32_t row) {
+    if (displayFlags & DispNoCursor) return;
+    displaySetCursor(col, row);
+}
+
+void getCursor(uint32_t* col, uint32_t* row) { displayGetCursor(col, row); }
+void showCursor() { displaySetCursorVisible(true); }
+void hideCursor() { displaySetCursorVisible(false); }
+
+void queryScreenSize(uint32_t* lastColOut, uint32_t* lastRowOut) {
+    *lastColOut = displayCols() - 1;
+    *lastRowOut = displayRows() - 1;
+}
+
+void setScreenRows(uint32_t rows) {
+    // A terminal's size belongs to the user; only the headless console changes.
+    if (activeBackend != Backend::Headless || rows == displayRows()) return;
+    std::vector<Cell> old(displayRow(0), displayRow(0) + size_t(displayCols()) * displayRows());
+    uint32_t cols = displayCols(), oldRows = displayRows();
+    displayResize(cols, rows);
+    for (uint32_t r = 0; r < std::min(rows, oldRows); r++)
+        std::memcpy(displayRow(r), old.data() + size_t(r) * cols, cols * sizeof(Cell));
+}
+
+void saveScreen(uint8_t* buffer, uint32_t bytes) {
+    size_t cells = std::min<size_t>(bytes / 2, size_t(displayCols()) * displayRows());
+    const Cell* g = displayRow(0);
+    for (size_t i = 0; i < cells; i++) {
+        buffer[2 * i] = g[i].ch;
+        buffer[2 * i + 1] = g[i].attr;
+    }
+}
+
+void restoreScreen(const uint8_t* buffer, uint32_t bytes) {
+    size_t cells = std::min<size_t>(bytes / 2, size_t(displayCols()) * displayRows());
+    Cell* g = displayRow(0);
+    for (size_t i = 0; i < cells; i++) g[i] = Cell{buffer[2 * i], buffer[2 * i + 1]};
+}
+
+void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    uint8_t block = settings.blockColour, text = settings.textColour, ch, attr;
+    paintAttrRect(left, top, right + 1, bottom, block);
+    if (w->top < top) {
+        readCell(left, top - 1, &ch, &attr);
+        if (attr == block) paintAttrRect(w->left, w->top, w->right + 1, top - 1, text);
+    }
+    if (bottom < w->bottom) {
+        readCell(left, bottom + 1, &ch, &attr);
+        if (attr == block) paintAttrRect(w->left, bottom + 1, w->right + 1, w->bottom, text);
+    }
+    if (w->left < left) {
+        readCell(left - 1, top, &ch, &attr);
+        if (attr == block) paintAttrRect(w->left, top, left, bottom, text);
+    }
+    if (right < w->right) {
+        readCell(right + 1, top, &ch, &attr);
+        if (attr == block) paintAttrRect(right + 1, top, w->right + 1, bottom, text);
+    }
+    trimTypeahead(TrimBlockHighlight);
+}
+
+void showShellScreen(const uint8_t* buffer, uint32_t bytes) {
+    if (activeBackend == Backend::Terminal) platformLeaveScreen();
+    else restoreScreen(buffer, bytes);
+}
+
+void hideShellScreen(uint8_t* buffer, uint32_t bytes) {
+    if (activeBackend != Backend::Terminal) saveScreen(buffer, bytes);
+}
+
+bool reserveScreenBuffer(uint32_t bytes) {
+    if (bytes < 50000) bytes = 50000;
+    if (screenBuffer && screenBufferBytes >= bytes) return true;
+    uint8_t* grown = static_cast<uint8_t*>(memRealloc(screenBuffer, bytes));
+    if (!grown) return false;
+    screenBuffer = grown;
+    screenBufferBytes = bytes;
+    return true;
+}
+
+void trimTypeahead(TrimSlot slot) {
+    uint32_t peeked = peekKey();
+    // Only a repeated extended key is dropped: characters, control keys and pasted text never.
+    if (peeked != 0 && peeked == trimSlots[slot] && (peeked & 0xFF) == 0 && !(peeked & 0x10000))
+        readKeyRaw();
+    trimSlots[slot] = peeked;
+}
+
+void resetScreen() {
+    std::fill(std::begin(trimSlots), std::end(trimSlots), 0);
+    memFree(screenBuffer);
+    screenBuffer = nullptr;
+    screenBufferBytes = 0;
+}

@@ -1,0 +1,273 @@
+// Start-up, the command line, the main loop and shutdown.
+#include "core/startup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/settings.h"
+#include "console/keyboard.h"
+#include "console/prompt.h"
+#include "console/render.h"
+#include "console/screen.h"
+#include "core/codes.h"
+#include "core/dispatch.h"
+#include "core/memory.h"
+#include "core/state.h"
+#include "edit/blocks.h"
+#include "edit/linestore.h"
+#include "edit/movement.h"
+#include "edit/undo.h"
+#include "files/dirs.h"
+#include "files/loading.h"
+#include "files/names.h"
+#include "keys/bindings.h"
+#include "keys/keymap.h"
+#include "keys/macros.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "platform/system.h"
+#include "search/search.h"
+#include "windows/layout.h"
+#include "windows/shell.h"
+
+namespace {
+bool firstCommandSeen = false;
+
+void writeConsole(const char* text) { platformWriteNormal(text); }
+
+// --- initialisation -------------------------------------------------------------------------
+
+void initialise() {
+    findHomeDir();
+    if (!platformOpenConsole()) shutdown(8);
+    platformRawMode(true);
+    currentWindow = shellWindow = nullptr;
+    blankRow();
+    sortCommandNames();
+    buildDefaultBindings();
+    nextCommand = readBoundCommand;
+    displayFlags = 0;
+    nextFileId = 2;
+    setDefaultSettings();
+    uint32_t lc, lr;
+    queryScreenSize(&lc, &lr);
+    startRows = lr;
+    loadSettings();
+    queryScreenSize(&lc, &lr);
+    computeGeometry(lc + 1, lr + 1);
+    if (!reserveShellScreen() || !reserveScreenBuffer(50000)) shutdown(2);
+}
+
+// --- the command line -----------------------------------------------------------------------
+
+bool isOptionArgument(const char* a) {
+    return a[0] == '-' && a[1] && std::strchr("RBPrbp", a[1]);
+}
+
+bool isPrefixSwitch(const char* a) {
+    return a[0] == '-' && a[1] && std::strchr("RBrb", a[1]);
+}
+
+void processCommandLine(int n, char** a) {
+    shellWindow = newWindow();
+    if (!shellWindow) shutdown(2);
+    currentWindow = shellWindow;
+    shellWindow->flags = WinShell;
+
+    bool pick = false, prefixOn = false;
+    char prefix[4] = "-x ";
+    int i = 0;
+    while (i < n && isOptionArgument(a[i])) {
+        for (const char* p = a[i]; *p; p++) {
+            char c = char(std::toupper(static_cast<unsigned char>(*p)));
+            if (c == 'P') pick = true;
+            if (c == 'B' || c == 'R') {
+                prefixOn = true;
+                prefix[1] = c;
+            }
+        }
+        i++;
+    }
+    if (i >= n) pick = true;
+
+    std::string picked;
+    int fileArgs = n - i;
+    char** files = a + i;
+    char* pickedArg[1];
+    if (pick) {
+        static char pattern[kNameMax];
+        std::snprintf(pattern, sizeof pattern, "%s", i < n ? a[i] : "*.*");
+        fileArgs = 0;
+        if (pickFile(pattern)) {
+            pickedArg[0] = pattern;
+            files = pickedArg;
+            fileArgs = 1;
+        }
+    }
+
+    displayFlags |= DispStatusDirty | DispLive;
+    int accepted = 0;
+    static char match[kNameMax];
+    static char name[kNameMax + 4];
+    for (int f = 0; f < fileArgs; f++) {
+        for (char* m = expandWildcard(1, files[f], match); m; m = expandWildcard(0, files[f], match)) {
+            if (isPrefixSwitch(m)) {
+                prefixOn = true;
+                prefix[1] = char(std::toupper(static_cast<unsigned char>(m[1])));
+                continue;
+            }
+            int kind = checkFileName(m);
+            if (kind == NameBad) continue;
+            accepted++;
+            Window* w = newWindow();
+            if (!w) {
+                if (accepted == 1) shutdown(2);
+                reportOutOfMemory();
+                break;
+            }
+            linkScreenAfter(shellWindow->prevScreen, w);
+            std::snprintf(name, sizeof name, "%s%s", prefixOn ? prefix : "", m);
+            setFileName(w, name);
+            if (kind == NameReadOnly) w->flags |= WinReadOnly;
+            w->fileId = nextFileId++;
+            if (accepted == 1) {
+                if (loadFile(w, 1, w->flags) == ResultNoMemory) shutdown(2);
+            } else {
+                w->flags |= WinNotLoaded;
+            }
+        }
+    }
+    if (accepted == 0) shutdown(1);
+
+    // The shell window leaves the ring it anchored.
+    Window* s = shellWindow;
+    currentWindow = s->nextScreen;
+    s->prevScreen->nextScreen = s->nextScreen;
+    s->nextScreen->prevScreen = s->prevScreen;
+    s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
+
+    char cwd[kNameMax];
+    std::string prompt = std::string("\r\n(Vorla ") + kVersion + ") " + currentDirectory(cwd) + "> ";
+    writeConsole(prompt.c_str());
+
+    activateWindow(shellWindow, currentWindow);
+    drawStatusLine();
+    returnWindow = currentWindow;
+    idleRefresh();
+
+    displayFlags |= DispMsgLock;
+    dispatch(currentWindow, LoadStartupMacro);
+    dispatch(currentWindow, PlayStartupMacro);
+    displayFlags &= ~DispMsgLock;
+
+    if (settings.keymapFile[0]) {
+        static char found[kNameMax];
+        const char* path = findOnPath(settings.keymapFile, found) ? found : settings.keymapFile;
+        int fd = openWithChecks(path, 0);
+        if (fd >= 0) loadKeyMap(fd);
+    }
+    hideCursor();
+    showCursor();
+}
+
+// --- the banner -----------------------------------------------------------------------------
+
+const char* const kBanner[] = {
+    "Vorla 2.6 - a keyboard-driven editor for programmers",
+    "",
+    "Getting started:",
+    "  Arrows, PgUp, PgDn, Home, End   move the cursor",
+    "  Ctl-Left, Ctl-Right             previous, next word",
+    "  Ins                             insert or overwrite",
+    "  Del, Backspace, Ctl-Y           delete a character, a line",
+    "  Ctl-F2                          save the file",
+    "  Alt-F then N                    open a file in a new screen",
+    "  F10, F9                         next, previous screen",
+    "  F1                              help",
+    "  Alt-X then Z, Q or N            leave: save all, ask, save none",
+    "",
+    "Terminals may keep some keys (F1, F10, Ctl-S, Ctl-Q) for",
+    "themselves; the README lists the keys that reach each command.",
+    "",
+    "Press any key to begin.",
+};
+
+void showBanner() {
+    uint32_t left = screenCols > 68 ? (screenCols - 68) / 2 : 0;
+    uint32_t top = textRows > 23 ? (textRows - 23) / 2 : 0;
+    fillRect(left, top, 23, 68, ' ', settings.blockColour);
+    drawBox(left, top, 23, 68, FrameDouble, settings.borderColour);
+    uint32_t row = top + 2;
+    for (const char* line : kBanner) putString(left + 4, row++, line, settings.blockColour);
+}
+}  // namespace
+
+// --- the program ----------------------------------------------------------------------------
+
+void startEditor(int argc, char** argv) {
+    firstCommandSeen = false;
+    writeConsole("\r\n");
+    initialise();
+    processCommandLine(argc - 1, argv + 1);
+    showBanner();
+}
+
+void runMainLoop() {
+    for (;;) {
+        uint32_t code = nextCommand();
+        if (!firstCommandSeen) {
+            firstCommandSeen = true;
+            currentWindow->flags |= WinRedraw;
+        }
+        if (dispatch(currentWindow, code) == ResultQuit) break;
+    }
+    shutdown(0);
+}
+
+void vorlaMain(int argc, char** argv) {
+    startEditor(argc, argv);
+    runMainLoop();
+}
+
+void shutdown(int code) {
+    platformLeaveScreen();
+    writeConsole("\r\n");
+    if (code == 1) writeConsole("No valid files specified, aborted");
+    if (code == 2) {
+        beep();
+        writeConsole("\r\n*** Not Enough Memory ***");
+    }
+    if (code == 8) writeConsole("\r\nError: Vorla initialazation failed");
+    writeConsole("\r\n");
+    platformRawMode(false);
+    if (startRows == 24 && lastRow != 24) setScreenRows(25);
+    platformExit(code);
+}
+
+void resetEditor() {
+    resetEditorState();
+    resetLineStore();
+    resetBindings();
+    resetMacros();
+    resetBlocks();
+    resetUndo();
+    resetSearch();
+    resetMovement();
+    resetLoading();
+    resetNames();
+    resetLayout();
+    resetShell();
+    resetRender();
+    resetPrompt();
+    resetScreen();
+    resetKeyboard();
+    resetSettings();
+    resetHeadless();
+    resetInput();
+    resetDisplay();
+    memFailNever();
+    firstCommandSeen = false;
+}

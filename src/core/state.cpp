@@ -1,0 +1,334 @@
+// Editor state: the global records and the ring operations.
+#include "core/state.h"
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "config/settings.h"
+#include "console/screen.h"
+#include "core/memory.h"
+#include "edit/linestore.h"
+#include "windows/layout.h"
+
+Window* currentWindow = nullptr;
+Window* shellWindow = nullptr;
+Window* returnWindow = nullptr;
+int32_t nextFileId = 2;
+uint32_t displayFlags = 0;
+uint32_t (*nextCommand)() = nullptr;
+char homeDir[kNameMax] = "";
+
+uint32_t lastCol = 79, lastRow = 24, screenCols = 80, textRows = 24;
+uint32_t minSplitWidth = 20, minSplitHeight = 6;
+uint32_t startRows = 24;
+uint32_t saveBytes = 4000;
+
+uint8_t* shellScreen = nullptr;
+uint32_t shellScreenBytes = 0;
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+void computeGeometry(uint32_t cols, uint32_t rows) {
+    lastCol = cols - 1;
+    lastRow = rows - 1;
+    screenCols = cols;
+    textRows = lastRow;
+    if (screenCols / 20) minSplitWidth = screenCols / (screenCols / 20);
+    if (textRows / 6) minSplitHeight = textRows / (textRows / 6);
+    saveBytes = (rows < 25 ? 25 : rows) * cols * 2;
+}
+
+bool reserveShellScreen() {
+    uint32_t want = saveBytes < 8000 ? 8000 : saveBytes;
+    if (shellScreen && shellScreenBytes >= want) return true;
+    uint8_t* grown = static_cast<uint8_t*>(memRealloc(shellScreen, want));
+    if (!grown) return false;
+    for (uint32_t i = shellScreenBytes; i + 1 < want; i += 2) {
+        grown[i] = ' ';
+        grown[i + 1] = 0x07;
+    }
+    shellScreen = grown;
+    shellScreenBytes = want;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows and rings
+
+Window* newWindow() {
+    Window* w = static_cast<Window*>(memAllocZero(sizeof(Window)));
+    if (!w) return nullptr;
+    w->nextScreen = w->prevScreen = w->nextInScreen = w->prevInScreen = w;
+    w->column = 1;
+    w->lineNo = 1;
+    w->cursorX = w->left = 0;
+    w->cursorY = w->top = 0;
+    w->right = lastCol;
+    w->bottom = lastRow - 1;
+    w->width = screenCols;
+    w->height = textRows;
+    w->flags = settings.insertOnEntry ? uint32_t(WinInsert) : 0u;
+    w->windowCount = 1;
+    w->changeState = 2;
+    return w;
+}
+
+void freeWindow(Window* w) { memFree(w); }
+
+void linkWindowAfter(Window* w, Window* n) {
+    if (w->nextInScreen == w) {
+        w->nextInScreen = w->prevInScreen = n;
+        n->nextInScreen = n->prevInScreen = w;
+        return;
+    }
+    n->nextInScreen = w->nextInScreen;
+    n->prevInScreen = w;
+    w->nextInScreen->prevInScreen = n;
+    w->nextInScreen = n;
+}
+
+void linkScreenAfter(Window* w, Window* n) {
+    Window* oldNext = w->nextScreen;
+    n->nextScreen = oldNext;
+    n->prevScreen = w;
+    oldNext->prevScreen = n;
+    w->nextScreen = n;
+}
+
+// Sets a link field in every window of the screen that `member` belongs to.
+static void setScreenLinks(Window* member, Window* Window::*field, Window* value) {
+    Window* q = member;
+    for (uint32_t i = 0, n = member->windowCount; i < n; i++) {
+        q->*field = value;
+        q = q->nextInScreen;
+    }
+}
+
+void unlinkScreen(Window* w) {
+    Window* prev = w->prevScreen;
+    Window* next = w->nextScreen;
+    setScreenLinks(prev, &Window::nextScreen, next);
+    setScreenLinks(next, &Window::prevScreen, prev);
+    freeWindow(w);
+}
+
+void reanchorScreens(Window* w) {
+    if (!w || (w->flags & WinShell)) return;
+    for (Window* q = w->nextInScreen; q != w; q = q->nextInScreen) q->windowCount = w->windowCount;
+    setScreenLinks(w->nextScreen, &Window::prevScreen, w);
+    setScreenLinks(w->prevScreen, &Window::nextScreen, w);
+}
+
+void redrawScreen() {
+    Window* q = currentWindow;
+    if (!q) return;
+    for (uint32_t i = 0, n = q->windowCount; i < n; i++) {
+        q->flags |= WinRedraw;
+        q = q->nextInScreen;
+    }
+}
+
+bool inSameScreen(const Window* a, const Window* b) {
+    const Window* q = a;
+    for (uint32_t i = 0, n = a->windowCount; i < n; i++) {
+        if (q == b) return true;
+        q = q->nextInScreen;
+    }
+    return false;
+}
+
+uint32_t countFileWindows(int32_t fileId) {
+    uint32_t count = 0;
+    forEachFileWindow(currentWindow, [&](Window* q) {
+        if (q->fileId == fileId) count++;
+    });
+    return count;
+}
+
+Window* findOtherWindowOnFile(Window* w) {
+    Window* found = nullptr;
+    forEachFileWindow(currentWindow, [&](Window* q) {
+        if (!found && q != w && !(q->flags & WinShell) && std::strcmp(q->fileName, w->fileName) == 0)
+            found = q;
+    });
+    return found;
+}
+
+void syncSiblingWindows(Window* w, int32_t d) {
+    if (!w || (w->flags & WinShell)) return;
+    forEachFileWindow(w, [&](Window* q) {
+        if (q == w || q->fileId != w->fileId) return;
+        if (q->lineNo == w->lineNo) q->curLine = w->curLine;
+        q->firstLine = w->firstLine;
+        q->lastLine = w->lastLine;
+        q->lineCount = w->lineCount;
+        q->changeState = w->changeState;
+        q->lineEnd = w->lineEnd;
+        q->flags |= WinRedraw;
+        if (!(w->flags & WinNotLoaded)) q->flags &= ~WinNotLoaded;
+        q->undoRecords = w->undoRecords;
+        q->undoCapacity = w->undoCapacity;
+        q->undoCount = w->undoCount;
+        uint32_t firstVisible = q->lineNo - (q->cursorY - q->top);
+        if (w->lineNo < q->lineNo && w->lineNo < firstVisible) q->lineNo += d;
+    });
+}
+
+void activateWindow(Window* a, Window* b) {
+    currentWindow = b;
+    getCursor(&a->cursorX, &a->cursorY);
+    if (a->flags & WinShell) hideShellScreen(shellScreen, saveBytes);
+    if (b->flags & WinShell) {
+        showShellScreen(shellScreen, saveBytes);
+    } else {
+        drawSeparators();
+        redrawScreen();
+    }
+    displayFlags |= DispStatusDirty;
+    setCursor(b->cursorX, b->cursorY);
+}
+
+void freeLineList(LineNode* first) {
+    while (first) {
+        LineNode* next = first->next;
+        freeLine(first);
+        first = next;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Invariant checker
+
+namespace {
+std::string describe(const Window* w, const char* what) {
+    std::string s = "window ";
+    s += w->fileName[0] ? w->fileName : (w->flags & WinShell ? "<shell>" : "<unnamed>");
+    s += ": ";
+    s += what;
+    return s;
+}
+
+std::string checkWindow(const Window* w) {
+    if (w->textIndex != w->column - 1) return describe(w, "textIndex != column - 1");
+    if (w->column < 1 || w->lineNo < 1) return describe(w, "column or lineNo is 0");
+    if (w->width != w->right - w->left + 1) return describe(w, "width != right - left + 1");
+    if (w->height != w->bottom - w->top + 1) return describe(w, "height != bottom - top + 1");
+    if (w->right > lastCol || w->bottom >= lastRow) return describe(w, "outside the editing area");
+    if (w->cursorX < w->left || w->cursorX > w->right || w->cursorY < w->top ||
+        w->cursorY > w->bottom)
+        return describe(w, "cursor outside the window");
+    if (w->changeState != 1 && w->changeState != 2) return describe(w, "bad changeState");
+    if (w->flags & WinNotLoaded) return "";
+    if (w->cursorY - w->top > w->lineNo - 1) return describe(w, "a row above line 1 is shown");
+    if (w->cursorX - w->left > w->textIndex) return describe(w, "a column before 1 is shown");
+    if (!w->firstLine || !w->lastLine || !w->curLine) return describe(w, "missing line pointers");
+    if (w->firstLine->prev) return describe(w, "firstLine has a predecessor");
+    if (w->lastLine->next) return describe(w, "lastLine has a successor");
+    uint32_t count = 0;
+    const LineNode* last = nullptr;
+    bool curFound = false;
+    for (const LineNode* p = w->firstLine; p; p = p->next) {
+        count++;
+        if (p->next && p->next->prev != p) return describe(w, "broken prev link");
+        if (p->length > p->capacity) return describe(w, "line longer than its capacity");
+        if (count == w->lineNo) curFound = (p == w->curLine);
+        last = p;
+        if (count > 0x7FFFFFFF) return describe(w, "line list does not end");
+    }
+    if (last != w->lastLine) return describe(w, "lastLine is not the list's last node");
+    if (count != w->lineCount) return describe(w, "lineCount differs from the list's length");
+    if (!curFound) return describe(w, "curLine is not the lineNo-th line");
+    return "";
+}
+}  // namespace
+
+std::string checkInvariants() {
+    if (shellWindow) {
+        Window* s = shellWindow;
+        if (!(s->flags & WinShell)) return "shell window lacks WinShell";
+        if (s->nextScreen != s || s->prevScreen != s || s->nextInScreen != s ||
+            s->prevInScreen != s || s->windowCount != 1)
+            return "shell window is linked to other windows";
+    }
+    if (!currentWindow) return "";
+    Window* start = currentWindow;
+    if (start->flags & WinShell) start = returnWindow;
+    if (!start) return "";
+    // Screens, from the current one round the ring.
+    std::vector<Window*> all;
+    Window* screen = start;
+    for (int s = 0;; s++) {
+        if (s > 2000) return "screen ring does not close";
+        uint32_t n = screen->windowCount, ring = 1;
+        for (Window* p = screen->nextInScreen; p != screen && ring <= n; p = p->nextInScreen) ring++;
+        if (ring != n) return describe(screen, "windowCount differs from the ring's length");
+        Window* q = screen;
+        for (uint32_t i = 0; i < n; i++) {
+            if (q->windowCount != n) return describe(q, "windowCount differs within its screen");
+            if (q->nextInScreen->prevInScreen != q) return describe(q, "broken window ring");
+            if (q->flags & WinShell) return "shell window inside a file screen";
+            if (!inSameScreen(q->nextScreen, screen->nextScreen))
+                return describe(q, "nextScreen differs within its screen");
+            if (!inSameScreen(q->prevScreen, screen->prevScreen))
+                return describe(q, "prevScreen differs within its screen");
+            all.push_back(q);
+            q = q->nextInScreen;
+        }
+        if (q != screen) return describe(screen, "window ring longer than windowCount");
+        if (!inSameScreen(screen->nextScreen->prevScreen, screen))
+            return describe(screen, "next screen does not link back");
+        screen = screen->nextScreen;
+        if (inSameScreen(screen, start)) break;
+    }
+    for (Window* w : all) {
+        std::string e = checkWindow(w);
+        if (!e.empty()) return e;
+        for (Window* q : all) {
+            if (q == w || q->fileId != w->fileId) continue;
+            if ((w->flags | q->flags) & WinNotLoaded) continue;
+            if (q->firstLine != w->firstLine || q->lastLine != w->lastLine ||
+                q->lineCount != w->lineCount || q->changeState != w->changeState ||
+                q->undoRecords != w->undoRecords || q->undoCount != w->undoCount ||
+                q->undoCapacity != w->undoCapacity || q->lineEnd != w->lineEnd)
+                return describe(q, "file-level fields differ from a sibling's");
+        }
+    }
+    return "";
+}
+
+void resetEditorState() {
+    std::vector<Window*> all;
+    Window* start = currentWindow;
+    if (start && (start->flags & WinShell)) start = returnWindow;
+    if (start && start != shellWindow) {
+        std::set<Window*> seen;
+        Window* screen = start;
+        for (int s = 0; s < 2000; s++) {
+            Window* q = screen;
+            for (uint32_t i = 0, n = screen->windowCount; i < n; i++) {
+                if (seen.insert(q).second) all.push_back(q);
+                q = q->nextInScreen;
+            }
+            screen = screen->nextScreen;
+            if (seen.count(screen)) break;
+        }
+    }
+    std::set<LineNode*> lists;
+    for (Window* w : all)
+        if (w->firstLine) lists.insert(w->firstLine);
+    for (LineNode* first : lists) freeLineList(first);
+    for (Window* w : all) freeWindow(w);
+    if (shellWindow) freeWindow(shellWindow);
+    currentWindow = shellWindow = returnWindow = nullptr;
+    nextFileId = 2;
+    displayFlags = 0;
+    nextCommand = nullptr;
+    homeDir[0] = 0;
+    memFree(shellScreen);
+    shellScreen = nullptr;
+    shellScreenBytes = 0;
+    computeGeometry(80, 25);
+    startRows = 24;
+}

@@ -1,0 +1,151 @@
+// Editor state: screens, windows, files and lines, and the ring operations that keep them
+// consistent.
+//
+// A screen is a ring of windows (nextInScreen/prevInScreen) tiling the editing area; screens form
+// a ring (nextScreen/prevScreen) whose links point at each neighbour's representative window.
+// There is no file record: the file-level fields live in every window on the file and
+// syncSiblingWindows keeps them equal. The shell window is a screen of its own, outside the ring.
+#pragma once
+#include <cstdint>
+#include <string>
+
+constexpr uint32_t kNameMax = 4096;   // bytes of every file name buffer (PATH_MAX)
+
+// One line of text: header and text in one block. Packed to 4-byte alignment so a loaded line
+// costs 28 header bytes; never take the address of a field.
+struct __attribute__((packed, aligned(4))) LineNode {
+    LineNode* next;        // following line, null on the last
+    LineNode* prev;        // preceding line, null on the first
+    uint32_t capacity;     // text bytes the block holds
+    uint32_t length;       // text bytes in use, <= capacity
+    uint32_t markBits;     // 0 in every new or copied node
+    char* text() { return reinterpret_cast<char*>(this) + sizeof(LineNode); }
+    const char* text() const { return reinterpret_cast<const char*>(this) + sizeof(LineNode); }
+};
+static_assert(sizeof(LineNode) == 28);
+
+struct SavedPlace {
+    uint32_t column, lineNo, cursorX, cursorY, textIndex;   // set when lineNo != 0
+};
+
+struct UndoRecord;
+
+// Line end a text file is written with (file-level, like lineCount).
+enum LineEnd : uint8_t { LineEndLF = 0, LineEndCRLF = 1 };
+
+enum WindowFlag : uint32_t {
+    WinRedraw = 0x01,      // redraw in full at the next refresh
+    WinShell = 0x02,       // the shell window
+    WinReadOnly = 0x04,    // the file may not be changed
+    WinBinary = 0x08,      // binary mode
+    WinInsert = 0x10,      // insert mode (clear: overwrite)
+    WinNotLoaded = 0x20,   // named, lines not read yet
+    WinUndoMark = 0x40,    // carried inside undo records
+};
+
+enum DisplayFlag : uint32_t {
+    DispStatusDirty = 0x01,  // status line must be redrawn
+    DispMsgLock = 0x02,      // the last row is owned by whoever set this
+    DispLive = 0x04,         // screen output is live
+    DispNoCursor = 0x08,     // the hardware cursor is not moved
+    DispTextOnly = 0x10,     // window redraw keeps the attributes on screen
+    DispRawKey = 0x20,       // a prompt reads keys: prefixes are not expanded
+    DispCaptureKey = 0x40,   // the command reader returns key codes
+    DispUndoActive = 0x80,   // nothing is recorded for undo
+};
+
+struct Window {
+    char fileName[kNameMax];          // normalised absolute path; empty in the shell window
+    int32_t fileId;                   // equal in all windows on one file; 0 in the shell window
+    LineNode* curLine;                // line under the cursor
+    LineNode* firstLine;              // file-level
+    LineNode* lastLine;               // file-level
+    Window* nextScreen;               // representative of the next screen
+    Window* prevScreen;               // representative of the previous screen
+    Window* nextInScreen;
+    Window* prevInScreen;
+    uint32_t textIndex;               // column - 1
+    uint32_t column;                  // 1-based cursor column (may lie past the line's end)
+    uint32_t lineNo;                  // 1-based number of curLine
+    uint32_t lineCount;               // file-level
+    uint32_t cursorX, cursorY;        // console position of the cursor
+    int32_t changeState;              // 1 changed since saved, 2 unchanged (file-level)
+    uint32_t left, top, right, bottom;  // text area, inclusive
+    uint32_t width, height;
+    uint32_t flags;                   // WindowFlag bits
+    uint32_t windowCount;             // windows in this screen, equal in all of them
+    SavedPlace places[7];             // [0] scratch, [1] last place, [2..6] marks 1..5
+    UndoRecord* undoRecords;          // file-level undo history
+    uint32_t undoCapacity;
+    uint32_t undoCount;
+    LineEnd lineEnd;                  // file-level: how the file is written back
+};
+
+// --- global editor state ---
+extern Window* currentWindow;   // receives the next command
+extern Window* shellWindow;     // created first at start-up
+extern Window* returnWindow;    // where leaving the shell screen goes
+extern int32_t nextFileId;      // 2 at start-up; never reused
+extern uint32_t displayFlags;   // DisplayFlag bits
+extern uint32_t (*nextCommand)();  // the bound-key reader, or the macro player
+extern char homeDir[kNameMax];  // directory of settings, key maps and macros
+
+// --- console geometry (computeGeometry) ---
+extern uint32_t lastCol, lastRow, screenCols, textRows;
+extern uint32_t minSplitWidth, minSplitHeight;
+extern uint32_t startRows;      // lastRow as found at start-up
+extern uint32_t saveBytes;      // max(25, rows) * cols * 2
+
+// The shell screen buffer (cells of character, attribute), at least 8000 bytes and saveBytes.
+extern uint8_t* shellScreen;
+extern uint32_t shellScreenBytes;
+
+void computeGeometry(uint32_t cols, uint32_t rows);
+// Allocates or grows the shell screen buffer to saveBytes, new cells blank; false when out of memory.
+bool reserveShellScreen();
+
+// --- windows and rings ---
+Window* newWindow();                           // null when memory is exhausted
+void linkWindowAfter(Window* w, Window* n);    // n into w's screen after w (caller counts)
+void linkScreenAfter(Window* w, Window* n);    // n's screen into the ring after w's screen
+void unlinkScreen(Window* w);                  // removes single-window screen w, frees w
+void reanchorScreens(Window* w);               // w becomes its screen's representative
+void redrawScreen();                           // WinRedraw on every window of the current screen
+uint32_t countFileWindows(int32_t fileId);
+Window* findOtherWindowOnFile(Window* w);
+void syncSiblingWindows(Window* w, int32_t lineDelta);
+void activateWindow(Window* a, Window* b);     // b becomes current
+void freeLineList(LineNode* first);
+void freeWindow(Window* w);                    // releases the record (not its lines)
+
+bool inSameScreen(const Window* a, const Window* b);
+
+// Calls f(window) for every window of every file screen: the screens from `from`'s nextScreen
+// round to `from`'s own screen, each from its representative along nextInScreen, at most 2000
+// screens. f must not unlink windows.
+template <class F> void forEachFileWindow(Window* from, F f);
+
+// First broken invariant of the whole state, or an empty string when all hold: both rings,
+// window counts, curLine is the lineNo-th line, lineCount is the list's length, file-level fields
+// equal among siblings, the current window's cursor inside it.
+std::string checkInvariants();
+
+void resetEditorState();   // frees every window and line; globals as before start-up
+
+// --- template body ---
+template <class F> void forEachFileWindow(Window* from, F f) {
+    if (!from || (from->flags & WinShell)) return;
+    Window* screen = from->nextScreen;
+    for (int visited = 0; visited < 2000; visited++) {
+        bool last = inSameScreen(screen, from);
+        Window* nextRep = screen->nextScreen;
+        Window* q = screen;
+        for (uint32_t i = 0, n = screen->windowCount; i < n; i++) {
+            Window* following = q->nextInScreen;
+            f(q);
+            q = following;
+        }
+        if (last) break;
+        screen = nextRep;
+    }
+}

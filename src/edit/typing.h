@@ -1,0 +1,11 @@
+// Typing, NewLine and auto-indent.
+#pragma once
+#include <cstdint>
+
+#include "core/state.h"
+
+// Types the character (code < 0x100) or carries out NewLine (0x1017); 7 or 5.
+// A code with CodePasted set is pasted text: its NewLine does not auto-indent.
+int typeChar(Window* w, uint32_t code);
+uint32_t leadingIndent(const LineNode* line, uint32_t limit);
+int askWritable(Window* w);   // 1 when the window became writable

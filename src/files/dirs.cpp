@@ -1,0 +1,90 @@
+// Directories: configuration, home and current.
+#include "files/dirs.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/state.h"
+
+namespace {
+void setHome(const std::string& dir) {
+    std::strncpy(homeDir, dir.c_str(), kNameMax - 1);
+    homeDir[kNameMax - 1] = 0;
+}
+
+// The program file named by VORLA: the value itself when it names a file with a directory part,
+// else the first directory of PATH holding it.
+bool programDirFromVorla(const char* vorla, std::string& dir) {
+    std::string name = vorla;
+    if (name.find('/') != std::string::npos) {
+        if (access(name.c_str(), F_OK) != 0) return false;
+        dir = name.substr(0, name.rfind('/'));
+        if (dir.empty()) dir = "/";
+        return true;
+    }
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string p = path;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t end = p.find(':', start);
+        if (end == std::string::npos) end = p.size();
+        std::string entry = p.substr(start, end - start);
+        // An empty entry means the current directory, which is never searched.
+        if (!entry.empty() && entry != ".") {
+            std::string candidate = entry + (entry.back() == '/' ? "" : "/") + name;
+            if (access(candidate.c_str(), F_OK) == 0) {
+                dir = entry;
+                while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+                return true;
+            }
+        }
+        start = end + 1;
+    }
+    return false;
+}
+}  // namespace
+
+const char* userHome() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    struct passwd* pw = getpwuid(getuid());
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+}
+
+void findHomeDir() {
+    homeDir[0] = 0;
+    const char* vorla = std::getenv("VORLA");
+    std::string dir;
+    if (vorla && *vorla) {
+        if (programDirFromVorla(vorla, dir)) setHome(dir);
+        return;
+    }
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') dir = xdg;
+    else if (*userHome()) dir = std::string(userHome()) + "/.config";
+    else return;
+    setHome(dir + "/vorla");
+}
+
+bool makeHomeDir() {
+    if (!homeDir[0]) return false;
+    std::string path = homeDir;
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i < path.size() && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+char* currentDirectory(char* out) {
+    if (!getcwd(out, kNameMax)) out[0] = 0;
+    return out;
+}

@@ -1,0 +1,36 @@
+// File access for the parts above files/: small whole-file reads, and the safe writer every
+// file the editor writes goes through (texts, settings, key maps, macros, blocks).
+//
+// Safe writing never destroys the file on disk: the bytes go to a new file in the same
+// directory (the old file's permission bits, or 0666 less the umask), which is synced, then the
+// .bak is made from the old file when asked (a hard link, or a copy where links fail), and the
+// new file is renamed over the name. A symbolic link is followed and the file it names is
+// written. Where a rename would change the file's identity (several hard links, a directory the
+// user may not write, a file owned by someone else) the .bak is made first and the file is
+// rewritten in place. Any failure leaves the old file as it was and says why.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/state.h"
+
+int fileOpenRead(const char* path);                    // fd, or -1 (errno set)
+long fileReadBytes(int fd, void* buffer, size_t n);    // loops until n or end; -1 on error
+long long fileSizeOf(int fd);                          // -1 on error
+void fileClose(int fd);
+bool fileExists(const char* path);
+
+struct SafeWriter {
+    int fd = -1;
+    int error = 0;                   // errno of the first failure, 0 while all is well
+    bool inPlace = false;            // rewriting the file itself (identity must be kept)
+    bool makeBackup = false;
+    char target[kNameMax] = "";      // the file being replaced (symbolic links resolved)
+    char temp[kNameMax] = "";        // the new file beside it
+};
+
+bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup);
+bool safeWriteBytes(SafeWriter& sw, const void* data, size_t n);   // loops; false on failure
+bool safeWriteCommit(SafeWriter& sw);    // sync, backup, rename; false on failure (old file kept)
+void safeWriteAbort(SafeWriter& sw);     // drops the new file
+const char* safeWriteReason(const SafeWriter& sw);   // text of the failure

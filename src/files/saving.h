@@ -1,0 +1,17 @@
+// File saving: a window's lines back to its file, and the save commands.
+#pragma once
+#include <cstdint>
+
+#include "core/state.h"
+
+// Writes the file safely (see files/fileio.h). true on success: changeState 2 and the undo
+// history discarded. On failure an error naming the file and the reason is shown and the
+// window stays changed.
+bool saveFile(Window* w);
+const char* backupName(const char* fileName);   // name + ".bak"
+uint32_t trimmedLength(const LineNode* line);
+uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t width);
+void saveFileCommand(Window* w);
+void quickSaveCommand(Window* w);
+// Exit-time saving on the normal screen; false when a save failed (the editor must not end).
+bool saveOnExit(Window* w, uint32_t command);

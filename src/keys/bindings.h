@@ -1,0 +1,30 @@
+// The key binding store and the bound-key reader.
+//
+// bindingTable is sorted by key (binary search); a prefix entry's sub-table lists the keys that
+// may follow, matched case-insensitively for letters. Sequences are up to five keys.
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t TableEnd = 0xFFFF;
+constexpr int kBindingSlots = 150;   // 149 bindings and the end entry
+
+struct Binding {
+    uint32_t key;       // key code (TableEnd ends a table)
+    uint32_t command;   // command code, or PrefixCmd
+    Binding* sub;       // prefix: the keys that may follow
+};
+
+extern Binding bindingTable[kBindingSlots];
+extern uint32_t bindingCount;
+extern bool quoteNext;
+
+void buildDefaultBindings();                 // the 88 defaults, sorted
+uint32_t readBoundCommand();                 // the default nextCommand
+uint32_t readSequenceRest(Binding* table);
+Binding* findBinding(uint32_t key);
+Binding* findSubBinding(Binding* table, uint32_t key);
+void sortBindings();
+// Binds keys[0..n-1] (1 <= n <= 5) to the command; false after showing the failure message.
+bool bindSequence(const uint32_t* keys, int n, uint32_t command);
+void showPrefixPrompt(uint32_t key, const Binding* table);
+void resetBindings();                        // frees every sub-table; empty table

@@ -1,0 +1,37 @@
+// The console grid: the editor's "physical screen", shared by both back ends.
+//
+// Every write of the console output layer changes this grid; reading a cell back reads it.
+// The terminal back end makes the real terminal show the grid at each flush (a diff of what
+// it showed before); the headless back end only keeps the grid for tests to look at.
+#pragma once
+#include <cstdint>
+
+struct Cell {
+    uint8_t ch;    // code page 437 character
+    uint8_t attr;  // PC attribute: background high nibble, foreground low nibble
+};
+
+enum class Backend : uint8_t { None, Terminal, Headless };
+extern Backend activeBackend;
+
+// The smallest grid the editor lays out; a smaller terminal shows "Terminal too small".
+constexpr uint32_t kMinCols = 50;
+constexpr uint32_t kMinRows = 8;
+
+void displayResize(uint32_t cols, uint32_t rows);  // new grid, every cell blank (space, 0x07)
+uint32_t displayCols();
+uint32_t displayRows();
+Cell* displayRow(uint32_t row);                    // the row's first cell; row < displayRows()
+
+void displaySetCursor(uint32_t col, uint32_t row);
+void displayGetCursor(uint32_t* col, uint32_t* row);
+void displaySetCursorVisible(bool visible);
+bool displayCursorVisible();
+
+// Scrolls the rectangle (inclusive corners) by one row, filling the freed row with blanks.
+void displayScroll(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, bool up,
+                   uint8_t fillAttr);
+
+void displayFlush();       // bring the terminal up to date (no-op headless)
+void displayInvalidate();  // what the terminal shows is unknown: the next flush repaints all
+void resetDisplay();

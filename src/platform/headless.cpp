@@ -1,0 +1,106 @@
+// The headless back end: grid in memory, scripted keys, settable size and clock.
+#include "platform/headless.h"
+
+#include <cstdlib>
+#include <deque>
+
+#include "platform/display.h"
+#include "platform/input.h"
+
+namespace {
+struct QueuedKey {
+    uint32_t raw;
+    bool typeahead;
+};
+std::deque<QueuedKey> keys;
+uint32_t events = 0;
+DateTime clockNow{1995, 3, 7, 13, 7, 0};
+HeadlessHook endHook = nullptr;
+HeadlessHook exitHook = nullptr;
+uint32_t bells = 0;
+std::string normalScreen;
+int (*programRunner)(const char* const argv[]) = nullptr;
+int lastProgramStatus = 0;
+
+[[noreturn]] void scriptEnded() {
+    if (endHook) endHook(-1);
+    // Without a hook the scenario simply ends the program.
+    platformExit(0);
+}
+}  // namespace
+
+void headlessStart(uint32_t cols, uint32_t rows) {
+    activeBackend = Backend::Headless;
+    displayResize(cols, rows);
+}
+
+void headlessResize(uint32_t cols, uint32_t rows) {
+    displayResize(cols < kMinCols ? kMinCols : cols, rows < kMinRows ? kMinRows : rows);
+    events |= EventResize;
+}
+
+void headlessQueueKey(uint32_t raw, bool typeahead) { keys.push_back({raw, typeahead}); }
+
+void headlessQueueText(const std::string& text, bool typeahead) {
+    for (unsigned char c : text) keys.push_back({c, typeahead});
+}
+
+size_t headlessQueuedKeys() { return keys.size(); }
+void headlessClearKeys() { keys.clear(); }
+void headlessSetClock(const DateTime& now) { clockNow = now; }
+void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
+void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
+uint32_t headlessBells() { return bells; }
+std::string headlessNormalScreen() { return normalScreen; }
+int headlessLastProgramStatus() { return lastProgramStatus; }
+void headlessSetProgramRunner(int (*runner)(const char* const argv[])) { programRunner = runner; }
+
+void resetHeadless() {
+    keys.clear();
+    events = 0;
+    clockNow = DateTime{1995, 3, 7, 13, 7, 0};
+    bells = 0;
+    normalScreen.clear();
+    programRunner = nullptr;
+    lastProgramStatus = 0;
+}
+
+// --- the back end's side of platform/input.h and platform/system.h ---
+
+uint32_t headlessPeekKey() {
+    if (!keys.empty() && keys.front().typeahead) return keys.front().raw;
+    return 0;
+}
+
+uint32_t headlessReadKey() {
+    if (keys.empty()) scriptEnded();
+    uint32_t raw = keys.front().raw;
+    keys.pop_front();
+    return raw;
+}
+
+bool headlessWaitKey() {
+    if (!keys.empty()) return true;
+    if (events) return false;
+    scriptEnded();
+}
+
+uint32_t headlessTakeEvents() {
+    uint32_t e = events;
+    events = 0;
+    return e;
+}
+
+void headlessBell() { bells++; }
+void headlessWriteNormal(const char* text, size_t n) { normalScreen.append(text, n); }
+DateTime headlessNow() { return clockNow; }
+
+int headlessRunProgram(const char* const argv[]) {
+    lastProgramStatus = programRunner ? programRunner(argv) : -1;
+    return lastProgramStatus;
+}
+
+[[noreturn]] void headlessExit(int code) {
+    if (exitHook) exitHook(code);
+    std::exit(code);
+}

@@ -1,0 +1,33 @@
+// The headless back end: the console grid in memory, a scripted key queue, a settable size and
+// clock. Used by tests and benchmarks.
+//
+// End of script: when the editor waits for a key and none is queued, the back end calls the end
+// hook; platformExit calls the exit hook. Test fixtures install hooks that throw, so a scenario
+// unwinds back to the fixture instead of hanging or ending the test process.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/system.h"
+
+void headlessStart(uint32_t cols = 80, uint32_t rows = 25);  // choose the headless back end
+void headlessResize(uint32_t cols, uint32_t rows);           // as a terminal resize would
+
+// Queues a raw key value. Script keys are not seen by inputPeek (nothing appears to be waiting),
+// so held-key logic stays out of ordinary scenarios; typeahead keys are, on purpose.
+void headlessQueueKey(uint32_t raw, bool typeahead = false);
+void headlessQueueText(const std::string& text, bool typeahead = false);  // one key per byte
+size_t headlessQueuedKeys();
+void headlessClearKeys();
+
+void headlessSetClock(const DateTime& now);
+
+using HeadlessHook = void (*)(int code);
+void headlessSetEndHook(HeadlessHook hook);    // script used up (code -1)
+void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
+
+uint32_t headlessBells();                      // BELs rung so far
+std::string headlessNormalScreen();            // text written to the normal screen so far
+int headlessLastProgramStatus();
+void headlessSetProgramRunner(int (*runner)(const char* const argv[]));
+void resetHeadless();

@@ -1,0 +1,20 @@
+// Key input from the active back end, as raw PC key values (scan code << 8 | character).
+#pragma once
+#include <cstdint>
+
+// Set on a raw value (and on the key and command codes made from it) when the key came from a
+// bracketed paste: it is text to insert, never a key to look up or an answer to a question.
+constexpr uint32_t RawPasted = 0x10000;
+
+uint32_t inputPeek();   // raw value of the next waiting key, 0 when none; never blocks
+uint32_t inputRead();   // next raw value; blocks until there is one
+// Flushes the display, then blocks until a key is waiting (true) or a platform event arrived
+// (false; see inputTakeEvents). Uses no processor time while it waits.
+bool inputWait();
+
+enum : uint32_t {
+    EventResize = 0x01,    // the terminal changed size
+    EventRepaint = 0x02,   // the terminal came back (SIGCONT): repaint everything
+};
+uint32_t inputTakeEvents();  // events since the last call; clears them
+void resetInput();

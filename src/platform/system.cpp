@@ -1,0 +1,91 @@
+// Operating-system services: route to the active back end.
+#include "platform/system.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/display.h"
+#include "platform/terminal.h"
+
+// The headless back end's side (headless.cpp).
+void headlessBell();
+void headlessWriteNormal(const char* text, size_t n);
+DateTime headlessNow();
+int headlessRunProgram(const char* const argv[]);
+[[noreturn]] void headlessExit(int code);
+
+bool platformOpenConsole() {
+    if (activeBackend == Backend::Headless) return true;
+    if (!terminalOpen()) return false;
+    activeBackend = Backend::Terminal;
+    uint32_t cols = 80, rows = 25;
+    terminalSize(&cols, &rows);
+    displayResize(std::max(cols, kMinCols), std::max(rows, kMinRows));
+    return true;
+}
+
+void platformRawMode(bool raw) {
+    if (activeBackend == Backend::Terminal) terminalRaw(raw);
+}
+
+void platformLeaveScreen() {
+    if (activeBackend == Backend::Terminal) terminalLeaveScreen();
+}
+
+bool platformOnEditorScreen() {
+    return activeBackend == Backend::Terminal ? terminalOnScreen() : false;
+}
+
+void platformWriteNormal(const char* text, size_t length) {
+    switch (activeBackend) {
+    case Backend::Terminal: terminalWriteNormal(text, length); break;
+    case Backend::Headless: headlessWriteNormal(text, length); break;
+    default: {
+        // No console: the text goes where the user can still see it.
+        int fd = isatty(1) ? 1 : 2;
+        while (length > 0) {
+            ssize_t n = write(fd, text, length);
+            if (n <= 0) break;
+            text += n;
+            length -= size_t(n);
+        }
+    }
+    }
+}
+
+void platformWriteNormal(const char* text) { platformWriteNormal(text, std::strlen(text)); }
+
+bool platformTerminalSize(uint32_t* cols, uint32_t* rows) {
+    if (activeBackend == Backend::Terminal) return terminalSize(cols, rows);
+    *cols = displayCols();
+    *rows = displayRows();
+    return activeBackend == Backend::Headless;
+}
+
+void platformBell() {
+    if (activeBackend == Backend::Terminal) terminalWrite("\a", 1);
+    else if (activeBackend == Backend::Headless) headlessBell();
+}
+
+DateTime platformNow() {
+    if (activeBackend == Backend::Headless) return headlessNow();
+    time_t t = time(nullptr);
+    struct tm tm {};
+    localtime_r(&t, &tm);
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+int platformRunProgram(const char* const argv[]) {
+    if (activeBackend == Backend::Headless) return headlessRunProgram(argv);
+    return -1;  // the terminal's runner comes with the commands that need it
+}
+
+void platformExit(int code) {
+    if (activeBackend == Backend::Headless) headlessExit(code);
+    if (activeBackend == Backend::Terminal) terminalLeaveScreen();
+    std::exit(code);
+}

@@ -1,0 +1,35 @@
+// Operating-system services the editor above platform/ needs: the console's life cycle,
+// the normal screen, the clock, the bell, and running programs on the terminal.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Opens the console: the terminal back end when stdin and stdout are terminals and can be set up
+// (signals installed, size read), unless the headless back end was chosen first. false = code 8.
+bool platformOpenConsole();
+void platformRawMode(bool raw);      // raw keyboard (true) or the saved cooked mode (false)
+
+// The editor's screen is the alternate screen. Leaving it restores the user's terminal (colours,
+// cursor, modes, termios); entering it again happens at the next display flush.
+void platformLeaveScreen();
+bool platformOnEditorScreen();
+
+// Writes text to the user's normal screen (CP437 bytes shown as UTF-8). While the editor's screen
+// is shown the text is kept and written when the editor next leaves its screen.
+void platformWriteNormal(const char* text, size_t length);
+void platformWriteNormal(const char* text);
+
+// Size of the terminal; false when unknown.
+bool platformTerminalSize(uint32_t* cols, uint32_t* rows);
+
+void platformBell();                 // BEL
+
+struct DateTime { int year, month, day, hour, minute, second; };
+DateTime platformNow();              // local time (settable in the headless back end)
+
+// Runs argv[0] (looked up along PATH, no shell) on the normal screen in cooked mode, the editor
+// ignoring SIGINT and SIGQUIT while it runs; returns its exit status, or -1 when it could not run.
+int platformRunProgram(const char* const argv[]);
+
+// Ends the process with the code after the terminal is restored (tests capture it in headless).
+[[noreturn]] void platformExit(int code);

@@ -1,0 +1,4 @@
+// C function list (stand-in until it lands).
+#include "tools/cfunctions.h"
+
+int cFunctionList(Window*) { return 7; }

@@ -1,0 +1,8 @@
+// The miscellaneous command group (0x3000).
+#pragma once
+#include <cstdint>
+
+#include "core/state.h"
+
+int miscGroup(Window* w, uint32_t code);    // always 7
+void formatDateTime(char* buffer);          // "%d-%d-%d, %d:%d %s" (at least 64 bytes)

@@ -1,0 +1,43 @@
+// The dispatcher's frame.
+#include "console/screen.h"
+#include "core/codes.h"
+#include "core/dispatch.h"
+#include "edit/linestore.h"
+#include "platform/headless.h"
+#include "scenario.h"
+
+TEST_F(Scenario, UnknownCodesSayKeyNotDefined) {
+    openText({"x"});
+    for (uint32_t code : {uint32_t(KeyNotBound), 0x0FFFu, 0x8000u, 0x0100u}) {
+        putString(0, 24, "                    ", 0x07);
+        uint32_t bells = headlessBells();
+        EXPECT_EQ(command(code), ResultDone);
+        EXPECT_EQ(row(24).substr(0, 17), "Key not defined. ") << std::hex << code;
+        EXPECT_EQ(headlessBells(), bells + 1);
+    }
+    putString(0, 24, "                    ", 0x07);
+    EXPECT_EQ(command(NullCmd), ResultDone);
+    EXPECT_EQ(row(24).substr(0, 4), "    ");
+}
+
+TEST_F(Scenario, ScreenSwitchKeepsTheNewWindowRepresentative) {
+    Window* a = openText({"a"});
+    // Screen B with two windows; b2 is the one in use.
+    Window* b1 = newWindow();
+    *b1 = *a;
+    b1->nextScreen = b1->prevScreen = b1->nextInScreen = b1->prevInScreen = b1;
+    linkScreenAfter(a, b1);
+    Window* b2 = newWindow();
+    *b2 = *b1;
+    b1->windowCount = 2;
+    linkWindowAfter(b1, b2);
+    reanchorScreens(b1);
+    command(NextScreen);
+    EXPECT_EQ(currentWindow, b1);
+    currentWindow = b2;
+    command(PrevScreen);
+    EXPECT_EQ(currentWindow, a);
+    command(NextScreen);
+    EXPECT_EQ(currentWindow, b2);
+    expectInvariants();
+}

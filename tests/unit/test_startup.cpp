@@ -1,0 +1,116 @@
+// Start-up, the command line and the exit codes.
+#include <sys/stat.h>
+
+#include "config/settings.h"
+#include "console/screen.h"
+#include "core/codes.h"
+#include "core/memory.h"
+#include "scenario.h"
+
+namespace {
+uint32_t quitAtOnce() { return SaveNone; }
+
+// Windows of the screen ring from the current one, in order.
+std::vector<Window*> screens() {
+    std::vector<Window*> out;
+    Window* w = currentWindow;
+    do {
+        out.push_back(w);
+        w = w->nextScreen;
+    } while (w != currentWindow && out.size() < 100);
+    return out;
+}
+
+std::string base(const Window* w) {
+    std::string n = w->fileName;
+    return n.substr(n.rfind('/') + 1);
+}
+}  // namespace
+
+TEST_F(Scenario, FilesBecomeScreensInCommandLineOrder) {
+    writeFile("a.c", "");
+    writeFile("b.c", "");
+    EXPECT_EQ(start({"a.c", "b.c", "new.c"}), -1);
+    auto s = screens();
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(base(s[0]), "a.c");
+    EXPECT_EQ(base(s[1]), "b.c");
+    EXPECT_EQ(base(s[2]), "new.c");   // a missing file is accepted as new
+    EXPECT_FALSE(s[0]->flags & WinNotLoaded);
+    EXPECT_TRUE(s[1]->flags & WinNotLoaded);
+    EXPECT_TRUE(s[2]->flags & WinNotLoaded);
+    EXPECT_EQ(s[0]->fileId, 2);
+    EXPECT_EQ(s[2]->fileId, 4);
+    EXPECT_EQ(returnWindow, s[0]);
+    EXPECT_EQ(shellWindow->nextScreen, shellWindow);
+    expectInvariants();
+}
+
+TEST_F(Scenario, OptionLettersAndPrefixSwitches) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<uint32_t> flags;   // WinReadOnly | WinBinary of each screen
+    } cases[] = {
+        {{"-RB", "a.c"}, {WinBinary}},
+        {{"-BR", "a.c"}, {WinReadOnly}},
+        {{"a.c", "-R", "b.c", "c.c"}, {0, WinReadOnly, WinReadOnly}},
+        {{"-b", "a.c", "-r", "b.c"}, {WinBinary, WinReadOnly}},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        EXPECT_EQ(start(c.args), -1);
+        auto s = screens();
+        ASSERT_EQ(s.size(), c.flags.size());
+        for (size_t i = 0; i < s.size(); i++)
+            EXPECT_EQ(s[i]->flags & (WinReadOnly | WinBinary), c.flags[i]) << c.args[0] << " " << i;
+        if (c.flags[0] & WinBinary) {
+            EXPECT_FALSE(s[0]->flags & WinInsert);
+        }
+    }
+}
+
+TEST_F(Scenario, DirectoriesAreSkippedAndNoFileEndsWithCode1) {
+    mkdir(path("sub").c_str(), 0755);
+    EXPECT_EQ(start({"sub", "sub/"}), 1);
+    EXPECT_NE(normalScreen().find("\r\nNo valid files specified, aborted\r\n"), std::string::npos);
+}
+
+TEST_F(Scenario, NoArgumentsAndAnAbortedPickerEndWithCode1) {
+    EXPECT_EQ(start({}), 1);
+    EXPECT_NE(normalScreen().find("No valid files specified, aborted"), std::string::npos);
+}
+
+TEST_F(Scenario, QuitResultEndsWithCode0) {
+    writeFile("a.c", "");
+    EXPECT_EQ(start({"a.c"}), -1);
+    nextCommand = quitAtOnce;
+    EXPECT_EQ(run(), 0);
+    std::string out = normalScreen();
+    EXPECT_EQ(out.substr(out.size() - 4), "\r\n\r\n");
+}
+
+TEST_F(Scenario, NoMemoryAtStartUpEndsWithCode2) {
+    memFailAfter(0, true);
+    EXPECT_EQ(start({"a.c"}), 2);
+    memFailNever();
+    EXPECT_NE(normalScreen().find("\r\n*** Not Enough Memory ***\r\n"), std::string::npos);
+}
+
+TEST_F(Scenario, ShellPromptAndBanner) {
+    writeFile("a.c", "");
+    EXPECT_EQ(start({"a.c"}), -1);
+    EXPECT_NE(normalScreen().find("\r\n(Vorla 2.6) " + dir + "> "), std::string::npos);
+    // The banner box: 68 x 23, centred, double frame in the border colour.
+    EXPECT_EQ(uint8_t(ch(6, 0)), 0xC9);
+    EXPECT_EQ(uint8_t(ch(73, 0)), 0xBB);
+    EXPECT_EQ(uint8_t(ch(6, 22)), 0xC8);
+    EXPECT_EQ(uint8_t(ch(73, 22)), 0xBC);
+    EXPECT_EQ(attr(6, 0), settings.borderColour);
+    EXPECT_EQ(row(2).substr(10, 9), "Vorla 2.6");
+    EXPECT_EQ(attr(10, 2), settings.blockColour);
+    // The first command asks for the window to be redrawn over the banner.
+    text("x");
+    run();
+    EXPECT_TRUE(currentWindow->flags & WinRedraw);
+}

@@ -1,0 +1,196 @@
+// Editor state: window records, the screen ring and the file-sharing rule.
+#include "console/screen.h"
+#include "core/state.h"
+#include "edit/linestore.h"
+#include "scenario.h"
+
+namespace {
+class State : public Scenario {
+protected:
+    // A second window on the current window's file, in a new screen after the current one.
+    Window* siblingScreen() {
+        Window* w = currentWindow;
+        Window* n = newWindow();
+        *n = *w;
+        n->nextScreen = n->prevScreen = n->nextInScreen = n->prevInScreen = n;
+        n->windowCount = 1;
+        linkScreenAfter(w, n);
+        reanchorScreens(w);
+        return n;
+    }
+    Window* otherFileScreen(const char* name) {
+        Window* n = newWindow();
+        snprintf(n->fileName, kNameMax, "%s", name);
+        n->fileId = nextFileId++;
+        n->firstLine = n->lastLine = n->curLine = allocLine(0);
+        n->lineCount = 1;
+        linkScreenAfter(currentWindow, n);
+        reanchorScreens(currentWindow);
+        return n;
+    }
+};
+}  // namespace
+
+TEST_F(State, NewWindowDefaults) {
+    openText({"x"});
+    Window* w = newWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->nextScreen, w);
+    EXPECT_EQ(w->prevInScreen, w);
+    EXPECT_EQ(w->column, 1u);
+    EXPECT_EQ(w->lineNo, 1u);
+    EXPECT_EQ(w->right, 79u);
+    EXPECT_EQ(w->bottom, 23u);
+    EXPECT_EQ(w->width, 80u);
+    EXPECT_EQ(w->height, 24u);
+    EXPECT_EQ(w->flags, uint32_t(WinInsert));
+    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(w->windowCount, 1u);
+    freeWindow(w);
+}
+
+TEST_F(State, GeometryFollowsTheConsole) {
+    computeGeometry(80, 25);
+    EXPECT_EQ(minSplitWidth, 20u);
+    EXPECT_EQ(minSplitHeight, 6u);
+    EXPECT_EQ(saveBytes, 4000u);
+    computeGeometry(80, 20);
+    EXPECT_EQ(saveBytes, 25u * 80 * 2);   // never below 25 rows
+    computeGeometry(132, 50);
+    EXPECT_EQ(saveBytes, 50u * 132 * 2);
+    EXPECT_EQ(minSplitWidth, 22u);        // 132 / (132 / 20)
+}
+
+TEST_F(State, SingleScreenLinksToItself) {
+    Window* w = openText({"a"});
+    EXPECT_EQ(w->nextScreen, w);
+    EXPECT_EQ(w->prevScreen, w);
+    expectInvariants();
+}
+
+TEST_F(State, UnlinkScreenRelinksBothNeighbours) {
+    Window* a = openText({"a"});
+    Window* b = otherFileScreen("b");
+    Window* c = nullptr;
+    currentWindow = b;
+    reanchorScreens(b);
+    c = otherFileScreen("c");
+    // Screens a, b, c; split a so the previous screen has two windows.
+    currentWindow = a;
+    reanchorScreens(a);
+    Window* a2 = newWindow();
+    *a2 = *a;
+    a->windowCount++;
+    linkWindowAfter(a, a2);
+    reanchorScreens(a);
+    expectInvariants();
+    // Remove b (between a and c).
+    currentWindow = a;
+    freeLineList(b->firstLine);
+    unlinkScreen(b);
+    EXPECT_EQ(a->nextScreen, c);
+    EXPECT_EQ(a2->nextScreen, c);
+    EXPECT_TRUE(inSameScreen(c->prevScreen, a));
+    // From the other window of a's screen, the next screen is c.
+    currentWindow = a2;
+    reanchorScreens(a2);
+    EXPECT_EQ(a2->nextScreen, c);
+    expectInvariants();
+}
+
+TEST_F(State, CountingAndFindingSkipTheShell) {
+    Window* a = openText({"a"});
+    Window* s = siblingScreen();
+    otherFileScreen("/elsewhere/other.c");
+    EXPECT_EQ(countFileWindows(a->fileId), 2u);
+    EXPECT_EQ(countFileWindows(0), 0u);   // the shell window
+    EXPECT_EQ(findOtherWindowOnFile(a), s);
+    EXPECT_EQ(findOtherWindowOnFile(s), a);
+    Window probe{};
+    snprintf(probe.fileName, kNameMax, "%s", a->fileName);
+    probe.fileName[0] ^= 0x20;   // names compare byte for byte
+    EXPECT_EQ(findOtherWindowOnFile(&probe), nullptr);
+}
+
+TEST_F(State, SyncSiblingsMovesLineNumbersOnlyAboveTheirView) {
+    std::vector<std::string> text(40, "line");
+    Window* a = openText(text);
+    Window* b = siblingScreen();
+    // b shows lines 21..44 with the cursor on line 25 (row 4).
+    LineNode* p = b->firstLine;
+    for (int i = 1; i < 25; i++) p = p->next;
+    b->curLine = p;
+    b->lineNo = 25;
+    b->cursorY = 4;
+    // Three lines inserted above b's view (a on line 5).
+    a->lineNo = 5;
+    a->lineCount += 3;
+    for (int i = 0; i < 3; i++) {
+        LineNode* n = allocLine(0);
+        linkAfter(a->firstLine, n);
+    }
+    syncSiblingWindows(a, 3);
+    EXPECT_EQ(b->lineNo, 28u);
+    EXPECT_EQ(b->lineCount, 43u);
+    EXPECT_TRUE(b->flags & WinRedraw);
+    // A change inside b's view leaves its line number alone.
+    a->lineNo = 26;
+    syncSiblingWindows(a, 1);
+    EXPECT_EQ(b->lineNo, 28u);
+    a->lineNo = 1;
+    a->curLine = a->firstLine;
+    b->lineNo = 28;
+    expectInvariants();
+}
+
+TEST_F(State, SyncSiblingsSharesCurLineAndFileState) {
+    Window* a = openText({"one", "two"});
+    Window* b = siblingScreen();
+    LineNode* moved = resizeLine(a->curLine, 100);
+    a->curLine = moved;
+    reseatLineEnds(a);
+    a->changeState = 1;
+    a->lineEnd = LineEndCRLF;
+    syncSiblingWindows(a, 0);
+    EXPECT_EQ(b->curLine, moved);
+    EXPECT_EQ(b->firstLine, moved);
+    EXPECT_EQ(b->changeState, 1);
+    EXPECT_EQ(b->lineEnd, LineEndCRLF);
+    expectInvariants();
+}
+
+TEST_F(State, InvariantCheckerCatchesBrokenState) {
+    Window* w = openText({"a", "b", "c"});
+    expectInvariants();
+    struct Case {
+        const char* what;
+        void (*breakIt)(Window*);
+        void (*mendIt)(Window*);
+    } cases[] = {
+        {"lineCount", [](Window* w) { w->lineCount = 4; }, [](Window* w) { w->lineCount = 3; }},
+        {"curLine", [](Window* w) { w->lineNo = 2; }, [](Window* w) { w->lineNo = 1; }},
+        {"textIndex", [](Window* w) { w->textIndex = 5; }, [](Window* w) { w->textIndex = 0; }},
+        {"cursor", [](Window* w) { w->cursorY = 30; }, [](Window* w) { w->cursorY = 0; }},
+        {"windowCount", [](Window* w) { w->windowCount = 2; }, [](Window* w) { w->windowCount = 1; }},
+        {"ring", [](Window* w) { w->nextInScreen = shellWindow; },
+         [](Window* w) { w->nextInScreen = w; }},
+        {"changeState", [](Window* w) { w->changeState = 0; }, [](Window* w) { w->changeState = 2; }},
+    };
+    for (const Case& c : cases) {
+        c.breakIt(w);
+        EXPECT_NE(checkInvariants(), "") << c.what;
+        c.mendIt(w);
+        EXPECT_EQ(checkInvariants(), "") << c.what;
+    }
+}
+
+TEST_F(State, ActivateWindowSavesAndRestoresTheShellScreen) {
+    Window* w = openText({"text"});
+    putString(0, 3, "shell output", 0x07);
+    currentWindow = shellWindow;
+    activateWindow(shellWindow, w);
+    putString(0, 3, "editor text!", 0x17);
+    activateWindow(w, shellWindow);
+    EXPECT_EQ(row(3).substr(0, 12), "shell output");
+    EXPECT_EQ(currentWindow, shellWindow);
+}
