@@ -1,5 +1,7 @@
-// Messages and prompts (stand-ins write straight to the last row until prompts land).
+// Messages, prompts and the pick list (the input field and the pick list are stand-ins).
 #include "console/prompt.h"
+
+#include <cctype>
 
 #include "config/settings.h"
 #include "console/keyboard.h"
@@ -11,7 +13,9 @@
 void showMessage(const char* text) {
     if ((displayFlags & DispMsgLock) || (currentWindow && currentWindow == shellWindow)) return;
     putChars(0, lastRow, blankRow(), screenCols, settings.statusColour);
-    putString(0, lastRow, text, settings.statusColour);
+    uint32_t n = 0;
+    while (text[n] && n < screenCols) n++;
+    putChars(0, lastRow, text, n, settings.statusColour);
     displayFlags |= DispStatusDirty;
 }
 
@@ -32,8 +36,24 @@ void reportOutOfMemory() {
     platformWriteNormal("\r\n*** Not Enough Memory ***");
 }
 
-uint32_t readPromptKey() { return nextCommand ? nextCommand() : Abort; }
-int askYesNo() { return 'N'; }
+uint32_t readPromptKey() {
+    displayFlags |= DispMsgLock | DispRawKey;
+    uint32_t code = nextCommand();
+    displayFlags &= ~(DispMsgLock | DispRawKey);
+    return code;
+}
+
+int askYesNo() {
+    for (;;) {
+        uint32_t code = readPromptKey();
+        if (code & CodePasted) continue;   // a paste never answers a question
+        if (code < 0x100) {
+            int c = std::toupper(int(code));
+            if (c == 'Y' || c == 'N') return c;
+        }
+        beep();
+    }
+}
 
 uint32_t editLine(uint32_t, uint32_t, char*, uint32_t, uint32_t, uint32_t, uint8_t) {
     return Abort;

@@ -22,6 +22,7 @@
 #include "files/dirs.h"
 #include "files/loading.h"
 #include "files/names.h"
+#include "files/picker.h"
 #include "keys/bindings.h"
 #include "keys/keymap.h"
 #include "keys/macros.h"
@@ -258,6 +259,7 @@ void resetEditor() {
     resetMovement();
     resetLoading();
     resetNames();
+    resetPicker();
     resetLayout();
     resetShell();
     resetRender();

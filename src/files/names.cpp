@@ -9,8 +9,6 @@
 #include "console/prompt.h"
 #include "core/codes.h"
 
-char lastFileName[kNameMax] = "";
-
 int setFileName(Window* w, char* name) {
     if (name[0] == '-' && (name[1] == 'R' || name[1] == 'B' || name[1] == 'r' || name[1] == 'b') &&
         name[2] == ' ') {
@@ -56,16 +54,5 @@ char* directoryPart(char* out, const char* path) {
     return out;
 }
 
-uint32_t promptFileName(char*, int, uint32_t* options) {
-    *options = 0;
-    showAborted();
-    return Abort;
-}
 uint32_t takeNameOptions(char*) { return 0; }
-char* pickFile(char*) { return nullptr; }
-uint32_t listDirectory(const char*, char** names, char*** index) {
-    *names = nullptr;
-    *index = nullptr;
-    return 0;
-}
-void resetNames() { lastFileName[0] = 0; }
+void resetNames() {}
