@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "console/prompt.h"
 #include "core/codes.h"
@@ -55,4 +56,40 @@ char* directoryPart(char* out, const char* path) {
 }
 
 uint32_t takeNameOptions(char*) { return 0; }
+namespace {
+bool globMatch(const char* p, const char* n) {
+    // Iterative * matching with one backtrack point: linear for the patterns people type.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*n) {
+        if (*p == '*') {
+            star = p++;
+            resume = n;
+        } else if (*p == '?' || *p == *n) {
+            p++;
+            n++;
+        } else if (star) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*') p++;
+    return *p == 0;
+}
+}  // namespace
+
+bool wildcardMatch(const char* pattern, const char* name) {
+    if (name[0] == '.' || name[0] == 0) return false;
+    if (std::strcmp(pattern, "*.*") == 0) return true;
+    size_t len = std::strlen(pattern);
+    if (len > 0 && pattern[len - 1] == '.') {
+        if (std::strchr(name, '.')) return false;
+        std::string stem(pattern, len - 1);
+        return globMatch(stem.c_str(), name);
+    }
+    return globMatch(pattern, name);
+}
+
 void resetNames() {}

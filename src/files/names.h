@@ -24,5 +24,8 @@ int openWithChecks(const char* path, int forWrite);    // fd or -1
 char* findOnPath(const char* name, char* out);         // out (kNameMax) or null
 char* expandWildcard(int first, const char* pattern, char* out);   // out or null
 char* directoryPart(char* out, const char* path);
+// DOS wildcard rules: `*` and `?` match within a name, "*.*" matches every name, a pattern ending
+// in "." matches names without a dot. Hidden names (a leading ".") never match.
+bool wildcardMatch(const char* pattern, const char* name);
 uint32_t takeNameOptions(char* text);              // removes option words; WinBinary/WinReadOnly
 void resetNames();
