@@ -109,8 +109,9 @@ TEST_F(Scenario, ShellPromptAndBanner) {
     EXPECT_EQ(attr(6, 0), settings.borderColour);
     EXPECT_EQ(row(2).substr(10, 9), "Vorla 2.6");
     EXPECT_EQ(attr(10, 2), settings.blockColour);
-    // The first command asks for the window to be redrawn over the banner.
-    text("x");
+    // The first command has the window redrawn over the banner.
+    keys({KeyF11});   // unbound: only "Key not defined."
     run();
-    EXPECT_TRUE(currentWindow->flags & WinRedraw);
+    EXPECT_EQ(ch(6, 0), ' ');
+    EXPECT_EQ(attr(6, 0), settings.textColour);
 }

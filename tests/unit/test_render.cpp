@@ -1,0 +1,174 @@
+// Window rendering and the status line.
+#include <cstring>
+#include <string>
+
+#include "config/settings.h"
+#include "console/render.h"
+#include "console/screen.h"
+#include "core/codes.h"
+#include "platform/headless.h"
+#include "scenario.h"
+
+namespace {
+// Puts the window's view so that `lineNo` is on `row` with text offset `h` at the left edge,
+// the cursor on that line at column `column`.
+void place(Window* w, uint32_t lineNo, uint32_t rowY, uint32_t column, uint32_t h) {
+    LineNode* p = w->firstLine;
+    for (uint32_t i = 1; i < lineNo; i++) p = p->next;
+    w->curLine = p;
+    w->lineNo = lineNo;
+    w->cursorY = rowY;
+    w->column = column;
+    w->textIndex = column - 1;
+    w->cursorX = w->left + (column - 1 - h);
+}
+}  // namespace
+
+TEST_F(Scenario, WindowShowsTextFromItsView) {
+    Window* w = openText({"first", "a 12-char ln", "short", "x"});
+    place(w, 2, 1, 11, 10);   // scrolled 10 columns to the right
+    drawWindowText(w);
+    EXPECT_EQ(row(0).substr(0, 3), "   ");   // "first" is shorter than the offset
+    EXPECT_EQ(row(1).substr(0, 3), "ln ");   // a 12-character line shows its last 2
+    EXPECT_EQ(row(4), std::string(80, ' '));  // rows past the end are blank
+    EXPECT_EQ(attr(0, 23), settings.textColour);
+    EXPECT_FALSE(w->flags & WinRedraw);
+    expectInvariants();
+}
+
+TEST_F(Scenario, FirstLineStaysOnTheTopRow) {
+    Window* w = openText({"one", "two"});
+    w->cursorY = 5;   // more rows above the cursor than lines: the file starts on top
+    drawWindowText(w);
+    EXPECT_EQ(row(0).substr(0, 3), "one");
+    EXPECT_EQ(row(1).substr(0, 3), "two");
+}
+
+TEST_F(Scenario, TextOnlyRedrawKeepsAttributes) {
+    Window* w = openText({"abc"});
+    paintAttrRect(0, 0, 80, 23, 0xCF);
+    displayFlags |= DispTextOnly;
+    drawWindowText(w);
+    EXPECT_EQ(row(0).substr(0, 3), "abc");
+    EXPECT_EQ(attr(1, 0), 0xCF);
+    displayFlags &= ~DispTextOnly;
+    drawWindowRow(w, 0);   // the row path always writes attributes
+    EXPECT_EQ(attr(1, 0), settings.textColour);
+}
+
+TEST_F(Scenario, RowRedrawStopsAtTheEndOfTheFile) {
+    Window* w = openText({"abc", "def"});
+    putString(0, 5, "stale", 0x07);
+    drawWindowRow(w, 5);
+    EXPECT_EQ(row(5).substr(0, 5), "stale");
+    putString(0, 1, "XXXXXXX", 0x07);
+    drawWindowRow(w, 1);
+    EXPECT_EQ(row(1).substr(0, 7), "def    ");
+}
+
+TEST_F(Scenario, NothingIsDrawnWhileOutputIsNotLive) {
+    Window* w = openText({"abc"});
+    displayFlags &= ~DispLive;
+    w->flags |= WinRedraw;
+    drawWindowText(w);
+    EXPECT_EQ(row(0).substr(0, 3), "   ");
+    EXPECT_TRUE(w->flags & WinRedraw);
+}
+
+TEST_F(Scenario, NarrowWindowOnAWideConsole) {
+    TearDown();
+    SetUp();
+    headlessStart(300, 40);
+    std::string longLine(250, 'q');
+    longLine += "END";
+    Window* w = openText({longLine});
+    w->left = 20;
+    w->right = 279;   // 260 columns, narrower than the console
+    w->width = 260;
+    w->cursorX = 20;
+    drawWindowText(w);
+    EXPECT_EQ(row(0).substr(20 + 250, 3), "END");
+    EXPECT_EQ(row(0).substr(0, 20), std::string(20, ' '));
+    EXPECT_EQ(row(0).substr(20 + 253, 7), std::string(7, ' '));
+}
+
+TEST_F(Scenario, StatusLineLayout) {
+    Window* w = openText({"x"});
+    snprintf(w->fileName, kNameMax, "/home/user/projects/vorla/src/core/state.c");   // 42 chars
+    w->flags |= WinReadOnly;
+    w->column = 7;
+    w->lineNo = 123;
+    w->changeState = 1;
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    std::string s = row(24);
+    EXPECT_EQ(s.substr(0, 30), std::string("/home/user/projects/vorla/src/core/state.c").substr(12));
+    EXPECT_EQ(s.substr(41, 11), "RdOnly Text");
+    EXPECT_EQ(s.substr(54, 6), "[...i]");
+    EXPECT_EQ(s.substr(62, 2), "Ch");
+    EXPECT_EQ(s.substr(66, 7), "C\x10" "7    ");
+    EXPECT_EQ(s.substr(73, 7), "R\x10" "123  ");
+    EXPECT_EQ(attr(0, 24), settings.statusColour);
+    EXPECT_FALSE(displayFlags & DispStatusDirty);
+    // A six-digit column loses its sixth digit under the line marker.
+    w->column = 123456;
+    w->flags = WinBinary;
+    w->changeState = 2;
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    s = row(24);
+    EXPECT_EQ(s.substr(41, 11), "       Bin ");
+    EXPECT_EQ(s.substr(54, 6), "[....]");
+    EXPECT_EQ(s.substr(62, 2), "Sv");
+    EXPECT_EQ(s.substr(68, 7), "12345R\x10");
+}
+
+TEST_F(Scenario, StatusLineScalesWithTheConsole) {
+    TearDown();
+    SetUp();
+    headlessStart(120, 30);
+    Window* w = openText({"x"});
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    std::string s = row(29);
+    EXPECT_EQ(s.substr(81, 11), "       Text");
+    EXPECT_EQ(s.substr(94, 6), "[...i]");
+    EXPECT_EQ(s.substr(102, 2), "Sv");
+    EXPECT_EQ(s.substr(106, 3), "C\x10" "1");
+    EXPECT_EQ(s.substr(113, 3), "R\x10" "1");
+    EXPECT_EQ(s.substr(0, std::strlen(w->fileName)), w->fileName);
+}
+
+TEST_F(Scenario, StatusFieldsRedrawOnlyOnChange) {
+    Window* w = openText({"x"});
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    putString(62, 24, "zz", 0x07);
+    drawPositionField();   // nothing changed, nothing dirty: left alone
+    EXPECT_EQ(row(24).substr(62, 2), "zz");
+    w->changeState = 1;
+    drawPositionField();
+    EXPECT_EQ(row(24).substr(62, 2), "Ch");
+    displayFlags |= DispMsgLock | DispStatusDirty;
+    w->changeState = 2;
+    drawStatusLine();   // the message line is held
+    EXPECT_EQ(row(24).substr(62, 2), "Ch");
+}
+
+TEST_F(Scenario, IdleRefreshDrawsPendingWindowsAndSkipsTheShell) {
+    Window* w = openText({"hello"});
+    w->flags |= WinRedraw;
+    currentWindow = shellWindow;
+    idleRefresh();
+    EXPECT_EQ(row(0).substr(0, 5), "     ");
+    currentWindow = w;
+    idleRefresh();
+    EXPECT_EQ(row(0).substr(0, 5), "hello");
+}
+
+TEST_F(Scenario, IdleRefreshStripsTrailingBlanksWhenAsked) {
+    Window* w = openText({"abc   "});
+    settings.stripTrailing = 1;
+    idleRefresh();
+    EXPECT_EQ(w->curLine->length, 3u);
+}
