@@ -266,6 +266,8 @@ TEST_F(Bindings, PastedKeysBypassTheKeyMap) {
     }
     // After a typed Ctl-Q a pasted key comes back as it was pasted.
     EXPECT_EQ(read({ctlKey('Q'), 'z' | RawPasted}), 'z' | CodePasted);
+    // Pasted text never completes a typed prefix.
+    EXPECT_EQ(read({ctlKey('K'), 'b' | RawPasted}), uint32_t(KeyNotBound));
 }
 
 TEST_F(Bindings, ThreeKeySequenceUnderAnExistingPrefix) {
@@ -321,6 +323,11 @@ TEST_F(Bindings, RebindingAPrefixAlone) {
     EXPECT_EQ(subLength(findBinding(ctlKey('K'))->sub), 1u);
     EXPECT_EQ(read({ctlKey('K'), 'L'}), uint32_t(LoadKeyMap));
     EXPECT_EQ(read({ctlKey('K'), 'b'}), uint32_t(KeyNotBound));
+
+    // QuoteKey reached through a sequence quotes the key after it.
+    ASSERT_TRUE(bind({ctlKey('K'), 'q'}, QuoteKey));
+    EXPECT_EQ(read({ctlKey('K'), 'Q', ctlKey('Y')}), 0x19u);
+    EXPECT_FALSE(quoteNext);
 }
 
 TEST_F(Bindings, NullCmdRemovesTheWholePrefix) {
