@@ -206,7 +206,7 @@ TEST_F(Bindings, PrefixPromptOnTheLastRow) {
     headlessClearKeys();
     EXPECT_EQ(read({ctlKey('K'), 'd'}), DefineKey);
     EXPECT_FALSE(displayFlags & DispMsgLock);
-    EXPECT_TRUE(displayFlags & DispStatusDirty);
+    EXPECT_EQ(row(24).substr(54, 6), "[...i]");   // the status line is drawn again
 
     // A caller that holds the row keeps it: no prompt over its text, the lock still its own.
     displayFlags |= DispMsgLock;
@@ -259,6 +259,7 @@ TEST_F(Bindings, PastedKeysBypassTheKeyMap) {
         {ctlKey('Q'), 0x11 | CodePasted},
     };
     for (auto& c : cases) {
+        displayFlags &= ~DispStatusDirty;
         putString(0, 24, "untouched", 0x07);
         EXPECT_EQ(read({c.raw | RawPasted}), c.command) << std::hex << c.raw;
         EXPECT_EQ(row(24).substr(0, 9), "untouched");   // no prefix prompt
