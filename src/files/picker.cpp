@@ -184,11 +184,15 @@ uint32_t listDirectory(const char* pattern, char** names, char*** index) {
     *names = nullptr;
     *index = nullptr;
     char dir[kNameMax];
-    directoryPart(dir, pattern);
-    const char* wildcard = pattern + std::strlen(dir);
-    size_t dirLength = std::strlen(dir);
-    if (dirLength == 0) std::strcpy(dir, ".");
-    else if (dirLength > 1) dir[dirLength - 1] = 0;   // "/src/" lists "/src"
+    size_t cut = lastSlash(pattern);
+    const char* wildcard = cut == kNone ? pattern : pattern + cut + 1;
+    if (cut == kNone || cut >= kNameMax) {
+        std::strcpy(dir, ".");
+    } else {
+        size_t keep = cut == 0 ? 1 : cut;   // "/src/x" lists "/src", "/x" lists "/"
+        std::memcpy(dir, pattern, keep);
+        dir[keep] = 0;
+    }
 
     DIR* d = opendir(dir);
     if (!d) return 0;
@@ -258,12 +262,13 @@ char* pickFile(char* pattern) {
                 break;
             }
             drawStatusLine();
-            // Without room to save the screen the list is still offered; the windows are then
-            // drawn again instead of restored.
+            // Without room to save the screen the list is still offered, and a screen saved at
+            // another size would not fit: the windows are then drawn again instead.
+            uint32_t cols = screenCols, rows = lastRow;
             bool saved = reserveScreenBuffer(saveBytes);
             if (saved) saveScreen(screenBuffer, saveBytes);
             uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
-            if (saved) restoreScreen(screenBuffer, saveBytes);
+            if (saved && cols == screenCols && rows == lastRow) restoreScreen(screenBuffer, saveBytes);
             else redrawScreen();
             if (chosen >= count) break;
             const char* entry = listIndex[chosen];

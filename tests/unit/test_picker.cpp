@@ -244,3 +244,19 @@ TEST_F(Picker, PromptWithAPatternOpensThePicker) {
     EXPECT_STREQ(buffer, "kept");
     EXPECT_EQ(row(lastRow).substr(0, 15), "Command aborted");
 }
+
+TEST_F(Picker, WithoutRoomToSaveTheScreenTheWindowsAreRedrawn) {
+    Window* w = openText({""});
+    writeFile("a.c", "");
+    w->flags &= ~WinRedraw;
+    char pattern[kNameMax] = "*.c";
+    scriptCommands({CsrDn, NewLine});
+    long failures = memFailuresInjected();
+    memFailAfter(2);   // the names, the index, then the screen buffer
+    char* chosen = pickFile(pattern);
+    memFailNever();
+    EXPECT_EQ(memFailuresInjected(), failures + 1);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(std::string(pattern), real(dir) + "/a.c");
+    EXPECT_TRUE(w->flags & WinRedraw);
+}

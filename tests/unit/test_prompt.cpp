@@ -50,6 +50,8 @@ TEST_F(Scenario, EditLineCodes) {
          NewLine, "253", 1},
         {"a refused special key keeps replacing", "25", 7, EditReplace, {KeyNotBound, '3', NewLine},
          NewLine, "3", 1},
+        {"a special key refused as no digit keeps replacing", "25", 7, EditDigits | EditReplace,
+         {KeyNotBound, '3', NewLine}, NewLine, "3", 1},
         {"NullCmd keeps replacing", "25", 7, EditReplace, {NullCmd, '3', NewLine}, NewLine, "3", 0},
         {"insert into a full field beeps", "abc", 4, 0, {StartOfLine, 'x', NewLine}, NewLine, "abc", 1},
         {"typing at the limit beeps", "abc", 4, 0, {'x', NewLine}, NewLine, "abc", 1},
