@@ -1,13 +1,251 @@
-// File commands (stand-in: only the ways out of the editor until the group lands).
+// The file command group (0x5000): open, insert, save, leave the editor, settings.
 #include "files/filecmds.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/settings.h"
+#include "console/prompt.h"
+#include "console/render.h"
 #include "core/codes.h"
+#include "core/dispatch.h"
+#include "files/loading.h"
+#include "files/names.h"
+#include "files/picker.h"
+#include "files/saving.h"
+#include "platform/system.h"
+#include "windows/layout.h"
+
+namespace {
+char nameScratch[kNameMax];   // the name typed at the "File:" prompt
+
+// Asks for a file name; false when the user gave up.
+bool askName(uint32_t* options) {
+    *options = 0;
+    return promptFileName(nameScratch, 0, options) != Abort;
+}
+
+// A window on a file whose load was deferred holds no lines yet: read them so they can be
+// shared. 1, or 5 when out of memory (the window is left deferred).
+int ensureLoaded(Window* q) {
+    if (!(q->flags & WinNotLoaded)) return 1;
+    if (loadFile(q, 0, q->flags) == ResultNoMemory) {
+        q->flags |= WinNotLoaded;
+        return ResultNoMemory;
+    }
+    syncSiblingWindows(q, 0);
+    return 1;
+}
+
+// The new window n takes the file-level fields of the window q already on the file.
+void shareFile(Window* n, const Window* q) {
+    n->firstLine = n->curLine = q->firstLine;
+    n->lastLine = q->lastLine;
+    n->lineCount = q->lineCount;
+    n->changeState = q->changeState;
+    n->lineEnd = q->lineEnd;
+    n->fileId = q->fileId;
+    n->undoRecords = q->undoRecords;
+    n->undoCapacity = q->undoCapacity;
+    n->undoCount = q->undoCount;
+}
+
+// Gives the new window n (named, not linked) its lines: shared with another window on the same
+// file, or read from disk. *shared tells which. 1, or 5 when out of memory.
+int attachFile(Window* n, bool* shared) {
+    *shared = false;
+    if (Window* q = findOtherWindowOnFile(n)) {
+        if (ensureLoaded(q) == ResultNoMemory) return ResultNoMemory;
+        n->flags = q->flags | WinRedraw;
+        shareFile(n, q);
+        *shared = true;
+        return 1;
+    }
+    n->firstLine = n->curLine = n->lastLine = nullptr;
+    n->lineCount = 0;
+    n->fileId = nextFileId++;
+    n->changeState = 2;
+    n->undoRecords = nullptr;
+    n->undoCapacity = n->undoCount = 0;
+    n->lineEnd = LineEndLF;
+    return loadFile(n, 0, n->flags);
+}
+
+int insertFile(Window* w) {
+    if (w->flags & WinReadOnly) return ResultDone;
+    uint32_t options;
+    if (!askName(&options)) return ResultDone;
+    int kind = checkFileName(nameScratch);
+    if (kind == NameMissing) {
+        showError("File Not Found");
+        return ResultDone;
+    }
+    if (kind == NameBad) {
+        showError("Bad file name");
+        return ResultDone;
+    }
+    uint32_t counter = 0;
+    LineNode *first = nullptr, *last = nullptr;
+    int r = readLines(&counter, &first, &last, nameScratch, 0, 0);
+    if (r == ResultNoMemory) {
+        freeLineList(first);
+        return ResultNoMemory;
+    }
+    if (r != 1) {
+        int error = errno;
+        freeLineList(first);
+        char text[kNameMax + 160];
+        std::snprintf(text, sizeof text, "Cannot read %s: %s", nameScratch, std::strerror(error));
+        showError(text);
+        return ResultDone;
+    }
+    if (first == last) {
+        freeLineList(first);
+        showMessage("File is Empty");
+        return ResultDone;
+    }
+    showMessage("File Inserted");
+    // The end line of the read list is not inserted.
+    LineNode* tail = last->prev;
+    tail->next = nullptr;
+    freeLineList(last);
+
+    LineNode* at = w->curLine;
+    if (w->firstLine == at) w->firstLine = first;
+    first->prev = at->prev;
+    if (at->prev) at->prev->next = first;
+    tail->next = at;
+    at->prev = tail;
+    w->curLine = first;
+    uint32_t n = counter - 1;
+    w->lineCount += n;
+    w->changeState = 1;
+    w->flags |= WinRedraw;
+    syncSiblingWindows(w, int32_t(n));
+    return ResultDone;
+}
+
+int readBeside(Window* w, uint32_t code) {
+    bool vertical = code == ReadVert;
+    if (vertical ? w->width <= minSplitWidth + 1 : w->height <= minSplitHeight + 1) {
+        showError("Cannot be split further");
+        return ResultDone;
+    }
+    uint32_t options;
+    if (!askName(&options)) return ResultDone;
+    int kind = checkFileName(nameScratch);
+    if (kind == NameBad) {
+        showError("Bad file name");
+        return ResultDone;
+    }
+    Window* n = newWindow();
+    if (!n) return ResultNoMemory;
+    w->windowCount++;
+    w->flags |= WinRedraw;
+    *n = *w;
+    n->flags = w->flags | options;
+    // The places belong to the other file: none is set in a window on a new one.
+    std::memset(n->places, 0, sizeof n->places);
+    setFileName(n, nameScratch);
+    if (kind == NameReadOnly) n->flags |= WinReadOnly;
+    bool shared;
+    if (attachFile(n, &shared) == ResultNoMemory) {
+        freeWindow(n);
+        w->windowCount--;   // the count stays that of the windows linked
+        return ResultNoMemory;
+    }
+    if (shared) showMessage("Buffer exists elsewhere");
+    n->curLine = n->firstLine;
+    n->textIndex = 0;
+    n->column = 1;
+    n->lineNo = 1;
+    linkWindowAfter(w, n);
+    if (vertical) {
+        n->left = n->cursorX = w->left + w->width / 2 + 1;
+        n->top = n->cursorY = w->top;
+        w->right = n->left - 2;
+        w->width = w->right - w->left + 1;
+        n->width = n->right - n->left + 1;
+        if (w->cursorX > w->right) w->cursorX = w->right;
+    } else {
+        n->top = n->cursorY = w->top + w->height / 2 + 1;
+        n->left = n->cursorX = w->left;
+        w->bottom = n->top - 2;
+        w->height = w->bottom - w->top + 1;
+        n->height = n->bottom - n->top + 1;
+        if (w->cursorY > w->bottom) w->cursorY = w->bottom;
+    }
+    currentWindow = n;
+    drawSeparators();
+    return ResultDone;
+}
+
+int readScreen(Window* w, uint32_t code) {
+    uint32_t options;
+    if (!askName(&options)) return ResultDone;
+    int kind = checkFileName(nameScratch);
+    if (kind == NameBad) {
+        showError("Bad file name");
+        return ResultDone;
+    }
+    Window* n = newWindow();
+    if (!n) return ResultNoMemory;
+    n->flags |= options;
+    setFileName(n, nameScratch);
+    if (kind == NameReadOnly) n->flags |= WinReadOnly;
+    bool shared;
+    if (attachFile(n, &shared) == ResultNoMemory) {
+        freeWindow(n);
+        return ResultNoMemory;
+    }
+    n->curLine = n->firstLine;
+    n->textIndex = 0;
+    n->column = 1;
+    n->lineNo = 1;
+    if (code == ReadNext) {
+        linkScreenAfter(w, n);
+        dispatch(w, NextScreen);
+    } else {
+        linkScreenAfter(w->prevScreen, n);
+        dispatch(w, PrevScreen);
+    }
+    return ResultDone;
+}
+
+int leaveEditor(Window* w, uint32_t code) {
+    activateWindow(w, shellWindow);
+    if (code == SaveNone || saveOnExit(w, code)) return ResultQuit;
+    // Something is still unsaved: back to the editor, with the reason on the message line too
+    // since the normal screen is hidden again.
+    platformWriteNormal("\r\n");
+    activateWindow(shellWindow, w);
+    showError(saveFailureText());
+    return ResultDone;
+}
+}  // namespace
 
 int fileCommand(Window* w, uint32_t code) {
-    (void)w;
-    if (code == SaveNone) {
-        activateWindow(w, shellWindow);
-        return 6;
+    switch (code) {
+    case SaveFile: saveFileCommand(w); return ResultDone;
+    case LoadFile: return ResultDone;
+    case InsFile: return insertFile(w);
+    case ReadHorz:
+    case ReadVert: return readBeside(w, code);
+    case ReadNext:
+    case ReadPrev: return readScreen(w, code);
+    case SaveAll:
+    case SavePrompt:
+    case SaveNone:
+    case SaveAllOnExit: return leaveEditor(w, code);
+    case SaveConfig:
+        if (saveSettings()) showMessage("Config saved");   // a failure has said why
+        return ResultDone;
+    case ReadConfig:
+        if (loadSettings() == 1) showMessage("Config loaded");
+        else showError("Config file not found");
+        return ResultDone;
+    case QuickSave: quickSaveCommand(w); return ResultDone;
+    default: return ResultDone;
     }
-    return 7;
 }

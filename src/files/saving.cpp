@@ -1,34 +1,317 @@
-// File saving (stand-in until saving lands).
+// File saving: a window's lines back to its file, and the save commands.
 #include "files/saving.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "config/settings.h"
+#include "config/tabs.h"
+#include "console/keyboard.h"
 #include "console/prompt.h"
+#include "console/render.h"
+#include "console/screen.h"
+#include "core/codes.h"
+#include "edit/undo.h"
+#include "files/fileio.h"
+#include "files/names.h"
+#include "files/picker.h"
+#include "platform/system.h"
 
-bool saveFile(Window*) {
-    showError("Saving is not available yet");
-    return false;
+namespace {
+// Room for a message that names a file and gives a reason.
+constexpr size_t kMessageMax = kNameMax + 256;
+
+char failureText[kMessageMax];   // the last failed save, for the message line
+char reasonText[256];            // why it failed
+char keptName[kNameMax];         // the window's own name while the "File:" prompt edits it
+char typedName[kNameMax];        // the name given at that prompt, normalised
+
+// The text gathered in screenBuffer and handed to the safe writer a block at a time.
+struct Output {
+    SafeWriter sw;
+    uint32_t used = 0;
+    uint32_t block = 0;
+};
+
+bool flushOutput(Output& o) {
+    if (o.used == 0) return true;
+    bool ok = safeWriteBytes(o.sw, screenBuffer, o.used);
+    o.used = 0;
+    return ok;
 }
 
-const char* backupName(const char* fileName) {
-    static char name[kNameMax + 8];
-    std::strncpy(name, fileName, kNameMax - 1);
-    name[kNameMax - 1] = 0;
-    std::strcat(name, ".bak");
-    return name;
+bool put(Output& o, const char* p, size_t n) {
+    while (n > 0) {
+        if (o.used == 0 && n >= o.block) return safeWriteBytes(o.sw, p, n);   // no copy needed
+        size_t k = o.block - o.used;
+        if (k > n) k = n;
+        std::memcpy(screenBuffer + o.used, p, k);
+        o.used += uint32_t(k);
+        p += k;
+        n -= k;
+        if (o.used == o.block && !flushOutput(o)) return false;
+    }
+    return true;
 }
 
-uint32_t trimmedLength(const LineNode* line) {
-    uint32_t n = line->length;
-    while (n > 0 && line->text()[n - 1] == ' ') n--;
+bool putRun(Output& o, char c, uint32_t count) {
+    char run[64];
+    std::memset(run, c, sizeof run);
+    while (count > 0) {
+        uint32_t k = count < sizeof run ? count : uint32_t(sizeof run);
+        if (!put(o, run, k)) return false;
+        count -= k;
+    }
+    return true;
+}
+
+uint32_t trimmed(const char* text, uint32_t n) {
+    while (n > 0 && text[n - 1] == ' ') n--;
     return n;
 }
 
-uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t) {
-    std::memcpy(out, in, length);
-    return length;
+// One text line with its leading spaces turned into tabs, as compressIndent does, but written
+// straight from the line so that a line of any length needs no second buffer.
+bool putCompressed(Output& o, const char* text, uint32_t length, uint32_t width) {
+    uint32_t lead = 0;
+    while (lead < length && text[lead] == ' ') lead++;
+    if (!putRun(o, '\t', lead / width)) return false;
+    if (lead == length) return true;   // spaces only: the short rest is dropped
+    if (!putRun(o, ' ', lead % width)) return false;
+    return put(o, text + lead, length - lead);
 }
 
-void saveFileCommand(Window*) {}
-void quickSaveCommand(Window*) {}
-bool saveOnExit(Window*, uint32_t) { return true; }
+// Writes w's lines to path through the safe writer. The lines in memory are not touched.
+bool writeLines(Window* w, const char* path) {
+    Output o;
+    if (!reserveScreenBuffer(50000)) {
+        o.sw.error = ENOMEM;
+        std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
+        return false;
+    }
+    o.block = screenBufferBytes;
+    bool text = !(w->flags & WinBinary);
+    bool strip = text && settings.stripTrailing;
+    uint32_t width = text && settings.compressOnSave ? tabWidthFor(path) : 0;
+    const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
+    size_t endLength = std::strlen(end);
+
+    bool ok = safeWriteBegin(o.sw, path, settings.createBak != 0);
+    for (const LineNode* line = w->firstLine; ok && line; line = line->next) {
+        uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
+        ok = width ? putCompressed(o, line->text(), n, width) : put(o, line->text(), n);
+        if (ok && text && line->next) ok = put(o, end, endLength);
+    }
+    if (ok) ok = flushOutput(o);
+    if (ok) ok = safeWriteCommit(o.sw);
+    else safeWriteAbort(o.sw);
+    if (!ok) std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
+    return ok;
+}
+
+// "Cannot save NAME: REASON", the name shortened from the left so that the reason stays on the
+// message line.
+void composeFailure(const char* path) {
+    const char* reason = reasonText;
+    size_t room = screenCols > 0 ? screenCols : 80;
+    size_t fixed = std::strlen("Cannot save : ") + std::strlen(reason);
+    size_t length = std::strlen(path);
+    const char* shown = path;
+    const char* dots = "";
+    if (fixed + length > room && room > fixed + 3) {
+        size_t keep = room - fixed - 3;
+        if (keep < length) {
+            shown = path + (length - keep);
+            dots = "...";
+        }
+    }
+    std::snprintf(failureText, sizeof failureText, "Cannot save %s%s: %s", dots, shown, reason);
+}
+
+void reportFailure(const char* path) {
+    if (currentWindow && currentWindow == shellWindow) {
+        // At exit the user's own screen is shown: the full name goes there.
+        char line[kMessageMax];
+        std::snprintf(line, sizeof line, "\r\n(OS) Cannot save %s: %s", path, reasonText);
+        platformWriteNormal(line);
+        composeFailure(path);
+        beep();
+        return;
+    }
+    composeFailure(path);
+    showError(failureText);
+}
+
+// Shortens the lines in memory as the save wrote them; true when a line changed.
+bool stripLinesInMemory(Window* w) {
+    bool changed = false;
+    for (LineNode* line = w->firstLine; line; line = line->next) {
+        uint32_t n = trimmed(line->text(), line->length);
+        if (n != line->length) {
+            line->length = n;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+bool saveCopy(Window* w, const char* path) {
+    if (writeLines(w, path)) return true;
+    reportFailure(path);
+    return false;
+}
+
+// Normalises a typed name as a window's name would be, in place.
+void normaliseName(char* name) {
+    static Window probe;
+    probe.flags = 0;
+    probe.fileName[0] = 0;
+    setFileName(&probe, name);
+}
+
+bool sameFile(const char* a, const char* b) {
+    if (std::strcmp(a, b) == 0) return true;
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+void showSaving(const char* name) {
+    char text[kMessageMax];
+    std::snprintf(text, sizeof text, "Saving %s", name);
+    showMessage(text);
+}
+
+// Saves w as its own file and brings its siblings and the status line up to date.
+void saveOwnFile(Window* w) {
+    showSaving(w->fileName);
+    if (!saveFile(w)) return;   // the error stays on the message line
+    syncSiblingWindows(w, 0);
+    drawStatusLine();
+}
+
+void writeNormal(const char* format, const char* a, const char* b = nullptr) {
+    char text[kMessageMax];
+    if (b) std::snprintf(text, sizeof text, format, a, b);
+    else std::snprintf(text, sizeof text, format, a);
+    platformWriteNormal(text);
+}
+}  // namespace
+
+bool saveFile(Window* w) {
+    // A window whose file was never read holds nothing to write: writing would empty the file.
+    if (!w->firstLine || (w->flags & WinNotLoaded)) return true;
+    if (!writeLines(w, w->fileName)) {
+        reportFailure(w->fileName);
+        return false;
+    }
+    if (!(w->flags & WinBinary) && settings.stripTrailing && stripLinesInMemory(w))
+        w->flags |= WinRedraw;
+    discardUndo(w);
+    w->changeState = 2;
+    return true;
+}
+
+const char* saveFailureText() { return failureText; }
+
+const char* backupName(const char* fileName) {
+    static char name[kNameMax + 8];
+    std::snprintf(name, sizeof name, "%s.bak", fileName);
+    return name;
+}
+
+uint32_t trimmedLength(const LineNode* line) { return trimmed(line->text(), line->length); }
+
+uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t width) {
+    if (width == 0) {
+        std::memcpy(out, in, length);
+        return length;
+    }
+    uint32_t n = 0, pending = 0;
+    for (uint32_t i = 0; i < length; i++) {
+        if (in[i] == ' ') {
+            if (++pending == width) {
+                out[n++] = '\t';
+                pending = 0;
+            }
+            continue;
+        }
+        while (pending > 0) {
+            out[n++] = ' ';
+            pending--;
+        }
+        std::memcpy(out + n, in + i, length - i);
+        return n + (length - i);
+    }
+    return n;
+}
+
+void saveFileCommand(Window* w) {
+    if (w->flags & WinReadOnly) return;
+    std::memcpy(keptName, w->fileName, kNameMax);
+    uint32_t options = 0;
+    uint32_t result = promptFileName(w->fileName, 1, &options);
+    std::memcpy(typedName, w->fileName, kNameMax);
+    std::memcpy(w->fileName, keptName, kNameMax);
+    if (result == Abort) return;
+
+    int kind = checkFileName(typedName);
+    if (kind == NameBad || kind == NameReadOnly) {
+        showError("Read only or bad file name");
+        return;
+    }
+    normaliseName(typedName);
+    if (sameFile(typedName, w->fileName)) {
+        if (w->changeState == 1) saveOwnFile(w);
+        else showError("No Changes");
+        return;
+    }
+    // A copy under another name: the window keeps its name, its change state and its undo
+    // history, since its own file still lacks the edits.
+    if (kind != NameMissing && !checkBeforeOpen(typedName, 1)) return;
+    showSaving(typedName);
+    if (!saveCopy(w, typedName)) return;
+    drawStatusLine();
+}
+
+void quickSaveCommand(Window* w) {
+    if (w->changeState != 1) {
+        showError("No Changes");
+        return;
+    }
+    saveOwnFile(w);
+}
+
+bool saveOnExit(Window* w, uint32_t command) {
+    bool allSaved = true;
+    uint32_t index = 0;
+    forEachFileWindow(w, [&](Window* q) {
+        uint32_t at = index++;
+        if (q->changeState != 1) return;
+        // A file shown in several windows is offered once: at its first window. (A saved file's
+        // other windows are unchanged by now; this catches the ones answered N or that failed.)
+        uint32_t j = 0;
+        bool seen = false;
+        forEachFileWindow(w, [&](Window* p) {
+            if (j++ < at && p->fileId == q->fileId) seen = true;
+        });
+        if (seen) return;
+
+        int answer = 'Y';
+        if (command == SavePrompt) {
+            writeNormal("\r\n(OS) Save %s (Y,N)", q->fileName);
+            answer = askYesNo();
+        } else {
+            platformWriteNormal("\r\n");
+        }
+        writeNormal("\r(OS) %s\xCD\xCD\x10 %s", answer == 'Y' ? "Saving \xCD\xCD\xCD" : "Not Saved ",
+                    q->fileName);
+        if (answer != 'Y') return;
+        if (saveFile(q)) syncSiblingWindows(q, 0);
+        else allSaved = false;
+    });
+    return allSaved;
+}

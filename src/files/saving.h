@@ -14,4 +14,7 @@ uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t wid
 void saveFileCommand(Window* w);
 void quickSaveCommand(Window* w);
 // Exit-time saving on the normal screen; false when a save failed (the editor must not end).
+// Files answered N and files whose save failed stay changed.
 bool saveOnExit(Window* w, uint32_t command);
+// "Cannot save NAME: REASON" of the last failed save, fitted to the message line.
+const char* saveFailureText();

@@ -1,12 +1,85 @@
 // Window layout (stand-in until layout lands).
 #include "windows/layout.h"
 
+#include "config/settings.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "core/memory.h"
 #include "platform/display.h"
 #include "platform/input.h"
 
+namespace {
+// One separator line: its two end cells. y0 may lie above the console (-1).
+struct Segment {
+    int64_t x0, y0, x1, y1;
+};
+
+constexpr uint8_t kHorizontal = 205, kVertical = 186, kJunction = 254;
+
+// The frame segments of a window that is not current, in drawing order; returns their count.
+uint32_t frameSegments(const Window* p, Segment* out) {
+    int64_t x0 = p->left == 0 ? 0 : int64_t(p->left) - 1;
+    int64_t x1 = p->right == lastCol ? int64_t(lastCol) : int64_t(p->right) + 1;
+    int64_t y0 = int64_t(p->top) - 1;
+    int64_t y1 = p->bottom == lastRow - 1 ? int64_t(lastRow) - 1 : int64_t(p->bottom) + 1;
+    uint32_t n = 0;
+    if (x0 != 0) out[n++] = {x0, y0, x0, y1};
+    if (x1 != int64_t(lastCol)) out[n++] = {x1, y0, x1, y1};
+    if (p->top != 0) out[n++] = {x0, y0, x1, y0};
+    if (y1 != int64_t(lastRow) - 1) out[n++] = {x0, y1, x1, y1};
+    return n;
+}
+
+// One separator cell; cells outside the editing area are left alone.
+void putSeparatorCell(int64_t x, int64_t y, uint8_t c) {
+    if (x < 0 || y < 0 || x > int64_t(lastCol) || y >= int64_t(lastRow)) return;
+    char cell = char(c);
+    putChars(uint32_t(x), uint32_t(y), &cell, 1, settings.borderColour);
+}
+
+void drawSegmentLine(const Segment& s) {
+    if (s.y0 == s.y1) {
+        for (int64_t x = s.x0 + 1; x < s.x1; x++) putSeparatorCell(x, s.y0, kHorizontal);
+    } else {
+        for (int64_t y = s.y0 + 1; y < s.y1; y++) putSeparatorCell(s.x0, y, kVertical);
+    }
+}
+
+void drawSegmentEnds(const Segment& s) {
+    if (s.y0 == s.y1) {
+        putSeparatorCell(s.x0, s.y0, s.x0 == 0 ? kHorizontal : kJunction);
+        putSeparatorCell(s.x1, s.y0, s.x1 == int64_t(lastCol) ? kHorizontal : kJunction);
+    } else {
+        putSeparatorCell(s.x0, s.y0, kJunction);   // nothing when above the console
+        putSeparatorCell(s.x0, s.y1, s.y1 == int64_t(lastRow) - 1 ? kVertical : kJunction);
+    }
+}
+}  // namespace
+
 void drawSeparators() {
+    Window* w = currentWindow;
+    if (w && !(w->flags & WinShell) && w->windowCount > 1) {
+        uint32_t others = w->windowCount - 1;
+        auto* table = static_cast<Segment*>(memAlloc(size_t(others) * 4 * sizeof(Segment)));
+        if (table) {
+            uint32_t count = 0;
+            Window* p = w->nextInScreen;
+            for (uint32_t i = 0; i < others; i++, p = p->nextInScreen)
+                count += frameSegments(p, table + count);
+            for (uint32_t i = 0; i < count; i++) drawSegmentLine(table[i]);
+            for (uint32_t i = 0; i < count; i++) drawSegmentEnds(table[i]);
+            memFree(table);
+        } else {
+            // No room for the table: the same segments, worked out again for the second pass.
+            Segment s[4];
+            Window* p = w->nextInScreen;
+            for (uint32_t i = 0; i < others; i++, p = p->nextInScreen)
+                for (uint32_t k = 0, n = frameSegments(p, s); k < n; k++) drawSegmentLine(s[k]);
+            p = w->nextInScreen;
+            for (uint32_t i = 0; i < others; i++, p = p->nextInScreen)
+                for (uint32_t k = 0, n = frameSegments(p, s); k < n; k++) drawSegmentEnds(s[k]);
+        }
+    }
     displayFlags |= DispStatusDirty;
     drawStatusLine();
 }
