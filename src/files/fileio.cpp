@@ -275,9 +275,10 @@ bool commitInPlace(SafeWriter& sw) {
         return fail(sw, errno);
     if (sw.makeBackup) makeBackupOf(sw.target, false);
 
-    char* old = static_cast<char*>(memAlloc(oldSize));
+    bool readable = (fcntl(sw.fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    char* old = static_cast<char*>(memAlloc(readable ? oldSize : 0));
     if (!old) return fail(sw, ENOMEM);
-    if (!preadAll(sw.fd, old, oldSize)) {
+    if (readable && !preadAll(sw.fd, old, oldSize)) {
         int e = errno ? errno : EIO;
         memFree(old);
         return fail(sw, e);
@@ -292,7 +293,7 @@ bool commitInPlace(SafeWriter& sw) {
         ok = false;
         error = errno;
     }
-    if (!ok) {
+    if (!ok && readable) {
         int ignored = 0;
         if (pwriteAll(sw.fd, old, oldSize, 0, &ignored) && ftruncate(sw.fd, off_t(oldSize)) == 0)
             fsync(sw.fd);
@@ -354,39 +355,32 @@ bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup) {
     }
     if (sw.inPlace) {
         // Opened now so that a file the user may not write fails before any work is done;
-        // nothing is written to it before the commit.
-        sw.fd = open(sw.target, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        // nothing is written to it before the commit. Read access serves the way back should
+        // the rewrite fail; a file the user may write but not read is rewritten without it.
+        sw.fd = open(sw.target, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (sw.fd < 0 && errno == EACCES) sw.fd = open(sw.target, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (sw.fd < 0) return fail(sw, errno);
     }
     return true;
 }
 
+// A failed write drops the new file at once; the commit that follows reports the failure.
 bool safeWriteBytes(SafeWriter& sw, const void* data, size_t n) {
-    if (sw.error || sw.fd < 0) {
-        if (!sw.error) sw.error = EBADF;
-        return false;
-    }
+    if (sw.error || sw.fd < 0) return fail(sw, EBADF);
     if (n == 0) return true;
     if (!sw.inPlace) {
         int error = 0;
         if (writeAll(sw.fd, static_cast<const char*>(data), n, &error)) return true;
-        sw.error = error;
-        return false;
+        return fail(sw, error);
     }
     if (n > sw.heldCapacity - sw.heldBytes) {
         size_t want = sw.heldCapacity ? sw.heldCapacity : 65536;
         while (want - sw.heldBytes < n) {
-            if (want > SIZE_MAX / 2) {
-                sw.error = ENOMEM;
-                return false;
-            }
+            if (want > SIZE_MAX / 2) return fail(sw, ENOMEM);
             want *= 2;
         }
         char* grown = static_cast<char*>(memRealloc(sw.held, want));
-        if (!grown) {
-            sw.error = ENOMEM;
-            return false;
-        }
+        if (!grown) return fail(sw, ENOMEM);
         sw.held = grown;
         sw.heldCapacity = want;
     }

@@ -396,15 +396,17 @@ uint32_t takeNameOptions(char* text) {
     }
 }
 namespace {
-bool globMatch(const char* p, const char* n) {
-    // Iterative * matching with one backtrack point: linear for the patterns people type.
+// `*` and `?` over the pattern's first `length` bytes, against the whole name. Iterative with one
+// backtrack point: linear for the patterns people type.
+bool globMatch(const char* p, size_t length, const char* n) {
+    const char* end = p + length;
     const char* star = nullptr;
     const char* resume = nullptr;
     while (*n) {
-        if (*p == '*') {
+        if (p < end && *p == '*') {
             star = p++;
             resume = n;
-        } else if (*p == '?' || *p == *n) {
+        } else if (p < end && (*p == '?' || *p == *n)) {
             p++;
             n++;
         } else if (star) {
@@ -414,8 +416,8 @@ bool globMatch(const char* p, const char* n) {
             return false;
         }
     }
-    while (*p == '*') p++;
-    return *p == 0;
+    while (p < end && *p == '*') p++;
+    return p == end;
 }
 }  // namespace
 
@@ -423,12 +425,14 @@ bool wildcardMatch(const char* pattern, const char* name) {
     if (name[0] == '.' || name[0] == 0) return false;
     if (std::strcmp(pattern, "*.*") == 0) return true;
     size_t len = std::strlen(pattern);
-    if (len > 0 && pattern[len - 1] == '.') {
-        if (std::strchr(name, '.')) return false;
-        std::string stem(pattern, len - 1);
-        return globMatch(stem.c_str(), name);
-    }
-    return globMatch(pattern, name);
+    bool dotless = !std::strchr(name, '.');
+    // "stem." asks for names without an extension.
+    if (len > 0 && pattern[len - 1] == '.') return dotless && globMatch(pattern, len - 1, name);
+    // "stem.*" takes a name without any extension too, as makefile.* finds makefile.
+    if (len >= 2 && pattern[len - 2] == '.' && pattern[len - 1] == '*' && dotless &&
+        globMatch(pattern, len - 2, name))
+        return true;
+    return globMatch(pattern, len, name);
 }
 
 void resetNames() { releaseWild(); }
