@@ -60,7 +60,8 @@ int loadSettings() {
     Settings read;
     std::memset(&read, 0, sizeof read);
     int result = 0;
-    int fd = fileOpenRead(settingsPath());
+    // Without a configuration directory there is no settings file (never one in the root).
+    int fd = homeDir[0] ? fileOpenRead(settingsPath()) : -1;
     if (fd >= 0) {
         if (fileIsRegular(fd) && fileSizeOf(fd) == static_cast<long long>(sizeof read) &&
             fileReadBytes(fd, &read, sizeof read) == long(sizeof read)) {
@@ -91,7 +92,10 @@ int saveSettings() {
     SafeWriter sw;
     bool ok;
     errno = 0;
-    if (homeDir[0] && !makeHomeDir()) {
+    if (!homeDir[0]) {
+        sw.error = ENOENT;
+        ok = false;
+    } else if (!makeHomeDir()) {
         sw.error = errno ? errno : EACCES;
         ok = false;
     } else {

@@ -41,7 +41,8 @@ void setDefaultSettings();
 int loadSettings();
 // Makes workingSettings live and writes it safely (creating homeDir). Before workingSettings was
 // ever filled it is filled from settings first, so no empty record is written. 1 when written;
-// a failure is reported on the message line (the file and the reason) and gives 0.
+// a failure is reported on the message line (the file and the reason) and gives 0. With an
+// empty homeDir there is no settings file: nothing is read, and a save fails.
 int saveSettings();
 void fillWorkingSettings();       // workingSettings = settings (the configuration screen's entry)
 // Brings the console to screenRows (25, 43 or 50; other values are left alone); without force

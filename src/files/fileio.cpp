@@ -325,6 +325,8 @@ bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup) {
     if (!exists && errno != ENOENT) return fail(sw, errno);
     if (exists && S_ISDIR(st.st_mode)) return fail(sw, EISDIR);
     if (exists && !S_ISREG(st.st_mode)) return fail(sw, ENOTSUP);
+    // A rename could replace a file the user may not write; that protection is the file's own.
+    if (exists && access(sw.target, W_OK) != 0) return fail(sw, errno);
     if (exists) {
         char dir[kNameMax];
         directoryOf(sw.target, dir);

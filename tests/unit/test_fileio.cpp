@@ -29,6 +29,11 @@ TEST_F(SafeWrite, NewFileGetsTheUmaskModeAndNothingIsLeftBeside) {
     EXPECT_EQ(readFile("new.c"), "hello\n");
     EXPECT_EQ(modeOf(path("new.c")), mode_t(0640));
     EXPECT_EQ(listNames(dir), std::vector<std::string>{"new.c"});   // no .bak of nothing, no temp
+
+    SafeWriter relative;   // a bare name is written in the current directory
+    ASSERT_TRUE(writeWhole("rel.c", "r", true, relative)) << safeWriteReason(relative);
+    EXPECT_EQ(readFile("rel.c"), "r");
+    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"new.c", "rel.c"}));
 }
 
 TEST_F(SafeWrite, ReplacesTheFileKeepingItsBitsAndMakesTheBackup) {
@@ -88,6 +93,12 @@ TEST_F(SafeWrite, FailuresLeaveTheOldFileByteForByte) {
          [](const std::string& sub) {
              chmod((sub + "/x.c").c_str(), 0444);
              chmod(sub.c_str(), 0555);
+             return sub + "/x.c";
+         },
+         0, EACCES, true},
+        {"read-only file in a writable directory",
+         [](const std::string& sub) {
+             chmod((sub + "/x.c").c_str(), 0444);
              return sub + "/x.c";
          },
          0, EACCES, true},

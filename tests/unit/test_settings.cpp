@@ -111,10 +111,21 @@ TEST_F(SettingsFile, FileOfAnotherLengthIsIgnoredWhole) {
         EXPECT_EQ(bytesOf(defaults), bytesOf(settings));
         EXPECT_EQ(bytesOf(workingSettings), std::string(sizeof(Settings), '\0'));
     }
-    // A directory where the file should be is no file either.
+    // A directory or a FIFO where the file should be is no file either (and never hangs).
     unlink(settingsPath());
     mkdir(settingsPath(), 0755);
     EXPECT_EQ(loadSettings(), 0);
+    rmdir(settingsPath());
+    ASSERT_EQ(mkfifo(settingsPath(), 0644), 0);
+    EXPECT_EQ(loadSettings(), 0);
+}
+
+TEST_F(SettingsFile, NoConfigurationDirectoryMeansNoFile) {
+    openText({"x"});
+    homeDir[0] = 0;
+    EXPECT_EQ(loadSettings(), 0);
+    EXPECT_EQ(saveSettings(), 0);
+    EXPECT_EQ(row(24).substr(0, 45), "Cannot write /vorla.cnf: No such file or dire");
 }
 
 TEST_F(SettingsFile, ReservedByteSurvivesLoadAndSave) {
