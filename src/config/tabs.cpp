@@ -10,7 +10,8 @@ namespace {
 char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 
 // True when the setting holds the lower-cased key at `at` (the key's bytes compared exactly).
-bool keyAt(const char* setting, size_t settingLength, size_t at, const char* key, size_t keyLength) {
+bool keyAt(const char* setting, size_t settingLength, size_t at, const char* key,
+           size_t keyLength) {
     if (keyLength > settingLength - at) return false;
     for (size_t i = 0; i < keyLength; i++)
         if (setting[at + i] != lower(key[i])) return false;

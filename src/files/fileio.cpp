@@ -360,7 +360,8 @@ bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup) {
         // nothing is written to it before the commit. Read access serves the way back should
         // the rewrite fail; a file the user may write but not read is rewritten without it.
         sw.fd = open(sw.target, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-        if (sw.fd < 0 && errno == EACCES) sw.fd = open(sw.target, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (sw.fd < 0 && errno == EACCES)
+            sw.fd = open(sw.target, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (sw.fd < 0) return fail(sw, errno);
     }
     return true;

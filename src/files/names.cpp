@@ -85,8 +85,9 @@ bool absoluteName(const char* name, char* out) {
     bool dirLike = !*file || std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0;
     char real[PATH_MAX];
     if (dirLike) {
-        if (realpath(full, real)) return fits(out, real, *file || std::strcmp(real, "/") == 0 ? "" : "/");
-        return normaliseText(full, out);
+        if (!realpath(full, real)) return normaliseText(full, out);
+        bool keepSlash = !*file && std::strcmp(real, "/") != 0;   // "dir/" stays "dir/"
+        return fits(out, real, keepSlash ? "/" : "");
     }
     char dir[kNameMax];
     size_t dirLength = slash == full ? 1 : size_t(slash - full);
@@ -142,15 +143,17 @@ bool addWildName(const char* name) {
     return true;
 }
 
+enum class Listing { Done, NoDirectory, NoMemory };
+
 // Lists the matches of the pattern's last component (`typed` as given, `pattern` with the home
-// expanded); false when the directory cannot be read or memory ran out (then nothing is kept).
-bool collectMatches(const char* typed, const char* pattern) {
+// expanded). Nothing is kept unless the listing is done.
+Listing collectMatches(const char* typed, const char* pattern) {
     directoryPart(wildDir, typed);
     char dir[kNameMax];
     directoryPart(dir, pattern);
     const char* filePattern = pattern + std::strlen(dir);
     DIR* d = opendir(dir[0] ? dir : ".");
-    if (!d) return false;
+    if (!d) return Listing::NoDirectory;
     size_t dirTyped = std::strlen(wildDir);
     bool ok = true;
     while (struct dirent* e = readdir(d)) {
@@ -167,12 +170,12 @@ bool collectMatches(const char* typed, const char* pattern) {
     closedir(d);
     if (!ok) {
         releaseWild();
-        return false;
+        return Listing::NoMemory;
     }
     std::sort(wildIndex, wildIndex + wildCount, [](uint32_t a, uint32_t b) {
         return std::strcmp(wildNames + a, wildNames + b) < 0;
     });
-    return true;
+    return Listing::Done;
 }
 
 void copyOut(char* out, const char* text) {
@@ -274,7 +277,8 @@ int checkBeforeOpen(const char* path, int forWrite) {
     if (!forWrite) return 1;
     bool readOnly = (attributes & AttrReadOnly) || access(p, W_OK) != 0;
     formatted(text, sizeof text,
-              readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :" : "Overwrite file: \"%s\" ? (Y/N) :",
+              readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :"
+                       : "Overwrite file: \"%s\" ? (Y/N) :",
               path);
     putString(0, lastRow, text, settings.statusColour);
     int answer = askYesNo();
@@ -332,7 +336,8 @@ char* findOnPath(const char* name, char* out) {
             std::memcpy(dir, entry, len);
             dir[len] = 0;
             char candidate[kNameMax];
-            if (fits(candidate, dir, dir[len - 1] == '/' ? "" : "/", p) && access(candidate, F_OK) == 0) {
+            const char* sep = dir[len - 1] == '/' ? "" : "/";
+            if (fits(candidate, dir, sep, p) && access(candidate, F_OK) == 0) {
                 copyOut(out, candidate);
                 return out;
             }
@@ -350,12 +355,15 @@ char* expandWildcard(int first, const char* pattern, char* out) {
         const char* p = expandUserHome(pattern, expanded);
         struct stat st;
         // A name without wildcards, or one that exists (the shell has usually expanded the
-        // patterns already), stands for itself.
-        if (!std::strpbrk(p, "*?") || stat(p, &st) == 0 || !collectMatches(pattern, p)) {
-            copyOut(out, pattern);
-            return out;
+        // patterns already), stands for itself; so does a pattern whose directory is not there.
+        Listing listed = Listing::NoDirectory;
+        if (std::strpbrk(p, "*?") && stat(p, &st) != 0) listed = collectMatches(pattern, p);
+        if (listed == Listing::NoMemory) {
+            // Not the pattern itself: that would open a file named by it.
+            reportOutOfMemory();
+            return nullptr;
         }
-        if (wildCount == 0) {
+        if (listed == Listing::NoDirectory || wildCount == 0) {
             releaseWild();
             copyOut(out, pattern);
             return out;

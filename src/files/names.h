@@ -44,7 +44,7 @@ char* findOnPath(const char* name, char* out);
 // Command-line expansion, first (1) then next (0): the matches of the pattern's last component
 // in its directory, in byte order, directories and hidden names left out, each as the
 // pattern's directory part + the name. A name without wildcards, or one that exists, is taken
-// literally. Nothing matched: the pattern itself once. Then null.
+// literally. Nothing matched: the pattern itself once. Then null. Out of memory: reported, null.
 char* expandWildcard(int first, const char* pattern, char* out);
 char* directoryPart(char* out, const char* path);   // up to and including the last "/"
 // DOS wildcard rules: `*` and `?` match within a name, "*.*" matches every name, a pattern ending

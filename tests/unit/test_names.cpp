@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/memory.h"
 #include "files/fileio.h"
 #include "files/names.h"
 #include "fs_helpers.h"
@@ -325,6 +326,12 @@ TEST_F(Names, WildcardExpansion) {
     ASSERT_NE(expandWildcard(1, "*.c", out), nullptr);
     EXPECT_EQ(expansion("sub/*.c"), (std::vector<std::string>{"sub/y.c", "sub/z.c"}));
     EXPECT_EQ(expandWildcard(0, "sub/*.c", out), nullptr);
+
+    // Out of memory: reported, and no file named by the pattern itself.
+    memFailAfter(0, true);
+    EXPECT_EQ(expandWildcard(1, "*.c", out), nullptr);
+    memFailNever();
+    EXPECT_EQ(expandWildcard(0, "*.c", out), nullptr);
 }
 
 TEST_F(Names, WildcardsOnTheCommandLineOpenScreensInByteOrder) {
