@@ -1,0 +1,462 @@
+// Saving: the bytes written, line ends, backups, the save commands, saving at exit, and saves
+// that fail without touching the file on disk.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "core/codes.h"
+#include "core/startup.h"
+#include "files/loading.h"
+#include "files/saving.h"
+#include "platform/headless.h"
+#include "filetest.h"
+#include "scenario.h"
+#include "scripted.h"
+
+namespace {
+std::string repeat(char c, size_t n) { return std::string(n, c); }
+
+std::set<std::string> entries(const std::string& directory) {
+    std::set<std::string> out;
+    if (DIR* d = opendir(directory.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+}  // namespace
+
+class Saving : public Scenario {
+protected:
+    std::string lastRowText() const { return row(lastRow); }
+    bool messageStartsWith(const std::string& text) const {
+        return lastRowText().compare(0, text.size(), text) == 0;
+    }
+    void restart() {
+        resetEditor();
+        headlessStart(80, 25);
+    }
+    void scriptName(const std::string& name) {
+        scriptCommands({});
+        scriptText(name);
+        scriptMore({NewLine});
+    }
+};
+
+struct WriteCase {
+    const char* what;
+    std::vector<std::string> lines;
+    bool binary, strip, compress;
+    LineEnd end;
+    const char* name;
+    std::string bytes;
+};
+
+TEST_F(Saving, BytesWritten) {
+    openText({""}, "start.c");
+    std::snprintf(settings.tabSettings, kSettingText, ".c=4, .txt=0, .=8");
+    settings.createBak = 0;
+    const std::string longLine = repeat('x', 49995);
+    const std::vector<WriteCase> cases = {
+        {"two lines", {"a", "b", ""}, false, false, false, LineEndLF, "t.c", "a\nb\n"},
+        {"two lines, CR LF", {"a", "b", ""}, false, false, false, LineEndCRLF, "t.c", "a\r\nb\r\n"},
+        {"one empty line", {""}, false, false, false, LineEndCRLF, "t.c", ""},
+        {"no end line", {"a", "b"}, false, false, false, LineEndLF, "t.c", "a\nb"},
+        {"trailing spaces stripped, tabs kept", {"abc  ", "x\t", "x\t ", "   ", ""}, false, true,
+         false, LineEndLF, "t.c", "abc\nx\t\nx\t\n\n"},
+        {"stripping off keeps them", {"abc  ", ""}, false, false, false, LineEndLF, "t.c", "abc  \n"},
+        {"indent compressed, width 4", {"         x", "      ", "  \tx", "    ", "x    y", ""}, false,
+         false, true, LineEndLF, "t.c", "\t\t x\n\t\n  \tx\n\t\nx    y\n"},
+        {"strip, then compress", {"      ", "    y  ", ""}, false, true, true, LineEndLF, "t.c",
+         "\n\ty\n"},
+        {"width 0 leaves the indent", {"         x", "      ", ""}, false, false, true, LineEndLF,
+         "t.txt", "         x\n      \n"},
+        {"binary: bytes back to back", {"ab  ", "    c", "\r\n"}, true, true, true, LineEndCRLF,
+         "t.c", "ab      c\r\n"},
+        {"49,995-byte line and empty lines", {longLine, "", "", ""}, false, false, false, LineEndLF,
+         "t.c", longLine + "\n\n\n"},
+        {"CR LF across the block edge", {repeat('y', 49999), "z"}, false, false, false, LineEndCRLF,
+         "t.c", repeat('y', 49999) + "\r\nz"},
+        {"line longer than the block", {repeat('w', 120001), "v", ""}, false, false, false,
+         LineEndLF, "t.c", repeat('w', 120001) + "\nv\n"},
+        {"long indent compressed", {repeat(' ', 100002) + "x", ""}, false, false, true, LineEndLF,
+         "t.c", repeat('\t', 25000) + "  x\n"},
+        {"lines filling blocks exactly", std::vector<std::string>(10001, "123456789"), false, false,
+         false, LineEndLF, "t.c", [] {
+             std::string s;
+             for (int i = 0; i < 10000; i++) s += "123456789\n";
+             return s + "123456789";
+         }()},
+    };
+    for (const WriteCase& c : cases) {
+        Window* w = addScreenWith(c.lines, path(c.name));
+        if (c.binary) w->flags |= WinBinary;
+        w->lineEnd = c.end;
+        w->changeState = 1;
+        settings.stripTrailing = c.strip;
+        settings.compressOnSave = c.compress;
+        ASSERT_TRUE(saveFile(w)) << c.what;
+        EXPECT_EQ(readFile(c.name), c.bytes) << c.what;
+        EXPECT_EQ(w->changeState, 2) << c.what;
+    }
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"t.c", "t.txt"}));   // no temporary left
+}
+
+TEST_F(Saving, CompressIndentAndTrimmedLength) {
+    struct Case {
+        std::string in;
+        uint32_t width;
+        std::string out;
+    };
+    for (const Case& c : std::vector<Case>{{"         x", 4, "\t\t x"},
+                                           {"      ", 4, "\t"},
+                                           {"  \tx", 4, "  \tx"},
+                                           {"   ", 4, ""},
+                                           {"  x  ", 1, "\t\tx  "},
+                                           {"   x", 0, "   x"},
+                                           {"", 4, ""}}) {
+        char out[64];
+        uint32_t n = compressIndent(out, c.in.data(), uint32_t(c.in.size()), c.width);
+        EXPECT_EQ(std::string(out, n), c.out) << '"' << c.in << "\" width " << c.width;
+    }
+    Window* w = openText({"abc  ", "\t \t", "   "});
+    EXPECT_EQ(trimmedLength(w->firstLine), 3u);
+    EXPECT_EQ(trimmedLength(w->firstLine->next), 3u);   // a tab counts as text
+    EXPECT_EQ(trimmedLength(w->lastLine), 0u);
+}
+
+TEST_F(Saving, StrippingShortensTheLinesInMemory) {
+    Window* w = openText({"abc  ", "x\t", ""});
+    w->changeState = 1;
+    settings.stripTrailing = 1;
+    ASSERT_TRUE(saveFile(w));
+    EXPECT_EQ(w->firstLine->length, 3u);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "x\t", ""}));
+    expectInvariants();
+}
+
+TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
+    GTEST_SKIP() << "needs file loading, not landed yet";
+    struct Case {
+        const char* name;
+        const char* disk;
+        const char* saved;   // after line 1 became "A"
+    };
+    const std::vector<Case> cases = {
+        {"lf.c", "a\nb\n", "A\nb\n"},
+        {"crlf.c", "a\r\nb\r\n", "A\r\nb\r\n"},
+        {"mixed.c", "a\r\nb\nc\n", "A\r\nb\r\nc\r\n"},   // the first line end decides
+        {"noend.c", "a\nb", "A\nb\n"},                   // saved with a final line end
+    };
+    std::vector<std::string> args;
+    for (const Case& c : cases) args.push_back(writeFile(c.name, c.disk));
+    start(args);
+    Window* w = currentWindow;
+    for (const Case& c : cases) {
+        ASSERT_EQ(std::string(w->fileName), path(c.name));
+        if (w->flags & WinNotLoaded) {
+            ASSERT_EQ(loadFile(w, 0, w->flags), 1);
+        }
+        replaceLine(w, 1, "A");
+        ASSERT_TRUE(saveFile(w)) << c.name;
+        EXPECT_EQ(readFile(c.name), c.saved) << c.name;
+        w = w->nextScreen;
+    }
+}
+
+TEST_F(Saving, BackupNames) {
+    EXPECT_STREQ(backupName("/src/main.c"), "/src/main.c.bak");
+    EXPECT_STREQ(backupName("/src.old/Makefile"), "/src.old/Makefile.bak");
+
+    writeFile("main.c", "old c\n");
+    writeFile("main.h", "old h\n");
+    Window* c = openText({"new c", ""}, "main.c");
+    settings.createBak = 0;
+    c->changeState = 1;
+    ASSERT_TRUE(saveFile(c));
+    EXPECT_FALSE(exists("main.c.bak"));
+
+    settings.createBak = 1;
+    replaceLine(c, 1, "newer c");
+    ASSERT_TRUE(saveFile(c));
+    replaceLine(c, 1, "newest c");
+    ASSERT_TRUE(saveFile(c));
+    Window* h = addScreenWith({"new h", ""}, path("main.h"));
+    h->changeState = 1;
+    ASSERT_TRUE(saveFile(h));
+    EXPECT_EQ(readFile("main.c"), "newest c\n");
+    EXPECT_EQ(readFile("main.c.bak"), "newer c\n");   // the version before the last save
+    EXPECT_EQ(readFile("main.h"), "new h\n");
+    EXPECT_EQ(readFile("main.h.bak"), "old h\n");     // side by side with main.c's
+}
+
+TEST_F(Saving, ThroughASymbolicLink) {
+    writeFile("real.c", "old\n");
+    ASSERT_EQ(symlink("real.c", path("link.c").c_str()), 0);
+    Window* w = openText({"new", ""}, "link.c");
+    w->changeState = 1;
+    ASSERT_TRUE(saveFile(w));
+    struct stat st;
+    ASSERT_EQ(lstat(path("link.c").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile("real.c"), "new\n");
+}
+
+TEST_F(Saving, SaveFileUnderItsOwnName) {
+    Window* w = openText({"x", ""});
+    Window* sibling = addScreenWith({}, path("other.c"));
+    replaceLine(w, 1, "edited");
+
+    scriptCommands({NewLine});   // the prompt offers the window's own name
+    command(SaveFile);
+    EXPECT_EQ(readFile("text.c"), "edited\n");
+    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(sibling->changeState, 2);   // another file: untouched
+
+    scriptCommands({NewLine});
+    command(SaveFile);
+    EXPECT_TRUE(messageStartsWith("No Changes"));
+
+    // The same file by a relative name is the window's own file, not a copy.
+    replaceLine(w, 1, "again");
+    scriptName("text.c");
+    command(SaveFile);
+    EXPECT_EQ(readFile("text.c"), "again\n");
+    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(std::string(w->fileName), path("text.c"));
+}
+
+TEST_F(Saving, SaveFileUnderAnotherNameWritesACopy) {
+    writeFile("text.c", "on disk\n");
+    Window* w = openText({"edited", ""});
+    w->changeState = 1;
+    scriptName(path("copy.c"));
+    command(SaveFile);
+    EXPECT_EQ(readFile("copy.c"), "edited\n");
+    EXPECT_EQ(readFile("text.c"), "on disk\n");
+    EXPECT_EQ(std::string(w->fileName), path("text.c"));
+    EXPECT_EQ(w->changeState, 1);   // its own file still lacks the edits
+
+    // An unchanged window can be copied too.
+    w->changeState = 2;
+    scriptName(path("copy2.c"));
+    command(SaveFile);
+    EXPECT_EQ(readFile("copy2.c"), "edited\n");
+    EXPECT_EQ(w->changeState, 2);
+}
+
+TEST_F(Saving, SaveFileOverAnExistingFileAsksFirst) {
+    writeFile("copy.c", "keep\n");
+    Window* w = openText({"edited", ""});
+    w->changeState = 1;
+    scriptName(path("copy.c"));
+    scriptMore({'N'});
+    command(SaveFile);
+    EXPECT_EQ(readFile("copy.c"), "keep\n");
+    EXPECT_EQ(scriptLeft(), 0u);
+
+    scriptName(path("copy.c"));
+    scriptMore({'Y'});
+    command(SaveFile);
+    EXPECT_EQ(readFile("copy.c"), "edited\n");
+    EXPECT_EQ(w->changeState, 1);
+}
+
+TEST_F(Saving, SaveFileRefusals) {
+    Window* w = openText({"x", ""});
+    w->changeState = 1;
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+    scriptName(path("sub"));   // a directory
+    command(SaveFile);
+    EXPECT_TRUE(messageStartsWith("Read only or bad file name"));
+    EXPECT_EQ(std::string(w->fileName), path("text.c"));
+
+    if (geteuid() != 0) {
+        writeFile("locked.c", "locked\n");
+        chmod(path("locked.c").c_str(), 0444);
+        scriptName(path("locked.c"));
+        command(SaveFile);
+        EXPECT_TRUE(messageStartsWith("Read only or bad file name"));
+        EXPECT_EQ(readFile("locked.c"), "locked\n");
+    }
+
+    scriptCommands({Abort});
+    command(SaveFile);
+    EXPECT_EQ(std::string(w->fileName), path("text.c"));
+    EXPECT_FALSE(exists("text.c"));
+
+    // A read-only window does nothing and asks nothing.
+    w->flags |= WinReadOnly;
+    scriptCommands({NewLine});
+    command(SaveFile);
+    EXPECT_EQ(scriptLeft(), 1u);
+    EXPECT_FALSE(exists("text.c"));
+    EXPECT_EQ(w->changeState, 1);
+}
+
+TEST_F(Saving, QuickSave) {
+    Window* w = openText({"x", ""});
+    command(QuickSave);
+    EXPECT_TRUE(messageStartsWith("No Changes"));
+    EXPECT_FALSE(exists("text.c"));
+
+    replaceLine(w, 1, "quick");
+    command(QuickSave);
+    EXPECT_EQ(readFile("text.c"), "quick\n");
+    EXPECT_EQ(w->changeState, 2);
+}
+
+// --- failures -------------------------------------------------------------------------------
+
+TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* reason;
+        bool needsUser;   // permissions do not stop root
+    };
+    ASSERT_EQ(mkdir(path("gone").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(path("ro").c_str(), 0755), 0);
+    writeFile("big.c", "old big\n");
+    writeFile("ro/x.c", "old ro\n");
+    chmod(path("ro/x.c").c_str(), 0444);
+    chmod(path("ro").c_str(), 0555);
+    const std::vector<Case> cases = {
+        {"file size limit", "big.c", "File too large", false},
+        {"directory removed", "gone/x.c", "No such file or directory", false},
+        {"new file, directory not writable", "ro/new.c", "Permission denied", true},
+        {"read-only file, directory not writable", "ro/x.c", "Permission denied", true},
+    };
+    openText({""}, "start.c");
+    ASSERT_EQ(rmdir(path("gone").c_str()), 0);
+    for (const Case& c : cases) {
+        if (c.needsUser && geteuid() == 0) continue;
+        std::string before = exists(c.name) ? readFile(c.name) : "<none>";
+        Window* w = addScreenWith({repeat('q', 20000), "b", ""}, path(c.name));
+        w->changeState = 1;
+        bool ok;
+        {
+            FileSizeLimit limit(4096);
+            ok = saveFile(w);
+        }
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(w->changeState, 1) << c.what;
+        EXPECT_EQ(exists(c.name) ? readFile(c.name) : "<none>", before) << c.what;
+        EXPECT_TRUE(messageStartsWith("Cannot save ")) << c.what << ": " << lastRowText();
+        EXPECT_NE(lastRowText().find(std::string(c.name) + ": " + c.reason), std::string::npos)
+            << c.what << ": " << lastRowText();
+    }
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"big.c", "ro"}));
+    EXPECT_EQ(entries(path("ro")), (std::set<std::string>{"x.c"}));
+}
+
+TEST_F(Saving, FailedSaveKeepsTrailingSpacesInMemory) {
+    settings.stripTrailing = 1;
+    Window* w = openText({"abc  ", ""}, "gone/x.c");
+    w->changeState = 1;
+    EXPECT_FALSE(saveFile(w));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"abc  ", ""}));
+}
+
+TEST_F(Saving, LongNameStillShowsTheReason) {
+    std::string name = "gone/" + repeat('n', 150) + ".c";
+    Window* w = openText({"x", ""}, name);
+    w->changeState = 1;
+    EXPECT_FALSE(saveFile(w));
+    std::string r = lastRowText();
+    EXPECT_TRUE(messageStartsWith("Cannot save ...")) << r;
+    EXPECT_NE(r.find("nnn.c: No such file or directory"), std::string::npos) << r;
+}
+
+// --- saving at exit -------------------------------------------------------------------------
+
+TEST_F(Saving, SavePromptAsksForEachChangedFile) {
+    writeFile("a.c", "old a\n");
+    writeFile("b.c", "old b\n");
+    Window* a = openText({"one", ""}, "a.c");
+    Window* b = addScreenWith({"two", ""}, path("b.c"));
+    Window* unchanged = addScreenWith({"three", ""}, path("c.c"));
+    (void)unchanged;
+    a->changeState = b->changeState = 1;
+    scriptCommands({'x', 'N', 'Y'});   // a key that is no answer beeps and is ignored
+    EXPECT_EQ(command(SavePrompt), ResultQuit);
+    // Screens are visited from the one after the current window: b.c first, c.c is unchanged.
+    std::string expected = "\r\n(OS) Save " + path("b.c") + " (Y,N)\r(OS) Not Saved \xCD\xCD\x10 " +
+                           path("b.c") + "\r\n(OS) Save " + path("a.c") + " (Y,N)\r(OS) Saving " +
+                           "\xCD\xCD\xCD\xCD\xCD\x10 " + path("a.c");
+    EXPECT_NE(normalScreen().find(expected), std::string::npos) << normalScreen();
+    EXPECT_EQ(readFile("b.c"), "old b\n");
+    EXPECT_EQ(readFile("a.c"), "one\n");
+    EXPECT_FALSE(exists("c.c"));
+}
+
+TEST_F(Saving, SaveAllWritesEveryChangedFileOnce) {
+    for (uint32_t code : {SaveAll, SaveAllOnExit}) {
+        Window* a = openText({"one", ""}, "a.c");
+        Window* b = addScreenWith({"two", ""}, path("b.c"));
+        // A second window on a.c, sharing its lines.
+        Window* a2 = addScreenWith({}, path("a.c"));
+        freeLineList(a2->firstLine);
+        a2->fileId = a->fileId;
+        a2->firstLine = a2->curLine = a->firstLine;
+        a2->lastLine = a->lastLine;
+        a2->lineCount = a->lineCount;
+        a->changeState = a2->changeState = b->changeState = 1;
+        scriptCommands({});
+        size_t before = normalScreen().size();
+        EXPECT_EQ(command(code), ResultQuit);
+        std::string said = normalScreen().substr(before);
+        EXPECT_EQ(said, "\r\n\r(OS) Saving \xCD\xCD\xCD\xCD\xCD\x10 " + path("b.c") +
+                            "\r\n\r(OS) Saving \xCD\xCD\xCD\xCD\xCD\x10 " + path("a.c"))
+            << std::hex << code;
+        EXPECT_EQ(readFile("a.c"), "one\n");
+        EXPECT_EQ(readFile("b.c"), "two\n");
+        restart();
+        unlink(path("a.c").c_str());
+        unlink(path("b.c").c_str());
+    }
+}
+
+TEST_F(Saving, SaveNoneWritesNothing) {
+    Window* a = openText({"one", ""}, "a.c");
+    a->changeState = 1;
+    EXPECT_EQ(command(SaveNone), ResultQuit);
+    EXPECT_FALSE(exists("a.c"));
+    EXPECT_EQ(currentWindow, shellWindow);
+}
+
+TEST_F(Saving, FailedSaveAtExitReturnsToTheEditor) {
+    for (uint32_t code : {SaveAll, SaveAllOnExit, SavePrompt}) {
+        Window* w = openText({"lost?", ""}, "gone/x.c");
+        Window* b = addScreenWith({"fine", ""}, path("b.c"));
+        Window* c = addScreenWith({"declined", ""}, path("c.c"));
+        w->changeState = b->changeState = c->changeState = 1;
+        // Order of the questions: b.c, c.c, then the current window's gone/x.c.
+        scriptCommands({'Y', 'N', 'Y'});
+        EXPECT_EQ(command(code), ResultDone) << std::hex << code;
+        EXPECT_EQ(currentWindow, w);
+        EXPECT_EQ(w->changeState, 1);
+        EXPECT_EQ(b->changeState, 2);
+        EXPECT_EQ(readFile("b.c"), "fine\n");
+        if (code == SavePrompt) {
+            EXPECT_EQ(c->changeState, 1);   // answered N: still to be saved
+            EXPECT_FALSE(exists("c.c"));
+        }
+        EXPECT_NE(normalScreen().find("\r\n(OS) Cannot save " + path("gone/x.c") +
+                                      ": No such file or directory"),
+                  std::string::npos)
+            << normalScreen();
+        EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+        expectInvariants();
+        restart();
+        unlink(path("b.c").c_str());
+        unlink(path("c.c").c_str());
+    }
+}
