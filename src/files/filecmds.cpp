@@ -155,7 +155,6 @@ int readBeside(Window* w, uint32_t code) {
         w->windowCount--;   // the count stays that of the windows linked
         return ResultNoMemory;
     }
-    if (shared) showMessage("Buffer exists elsewhere");
     n->curLine = n->firstLine;
     n->textIndex = 0;
     n->column = 1;
@@ -178,6 +177,8 @@ int readBeside(Window* w, uint32_t code) {
     }
     currentWindow = n;
     drawSeparators();
+    // After the separators, whose status line would otherwise cover it at once.
+    if (shared) showMessage("Buffer exists elsewhere");
     return ResultDone;
 }
 
