@@ -22,7 +22,7 @@
 
 namespace {
 // Room for a message that names a file and gives a reason.
-constexpr size_t kMessageMax = kNameMax + 256;
+constexpr size_t kMessageMax = kNameMax + 512;
 
 char failureText[kMessageMax];   // the last failed save, for the message line
 char reasonText[256];            // why it failed
@@ -87,23 +87,31 @@ bool putCompressed(Output& o, const char* text, uint32_t length, uint32_t width)
 // Writes w's lines to path through the safe writer. The lines in memory are not touched.
 bool writeLines(Window* w, const char* path) {
     Output o;
-    if (!reserveScreenBuffer(50000)) {
+    if (!reserveScreenBuffer(kSaveBlock) && !reserveScreenBuffer(50000)) {
         o.sw.error = ENOMEM;
         std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
         return false;
     }
-    o.block = screenBufferBytes;
+    o.block = screenBufferBytes < kSaveBlock ? screenBufferBytes : kSaveBlock;
     bool text = !(w->flags & WinBinary);
     bool strip = text && settings.stripTrailing;
     uint32_t width = text && settings.compressOnSave ? tabWidthFor(path) : 0;
     const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
-    size_t endLength = std::strlen(end);
+    uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
 
     bool ok = safeWriteBegin(o.sw, path, settings.createBak != 0);
     for (const LineNode* line = w->firstLine; ok && line; line = line->next) {
         uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
+        uint32_t e = line->next ? endLength : 0;
+        if (!width && o.block - o.used > n + e) {
+            // The common case: the line and its end fit in the block.
+            std::memcpy(screenBuffer + o.used, line->text(), n);
+            std::memcpy(screenBuffer + o.used + n, end, e);
+            o.used += n + e;
+            continue;
+        }
         ok = width ? putCompressed(o, line->text(), n, width) : put(o, line->text(), n);
-        if (ok && text && line->next) ok = put(o, end, endLength);
+        if (ok && e) ok = put(o, end, e);
     }
     if (ok) ok = flushOutput(o);
     if (ok) ok = safeWriteCommit(o.sw);

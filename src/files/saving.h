@@ -4,6 +4,10 @@
 
 #include "core/state.h"
 
+// Bytes of text gathered in screenBuffer before each write (page-sized writes cost the kernel
+// least); a line longer than that is written straight from the line.
+constexpr uint32_t kSaveBlock = 262144;
+
 // Writes the file safely (see files/fileio.h). true on success: changeState 2 and the undo
 // history discarded. On failure an error naming the file and the reason is shown and the
 // window stays changed.

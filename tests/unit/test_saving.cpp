@@ -82,17 +82,19 @@ TEST_F(Saving, BytesWritten) {
          "t.c", "ab      c\r\n"},
         {"49,995-byte line and empty lines", {longLine, "", "", ""}, false, false, false, LineEndLF,
          "t.c", longLine + "\n\n\n"},
-        {"CR LF across the block edge", {repeat('y', 49999), "z"}, false, false, false, LineEndCRLF,
-         "t.c", repeat('y', 49999) + "\r\nz"},
-        {"line longer than the block", {repeat('w', 120001), "v", ""}, false, false, false,
-         LineEndLF, "t.c", repeat('w', 120001) + "\nv\n"},
-        {"long indent compressed", {repeat(' ', 100002) + "x", ""}, false, false, true, LineEndLF,
-         "t.c", repeat('\t', 25000) + "  x\n"},
-        {"lines filling blocks exactly", std::vector<std::string>(10001, "123456789"), false, false,
-         false, LineEndLF, "t.c", [] {
+        {"CR LF across the block edge", {repeat('y', kSaveBlock - 1), "z"}, false, false, false,
+         LineEndCRLF, "t.c", repeat('y', kSaveBlock - 1) + "\r\nz"},
+        {"line of exactly one block", {repeat('u', kSaveBlock), "z"}, false, false, false,
+         LineEndLF, "t.c", repeat('u', kSaveBlock) + "\nz"},
+        {"line longer than two blocks", {"a", repeat('w', 2 * kSaveBlock + 1), "v", ""}, false,
+         false, false, LineEndLF, "t.c", "a\n" + repeat('w', 2 * kSaveBlock + 1) + "\nv\n"},
+        {"long indent compressed", {repeat(' ', 4 * kSaveBlock + 2) + "x", ""}, false, false, true,
+         LineEndLF, "t.c", repeat('\t', kSaveBlock) + "  x\n"},
+        {"lines filling blocks exactly", std::vector<std::string>(2 * kSaveBlock / 64 + 1, repeat('l', 63)),
+         false, false, false, LineEndLF, "t.c", [] {
              std::string s;
-             for (int i = 0; i < 10000; i++) s += "123456789\n";
-             return s + "123456789";
+             for (uint32_t i = 0; i < 2 * kSaveBlock / 64; i++) s += repeat('l', 63) + "\n";
+             return s + repeat('l', 63);
          }()},
     };
     for (const WriteCase& c : cases) {

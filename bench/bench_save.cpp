@@ -1,0 +1,213 @@
+// Saving a large file: process time without and with the sync, wall time, and the memory the
+// save needs beyond the text; then the same save by vim, timed the same way.
+//
+//   make bench && build/bench_save [directory] [runs]
+//
+// The text is 1.7 million lines of 61 bytes (about 100 MB). It is built in memory, then saved
+// with saveFile; fsync is wrapped here so the time spent in it can be told apart. The file is
+// written into the directory (default: a new one under /tmp) and removed at the end.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config/settings.h"
+#include "core/state.h"
+#include "edit/linestore.h"
+#include "files/saving.h"
+#include "platform/headless.h"
+
+namespace {
+constexpr uint32_t kLines = 1700000;
+constexpr uint32_t kLineBytes = 61;
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+double processTime() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+double userTime() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return seconds(u.ru_utime);
+}
+
+double wallTime() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double syncProcess = 0, syncWall = 0;
+
+// kB of a field of /proc/self/status ("VmRSS:", "VmHWM:").
+long statusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
+    std::fclose(f);
+    return kb;
+}
+
+bool resetPeak() {
+    int fd = open("/proc/self/clear_refs", O_WRONLY);
+    if (fd < 0) return false;
+    bool ok = write(fd, "5", 1) == 1;
+    close(fd);
+    return ok;
+}
+
+Window* buildText(const std::string& fileName) {
+    Window* w = newWindow();
+    std::snprintf(w->fileName, kNameMax, "%s", fileName.c_str());
+    w->fileId = nextFileId++;
+    char text[kLineBytes + 1];
+    LineNode* prev = nullptr;
+    for (uint32_t i = 0; i <= kLines; i++) {   // the last one is the empty end line
+        uint32_t n = i < kLines ? kLineBytes : 0;
+        LineNode* line = allocLine(n + 10);
+        if (!line) {
+            std::fprintf(stderr, "out of memory building the text\n");
+            std::exit(1);
+        }
+        if (n) {
+            std::snprintf(text, sizeof text, "%09u    int value = compute(alpha, beta, gamma); // x", i);
+            std::memcpy(line->text(), text, n);
+        }
+        line->length = n;
+        linkAfter(prev, line);
+        if (!prev) w->firstLine = line;
+        prev = line;
+        w->lineCount++;
+    }
+    w->lastLine = prev;
+    w->curLine = w->firstLine;
+    w->changeState = 1;
+    currentWindow = returnWindow = w;
+    return w;
+}
+
+struct ChildTimes {
+    double process = -1, wall = -1;
+};
+
+ChildTimes runChild(const char* const argv[]) {
+    ChildTimes t;
+    double start = wallTime();
+    pid_t pid = fork();
+    if (pid < 0) return t;
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    int status = 0;
+    rusage u;
+    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 127)
+        return t;
+    t.wall = wallTime() - start;
+    t.process = seconds(u.ru_utime) + seconds(u.ru_stime);
+    return t;
+}
+}  // namespace
+
+// Every fsync of the editor passes through here, so its time can be taken out.
+extern "C" int fsync(int fd) {
+    double p = processTime(), w = wallTime();
+    int r = int(syscall(SYS_fsync, fd));
+    syncProcess += processTime() - p;
+    syncWall += wallTime() - w;
+    return r;
+}
+
+int main(int argc, char** argv) {
+    std::string directory;
+    if (argc > 1) {
+        directory = argv[1];
+    } else {
+        char tmpl[] = "/tmp/vorla-bench-XXXXXX";
+        if (!mkdtemp(tmpl)) return 1;
+        directory = tmpl;
+    }
+    int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    std::string file = directory + "/big.c";
+    std::string vimOut = directory + "/vim-out.c";
+
+    headlessStart(80, 25);
+    setDefaultSettings();
+    computeGeometry(80, 25);
+    settings.createBak = 0;
+    settings.stripTrailing = 0;
+    settings.compressOnSave = 0;
+    Window* w = buildText(file);
+
+    std::printf("saving %u lines of %u bytes (%.1f MB) to %s\n", kLines, kLineBytes,
+                double(kLines) * (kLineBytes + 1) / 1e6, file.c_str());
+    std::printf("%-28s %10s %10s %10s %10s %10s %12s\n", "", "process", "(user)", "+ sync", "wall",
+                "sync wall", "peak extra");
+    for (int run = 0; run < runs; run++) {
+        w->changeState = 1;
+        syncProcess = syncWall = 0;
+        bool peakReset = resetPeak();
+        long rssBefore = statusKb("VmRSS:");
+        double p0 = processTime(), w0 = wallTime(), u0 = userTime();
+        bool ok = saveFile(w);
+        double p1 = processTime(), w1 = wallTime(), u1 = userTime();
+        long peak = statusKb("VmHWM:");
+        if (!ok) {
+            std::printf("save failed: %s\n", saveFailureText());
+            return 1;
+        }
+        char extra[32];
+        if (peakReset && peak >= 0 && rssBefore >= 0)
+            std::snprintf(extra, sizeof extra, "%ld kB", peak - rssBefore);
+        else
+            std::snprintf(extra, sizeof extra, "n/a");
+        std::string label = "vorla saveFile, run " + std::to_string(run + 1);
+        std::printf("%-28s %9.3fs %9.3fs %9.3fs %9.3fs %9.3fs %12s\n", label.c_str(),
+                    (p1 - p0) - syncProcess, u1 - u0, p1 - p0, w1 - w0, syncWall, extra);
+    }
+
+    // vim on the same file: the load alone, then the load and the write.
+    const char* loadOnly[] = {"vim", "-u", "NONE", "-es", "-c", "q!", file.c_str(), nullptr};
+    std::string writeCommand = "w! " + vimOut;
+    const char* loadWrite[] = {"vim", "-u", "NONE", "-es", "-c", writeCommand.c_str(), "-c", "q",
+                               file.c_str(), nullptr};
+    for (int run = 0; run < runs; run++) {
+        ChildTimes a = runChild(loadOnly);
+        ChildTimes b = runChild(loadWrite);
+        if (a.process < 0 || b.process < 0) {
+            std::printf("vim could not be run\n");
+            break;
+        }
+        std::printf("%-28s %10s %9.3fs %9.3fs\n", ("vim load + write, run " + std::to_string(run + 1)).c_str(), "",
+                    b.process, b.wall);
+        std::printf("%-28s %10s %9.3fs %9.3fs\n", "  of which the write", "", b.process - a.process,
+                    b.wall - a.wall);
+    }
+    unlink(vimOut.c_str());
+    unlink(file.c_str());
+    if (argc <= 1) rmdir(directory.c_str());
+    resetEditorState();
+    return 0;
+}
