@@ -204,10 +204,10 @@ const char* readFailureReason() { return failureReason; }
 
 namespace {
 
-// Reads an open regular file into the list behind `end`; `prev` ends as its last node. 1, 2 on a
-// read error (*err its errno), or 5 when out of memory.
-int readOpenFile(int fd, const char* fileName, uint32_t windowFlags, uint64_t room, LineNode* end,
-                 LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
+// Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
+// last node. 1, 2 on a read error (*err its errno), or 5 when out of memory.
+int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
+                 LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
     bool binary = windowFlags & WinBinary;
     uint32_t width = !binary && settings.expandTabsOnLoad ? tabWidthFor(fileName) : 0;
     LineNode* tail = end;
@@ -229,7 +229,11 @@ int readOpenFile(int fd, const char* fileName, uint32_t windowFlags, uint64_t ro
     } else {
         uint32_t recLen = settings.binaryLineLength ? settings.binaryLineLength : kDefaultBinaryLength;
         rd.error = 0;
-        if (!ensureBuffer(recLen > kReadBlock ? recLen : kReadBlock)) noMemory = true;
+        // Room for one whole record, but no more than the file needs when it is shorter.
+        size_t want = recLen;
+        if (fileBytes >= 0 && uint64_t(fileBytes) < want) want = size_t(fileBytes) + 1;
+        if (want < kReadBlock) want = kReadBlock;
+        if (!ensureBuffer(want)) noMemory = true;
         size_t start = 0, have = 0;
         bool eof = false;
         while (!noMemory) {
@@ -298,8 +302,8 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
         } else {
             posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             LineNode* tail = end;
-            result = readOpenFile(file.fd, fileName, windowFlags, uint64_t(UINT32_MAX) - *counter,
-                                  end, &tail, &count, &ending, &err);
+            result = readOpenFile(file.fd, st.st_size, fileName, windowFlags,
+                                  uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err);
             trimBuffer();
             if (result == 5) {
                 loadArenaEnd();

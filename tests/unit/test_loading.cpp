@@ -206,6 +206,7 @@ TEST_F(Loading, BinaryRecords) {
         {80, 160, {80, 80}},
         {100000, 250000, {100000, 100000, 50000}},
         {1000000, 1500000, {1000000, 500000}},   // above any read block
+        {4000000000u, 160, {160}},               // no 4 GB buffer for a short file
         {75, 0, {}},
     };
     for (const Case& c : cases) {
