@@ -58,7 +58,6 @@ protected:
 // --- InsFile --------------------------------------------------------------------------------
 
 TEST_F(FileCommands, InsertFileBeforeTheCurrentLine) {
-    GTEST_SKIP() << "needs file loading, not landed yet";
     writeFile("three.c", "i1\ni2\ni3\n");
     Window* w = openText(numbered(20));
     goToLine(w, 10);

@@ -145,7 +145,6 @@ TEST_F(Saving, StrippingShortensTheLinesInMemory) {
 }
 
 TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
-    GTEST_SKIP() << "needs file loading, not landed yet";
     struct Case {
         const char* name;
         const char* disk;
