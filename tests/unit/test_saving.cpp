@@ -461,3 +461,25 @@ TEST_F(Saving, FailedSaveAtExitReturnsToTheEditor) {
         unlink(path("c.c").c_str());
     }
 }
+
+TEST_F(Saving, AltXZThatCannotSaveKeepsTheEditorRunning) {
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+    std::string file = writeFile("sub/a.c", "a\n");
+    ASSERT_EQ(start({file}), -1);   // started, then waited for keys
+    replaceLine(currentWindow, 1, "xa");
+    ASSERT_EQ(rmdir(path("sub").c_str()), -1);   // not empty: remove it with its file
+    unlink(file.c_str());
+    ASSERT_EQ(rmdir(path("sub").c_str()), 0);
+    keys({altLetterKey('X'), 'Z'});
+    EXPECT_EQ(run(), -1);   // the editor did not end
+    EXPECT_NE(currentWindow, shellWindow);
+    EXPECT_EQ(currentWindow->changeState, 1);
+    EXPECT_NE(normalScreen().find("(OS) Cannot save " + file), std::string::npos) << normalScreen();
+    EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+
+    // Once the directory is back, the same keys save and end the editor.
+    ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
+    keys({altLetterKey('X'), 'Z'});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(readFile("sub/a.c"), "xa\n");
+}
