@@ -172,7 +172,19 @@ void syncSiblingWindows(Window* w, int32_t d) {
         q->undoCapacity = w->undoCapacity;
         q->undoCount = w->undoCount;
         uint32_t firstVisible = q->lineNo - (q->cursorY - q->top);
-        if (w->lineNo < q->lineNo && w->lineNo < firstVisible) q->lineNo += d;
+        if (w->lineNo < q->lineNo && w->lineNo < firstVisible) {
+            q->lineNo += d;
+        } else if (d != 0 && q->lineNo != w->lineNo && q->lineNo + 1 >= w->lineNo) {
+            // Lines came or went next to (or inside) q's view while q keeps its line number:
+            // its line is the one now at that number, found from w's, which is close by.
+            LineNode* p = w->curLine;
+            uint32_t at = w->lineNo;
+            while (at < q->lineNo && p->next) p = p->next, at++;
+            while (at > q->lineNo && p->prev) p = p->prev, at--;
+            q->curLine = p;
+            q->lineNo = at;
+            if (q->cursorY - q->top > at - 1) q->cursorY = q->top + at - 1;
+        }
     });
 }
 

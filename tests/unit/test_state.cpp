@@ -133,10 +133,14 @@ TEST_F(State, SyncSiblingsMovesLineNumbersOnlyAboveTheirView) {
     EXPECT_EQ(b->lineNo, 28u);
     EXPECT_EQ(b->lineCount, 43u);
     EXPECT_TRUE(b->flags & WinRedraw);
-    // A change inside b's view leaves its line number alone.
+    // A line added inside b's view leaves its line number alone; b's line is the one now there.
     a->lineNo = 26;
+    a->curLine = b->curLine->prev->prev;
+    linkAfter(a->curLine, allocLine(0));
+    a->lineCount++;
     syncSiblingWindows(a, 1);
     EXPECT_EQ(b->lineNo, 28u);
+    EXPECT_EQ(b->curLine, a->curLine->next->next);
     a->lineNo = 1;
     a->curLine = a->firstLine;
     b->lineNo = 28;
