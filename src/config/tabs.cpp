@@ -1,7 +1,48 @@
-// Tab widths by file extension (stand-in until the lookup lands).
+// Tab widths by file extension, from the "Tabs" setting.
 #include "config/tabs.h"
 
-uint32_t tabWidthFor(const char*) { return 8; }
+#include <cctype>
+#include <cstring>
+
+#include "config/settings.h"
+
+namespace {
+char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
+
+// True when the setting holds the lower-cased key at `at` (the key's bytes compared exactly).
+bool keyAt(const char* setting, size_t settingLength, size_t at, const char* key,
+           size_t keyLength) {
+    if (keyLength > settingLength - at) return false;
+    for (size_t i = 0; i < keyLength; i++)
+        if (setting[at + i] != lower(key[i])) return false;
+    return true;
+}
+}  // namespace
+
+uint32_t tabWidthFor(const char* fileName) {
+    // The key comes from the file's own name: a dot in a directory name says nothing of it.
+    const char* name = fileName ? fileName : "";
+    const char* slash = std::strrchr(name, '/');
+    if (slash) name = slash + 1;
+    const char* key = std::strchr(name, '.');
+    if (!key) key = ".=";
+    size_t keyLength = std::strlen(key);
+
+    const char* setting = settings.tabSettings;
+    size_t length = strnlen(setting, kSettingText);
+    size_t at = 0;
+    while (at < length && !keyAt(setting, length, at, key, keyLength)) at++;
+    if (at >= length) return 8;
+
+    while (at < length && !std::isdigit(static_cast<unsigned char>(setting[at]))) at++;
+    uint32_t width = 0;
+    for (; at < length && std::isdigit(static_cast<unsigned char>(setting[at])); at++) {
+        uint32_t digit = uint32_t(setting[at] - '0');
+        // Saturates rather than wrapping: a long run of digits is a very wide tab, not a small one.
+        width = width > (UINT32_MAX - digit) / 10 ? UINT32_MAX : width * 10 + digit;
+    }
+    return width;
+}
 
 uint32_t tabStepFor(const char* fileName) {
     uint32_t w = tabWidthFor(fileName);

@@ -1,7 +1,9 @@
-// Messages, prompts and the pick list (the input field and the pick list are stand-ins).
+// Messages, prompts, the input field and the pick list.
 #include "console/prompt.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "config/settings.h"
 #include "console/keyboard.h"
@@ -55,12 +57,360 @@ int askYesNo() {
     }
 }
 
-uint32_t editLine(uint32_t, uint32_t, char*, uint32_t, uint32_t, uint32_t, uint8_t) {
-    return Abort;
+namespace {
+// The input field's private copy of the text: edits reach the caller only when the input ends
+// with a code other than Abort.
+char fieldText[kNameMax];
+// The pick list's type-ahead characters.
+char typed[kNameMax];
+
+bool isUpperCaseable(uint32_t c) { return c >= 'a' && c <= 'z'; }
+
+void drawField(uint32_t col, uint32_t row, uint32_t width, uint32_t length, uint32_t offset,
+               uint8_t attr) {
+    uint32_t shown = length > offset ? std::min(width, length - offset) : 0;
+    putChars(col, row, fieldText + offset, shown, attr);
+    putChars(col + shown, row, blankRow(), width - shown, attr);
+}
+}  // namespace
+
+uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint32_t width,
+                  uint32_t options, uint8_t attr) {
+    if (size <= 1 || size > kNameMax) return Abort;
+    const uint32_t max = size - 1;
+
+    uint32_t length = 0;
+    while (length <= max && buffer[length]) length++;
+    if (length > max) length = 0;   // a preset that does not fit is dropped, not cut
+    std::memcpy(fieldText, buffer, length);
+    uint32_t cursor = length;
+
+    // The field never runs past the right edge, so the cursor always stays on screen.
+    if (col < screenCols) width = std::min(width, screenCols - col);
+    if (width == 0) width = 1;
+    bool replace = options & EditReplace;
+    bool insert = true;
+    uint32_t offset = width > cursor ? 0 : cursor - width + 1;
+
+    displayFlags &= ~DispStatusDirty;
+    displayFlags |= DispMsgLock;
+    uint32_t savedCol, savedRow;
+    getCursor(&savedCol, &savedRow);
+
+    auto giveBack = [&] {
+        std::memcpy(buffer, fieldText, length);
+        buffer[length] = 0;
+    };
+
+    uint32_t code;
+    for (;;) {
+        if (offset > cursor) offset = cursor;
+        else if (offset + width <= cursor) offset = cursor + 1 - width;
+        drawField(col, row, width, length, offset, attr);
+        setCursor(col + cursor - offset, row);
+
+        code = nextCommand();
+        bool keepReplace = false;
+        bool ends = false;
+        if (code & CodePasted) {
+            // Pasted text is typed; a pasted line break is not an Enter and ends nothing.
+            code &= ~CodePasted;
+            if (code >= 0x100 || code == '\r' || code == '\n') code = NullCmd;
+        }
+        switch (code) {
+        case CsrRight:
+            if (cursor < length) cursor++;
+            break;
+        case CsrLeft:
+            if (cursor > 0) cursor--;
+            break;
+        case StartOfLine: cursor = 0; break;
+        case EndOfLine: cursor = length; break;
+        case DelCurChar:
+            if (cursor < length) {
+                std::memmove(fieldText + cursor, fieldText + cursor + 1, length - cursor - 1);
+                length--;
+            }
+            break;
+        case DelLastChar:
+            if (cursor > 0) {
+                std::memmove(fieldText + cursor - 1, fieldText + cursor, length - cursor);
+                length--;
+                cursor--;
+            }
+            break;
+        case DelLine:
+            length = 0;
+            cursor = 0;
+            break;
+        case ToggleIns: insert = !insert; break;
+        case NewLine:
+            giveBack();
+            ends = true;
+            break;
+        case CsrUp:
+        case CsrDn:
+            if (options & EditVertExit) {
+                giveBack();
+                ends = true;
+            } else {
+                beep();
+            }
+            break;
+        case DOSToggle:
+            if (options & EditShellExit) {
+                giveBack();
+                ends = true;
+            } else {
+                beep();
+            }
+            break;
+        case Abort: ends = true; break;
+        case SaveConfig:
+            giveBack();
+            displayFlags &= ~DispMsgLock;
+            // A failed save reports itself; only a written file is announced.
+            if (saveSettings()) showMessage("Config saved");
+            displayFlags |= DispMsgLock;
+            break;
+        case NullCmd: keepReplace = true; break;
+        default: {
+            uint32_t c = code;
+            if ((options & EditDigits) && (c < '0' || c > '9')) {
+                beep();
+                keepReplace = c >= 0x100;
+                break;
+            }
+            if ((options & EditUpper) && isUpperCaseable(c)) c -= 'a' - 'A';
+            if (c >= 0x100) {
+                beep();
+                keepReplace = true;
+                break;
+            }
+            if (c == 0) {   // a NUL would end the text early
+                beep();
+                break;
+            }
+            if (cursor >= max && !replace) {
+                beep();
+                break;
+            }
+            if (replace) length = cursor = offset = 0;
+            if (insert) {
+                if (length >= max) {
+                    beep();
+                    break;
+                }
+                std::memmove(fieldText + cursor + 1, fieldText + cursor, length - cursor);
+                fieldText[cursor] = char(c);
+                length++;
+            } else {
+                fieldText[cursor] = char(c);
+                if (cursor == length) length++;
+            }
+            cursor++;
+            break;
+        }
+        }
+        if (ends) break;
+        if (!keepReplace) replace = false;
+    }
+
+    setCursor(savedCol, savedRow);
+    displayFlags |= DispStatusDirty;
+    displayFlags &= ~DispMsgLock;
+    return code;
 }
 
-uint32_t pickFromList(const void*, const char* const*, uint32_t, uint32_t, uint32_t) {
-    return 0xFFFF;
+namespace {
+// Geometry and items of the pick list being shown.
+struct PickList {
+    const char* base;
+    uint32_t count, stride, width;
+    uint32_t left, top, visible;
+};
+
+const char* itemName(const PickList& p, uint32_t i) {
+    const char* name;
+    std::memcpy(&name, p.base + size_t(i) * p.stride, sizeof name);
+    return name ? name : "";
 }
 
-void resetPrompt() {}
+// One row of the interior: a blank, the name cut to the list's width, blanks to the frame.
+void drawItem(const PickList& p, uint32_t index, uint32_t k, uint8_t attr) {
+    const char* name = itemName(p, index);
+    uint32_t n = 0;
+    while (n < p.width && name[n]) n++;
+    uint32_t r = p.top + 1 + k;
+    putChars(p.left + 1, r, " ", 1, attr);
+    putChars(p.left + 2, r, name, n, attr);
+    putChars(p.left + 2 + n, r, blankRow(), p.width - n, attr);
+}
+
+void blankInterior(const PickList& p) {
+    fillRect(p.left + 1, p.top + 1, p.visible, p.width + 1, ' ', settings.textColour);
+}
+
+bool startsWithTyped(const char* name, uint32_t t) {
+    for (uint32_t i = 0; i < t; i++) {
+        int a = std::tolower(static_cast<unsigned char>(name[i]));
+        int b = std::tolower(static_cast<unsigned char>(typed[i]));
+        if (a != b || name[i] == 0) return false;
+    }
+    return true;
+}
+
+// First item starting with the type-ahead text, or count when none does.
+uint32_t findTyped(const PickList& p, uint32_t t) {
+    for (uint32_t i = 0; i < p.count; i++)
+        if (startsWithTyped(itemName(p, i), t)) return i;
+    return p.count;
+}
+}  // namespace
+
+uint32_t pickFromList(const void* items, const char* const* messages, uint32_t count,
+                      uint32_t stride, uint32_t width) {
+    uint32_t savedCol, savedRow;
+    getCursor(&savedCol, &savedRow);
+
+    // A list wider than the console is narrowed; its names are cut to the new width.
+    if (width + 3 > screenCols) width = screenCols > 3 ? screenCols - 3 : 1;
+    uint32_t h = lastRow > 5 ? lastRow - 2 : 3;
+    uint32_t w = width + 3;
+    PickList p{static_cast<const char*>(items), count, stride, width, 0, 0, h - 2};
+    p.left = lastCol / 2 > w / 2 ? lastCol / 2 - w / 2 : 0;
+    p.top = lastRow / 2 > h / 2 ? lastRow / 2 - h / 2 : 0;
+    const uint32_t v = p.visible;
+    drawBox(p.left, p.top, h, w, FrameDouble, settings.borderColour);
+    blankInterior(p);
+
+    uint32_t f = 0, s = 0, t = 0;
+    bool drawAll = true, blank = false;
+    uint32_t shownS = 0;
+    uint32_t result;
+    for (;;) {
+        if (blank) blankInterior(p);
+        if (drawAll) {
+            for (uint32_t k = 0; k < v && f + k < count; k++) drawItem(p, f + k, k, settings.textColour);
+        } else if (s != shownS) {
+            putAttrs(p.left + 1, p.top + 1 + shownS, width + 1, settings.textColour);
+        }
+        drawAll = blank = false;
+        shownS = s;
+        if (count > 0) {
+            if (messages) {
+                displayFlags &= ~DispMsgLock;
+                showMessage(messages[f + s] ? messages[f + s] : "");
+                displayFlags |= DispMsgLock;
+            }
+            putAttrs(p.left + 1, p.top + 1 + s, width + 1, settings.blockColour);
+        }
+        setCursor(std::min(p.left + 2 + t, p.left + 1 + width), p.top + 1 + s);
+        showCursor();
+
+        uint32_t code = nextCommand();
+        if (code & CodePasted) continue;   // a paste never chooses
+        const uint32_t last = count ? count - 1 : 0;   // index of the last item
+        bool done = false;
+        switch (code) {
+        case CsrUp:
+            t = 0;
+            if (s > 0) {
+                s--;
+            } else if (f > 0) {
+                f--;
+                scrollRegion(p.left + 1, p.top + 2, p.left + 1 + width, p.top + v, false,
+                             settings.textColour);
+                drawItem(p, f, 0, settings.blockColour);
+                if (v > 1) drawItem(p, f + 1, 1, settings.textColour);
+            }
+            break;
+        case CsrDn:
+            t = 0;
+            if (count == 0) break;
+            if (s + 1 < v && f + s < last) {
+                s++;
+            } else if (f + s < last) {
+                f++;
+                scrollRegion(p.left + 1, p.top + 1, p.left + 1 + width, p.top + v - 1, true,
+                             settings.textColour);
+                if (s > 0) drawItem(p, f + s - 1, s - 1, settings.textColour);
+                drawItem(p, f + s, s, settings.blockColour);
+            }
+            break;
+        case PageUp:
+            t = 0;
+            if (f < v) f = 0;
+            else f -= f % v ? f % v : v;
+            drawAll = true;
+            break;
+        case PageDn:
+            t = 0;
+            if (f + v < count) {
+                f = (f / v + 1) * v;
+                if (f + s > last) s = last - f;
+                if (f + v >= count) blank = true;
+                drawAll = true;
+            }
+            break;
+        case StartOfLine:
+            t = 0;
+            s = 0;
+            break;
+        case EndOfLine:
+            t = 0;
+            if (count == 0) break;
+            s = f + v < count ? v - 1 : last - f;
+            break;
+        case NewLine:
+            result = count ? f + s : 0xFFFF;   // an empty list offers nothing to choose
+            done = true;
+            break;
+        case Abort:
+            result = 0xFFFF;
+            done = true;
+            break;
+        case DelLastChar:
+            if (t == 0) {
+                beep();
+                break;
+            }
+            t--;
+            if (t == 0) break;   // an empty prefix leaves the selection where it is
+            [[fallthrough]];
+        default: {
+            bool typedChar = code != DelLastChar;
+            if (typedChar) {
+                if (code == 0 || code >= 0x100 || t + 1 >= kNameMax) {
+                    beep();
+                    break;
+                }
+                typed[t++] = char(code);
+            }
+            uint32_t i = findTyped(p, t);
+            if (i == count) {
+                if (typedChar) t--;
+                beep();
+                break;
+            }
+            if (i >= f && i < f + v) {
+                s = i - f;
+            } else {
+                f = i;
+                s = 0;
+                blank = drawAll = true;
+            }
+            break;
+        }
+        }
+        if (done) break;
+    }
+
+    setCursor(savedCol, savedRow);
+    return result;
+}
+
+void resetPrompt() {
+    fieldText[0] = 0;
+    typed[0] = 0;
+}

@@ -20,14 +20,16 @@ enum EditOption : uint32_t {
     EditShellExit = 0x800,  // DOSToggle ends the input
     EditReplace = 0x1000,   // the first typed character replaces the preset text
 };
-// Edits the NUL-terminated text of `buffer` (size bytes, at most kNameMax) in a field `width`
-// columns wide at (col, row); returns the code that ended it. The buffer receives the text
-// unless the code is Abort.
+// Edits the NUL-terminated text of `buffer` (size bytes, 2..kNameMax, else Abort at once) in a
+// field `width` columns wide at (col, row), cut at the right edge of the console; returns the
+// code that ended it. The buffer receives the text unless the code is Abort. Pasted characters
+// are typed; a pasted line break ends nothing.
 uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint32_t width,
                   uint32_t options, uint8_t attr);
 
 // Shows the list and returns the chosen index, or 0xFFFF when aborted (and for an empty list).
-// Item i is the record at items + i * stride, whose first field is a `const char*` name.
+// Item i is the record at items + i * stride, whose first field is a `const char*` name; names
+// wider than `width` are cut. Pasted input is discarded. What was under the box stays covered.
 uint32_t pickFromList(const void* items, const char* const* messages, uint32_t count,
                       uint32_t stride, uint32_t width);
 void resetPrompt();

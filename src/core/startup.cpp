@@ -48,7 +48,7 @@ void initialise() {
     currentWindow = shellWindow = nullptr;
     blankRow();
     sortCommandNames();
-    buildDefaultBindings();
+    if (!buildDefaultBindings()) shutdown(2);
     nextCommand = readBoundCommand;
     displayFlags = 0;
     nextFileId = 2;

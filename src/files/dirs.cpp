@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,7 +64,9 @@ void findHomeDir() {
     const char* vorla = std::getenv("VORLA");
     std::string dir;
     if (vorla && *vorla) {
-        if (programDirFromVorla(vorla, dir)) setHome(dir);
+        // Absolute, so the settings stay the same file whatever the current directory.
+        char real[PATH_MAX];
+        if (programDirFromVorla(vorla, dir)) setHome(realpath(dir.c_str(), real) ? real : dir);
         return;
     }
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

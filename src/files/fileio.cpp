@@ -1,14 +1,28 @@
-// File access (stand-in until the safe writer lands).
+// File access and the safe writer.
 #include "files/fileio.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-int fileOpenRead(const char* path) { return open(path, O_RDONLY | O_CLOEXEC); }
+#include "core/memory.h"
+
+int fileOpenRead(const char* path) {
+    // Non-blocking open: a FIFO without a writer must not hang the editor. Only a regular file
+    // goes back to blocking reads (where the flag means nothing anyway).
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (fileIsRegular(fd)) {
+        int fl = fcntl(fd, F_GETFL);
+        if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    return fd;
+}
 
 long fileReadBytes(int fd, void* buffer, size_t n) {
     size_t got = 0;
@@ -27,17 +41,386 @@ long long fileSizeOf(int fd) {
     return fstat(fd, &st) == 0 ? (long long)st.st_size : -1;
 }
 
+bool fileIsRegular(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool fileEndHere(int fd) {
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && ftruncate(fd, at) == 0;
+}
+
 void fileClose(int fd) {
     if (fd >= 0) close(fd);
 }
 
 bool fileExists(const char* path) { return access(path, F_OK) == 0; }
 
-bool safeWriteBegin(SafeWriter& sw, const char*, bool) {
-    sw.error = ENOSYS;
+// --- the safe writer ----------------------------------------------------------------------------
+
+namespace {
+// Maximum number of symbolic links followed, as the kernel does.
+constexpr int kMaxLinkHops = 40;
+
+bool copyName(char* out, const char* a, const char* b = "", const char* c = "") {
+    int n = std::snprintf(out, kNameMax, "%s%s%s", a, b, c);
+    return n >= 0 && size_t(n) < kNameMax;
+}
+
+// The directory holding `path` ("." for a bare name, "/" for a name in the root).
+void directoryOf(const char* path, char* out) {
+    const char* slash = std::strrchr(path, '/');
+    if (!slash) {
+        std::strcpy(out, ".");
+        return;
+    }
+    size_t n = slash == path ? 1 : size_t(slash - path);
+    std::memcpy(out, path, n);
+    out[n] = 0;
+}
+
+const char* baseOf(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// Follows symbolic links from `path` to the file they finally name (which may not exist yet).
+int resolveLinks(const char* path, char* out) {
+    if (!copyName(out, path)) return ENAMETOOLONG;
+    for (int hops = 0;; hops++) {
+        struct stat st;
+        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+        if (hops == kMaxLinkHops) return ELOOP;
+        char link[kNameMax];
+        ssize_t n = readlink(out, link, sizeof link - 1);
+        if (n < 0) return errno;
+        link[n] = 0;
+        char next[kNameMax];
+        if (link[0] == '/') {
+            std::strcpy(next, link);
+        } else {
+            const char* slash = std::strrchr(out, '/');
+            size_t keep = slash ? size_t(slash - out + 1) : 0;
+            if (keep + size_t(n) >= kNameMax) return ENAMETOOLONG;
+            std::memcpy(next, out, keep);
+            std::memcpy(next + keep, link, size_t(n) + 1);
+        }
+        std::strcpy(out, next);
+    }
+}
+
+// Creates a new hidden file beside `near` (named after it, so a left-over one tells whose it
+// was); its name goes to `name`. fd or -1 with errno set.
+int createBeside(const char* near, mode_t mode, char* name) {
+    static unsigned counter = 0;
+    char dir[kNameMax];
+    directoryOf(near, dir);
+    char base[201];
+    std::snprintf(base, sizeof base, "%s", baseOf(near));
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, ".vorla-%ld-%u~", long(getpid()), counter++);
+        int n = std::snprintf(name, kNameMax, "%s/.%s%s", dir, base, suffix);
+        if (n < 0 || size_t(n) >= kNameMax) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeAll(int fd, const char* p, size_t n, int* error) {
+    while (n > 0) {
+        ssize_t r = write(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            *error = r < 0 ? errno : ENOSPC;
+            return false;
+        }
+        p += r;
+        n -= size_t(r);
+    }
+    return true;
+}
+
+bool pwriteAll(int fd, const char* p, size_t n, off_t at, int* error) {
+    while (n > 0) {
+        ssize_t r = pwrite(fd, p, n, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            *error = r < 0 ? errno : ENOSPC;
+            return false;
+        }
+        p += r;
+        n -= size_t(r);
+        at += r;
+    }
+    return true;
+}
+
+bool preadAll(int fd, char* p, size_t n) {
+    off_t at = 0;
+    while (n > 0) {
+        ssize_t r = pread(fd, p, n, at);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= size_t(r);
+        at += r;
+    }
+    return true;
+}
+
+void syncDirectoryOf(const char* path) {
+    char dir[kNameMax];
+    directoryOf(path, dir);
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// A copy of `from` (bits and times kept) as `to`, through a new file renamed into place.
+bool copyFile(const char* from, const char* to) {
+    int in = open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (in < 0) return false;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return false;
+    }
+    char temp[kNameMax];
+    int out = createBeside(to, 0600, temp);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    int error = 0;
+    for (;;) {
+        ssize_t r = read(in, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) ok = false;
+        if (r <= 0) break;
+        if (!writeAll(out, buf, size_t(r), &error)) {
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    if (ok) {
+        fchmod(out, st.st_mode & 07777);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        futimens(out, times);
+        ok = fsync(out) == 0;
+    }
+    if (close(out) != 0) ok = false;
+    if (ok) ok = rename(temp, to) == 0;
+    if (!ok) unlink(temp);
+    return ok;
+}
+
+// The .bak beside the target: a second name for the old file where that can be had (the rename
+// that follows then leaves the old file to it), else a copy. Failures leave no .bak and are not
+// errors of the save.
+void makeBackupOf(const char* target, bool mayLink) {
+    char bak[kNameMax];
+    if (!copyName(bak, target, ".bak")) return;
+    if (mayLink) {
+        char temp[kNameMax];
+        int fd = createBeside(bak, 0600, temp);
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp);
+            if (link(target, temp) == 0) {
+                if (rename(temp, bak) == 0) return;
+                unlink(temp);
+            }
+        }
+    }
+    copyFile(target, bak);
+}
+
+void releaseHeld(SafeWriter& sw) {
+    memFree(sw.held);
+    sw.held = nullptr;
+    sw.heldBytes = sw.heldCapacity = 0;
+}
+
+bool fail(SafeWriter& sw, int error) {
+    if (!sw.error) sw.error = error ? error : EIO;
+    safeWriteAbort(sw);
     return false;
 }
-bool safeWriteBytes(SafeWriter&, const void*, size_t) { return false; }
-bool safeWriteCommit(SafeWriter&) { return false; }
-void safeWriteAbort(SafeWriter&) {}
-const char* safeWriteReason(const SafeWriter& sw) { return std::strerror(sw.error); }
+
+// Rewrites the open target with the held bytes, keeping its identity. Space is reserved before
+// the first byte changes; should a write fail all the same, the old bytes are put back.
+bool commitInPlace(SafeWriter& sw) {
+    struct stat st;
+    if (fstat(sw.fd, &st) != 0) return fail(sw, errno);
+    size_t newSize = sw.heldBytes, oldSize = size_t(st.st_size);
+    struct rlimit lim;
+    if (getrlimit(RLIMIT_FSIZE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+        newSize > lim.rlim_cur)
+        return fail(sw, EFBIG);
+    if (newSize > oldSize && fallocate(sw.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(newSize)) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+        return fail(sw, errno);
+    if (sw.makeBackup) makeBackupOf(sw.target, false);
+
+    bool readable = (fcntl(sw.fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+    char* old = static_cast<char*>(memAlloc(readable ? oldSize : 0));
+    if (!old) return fail(sw, ENOMEM);
+    if (readable && !preadAll(sw.fd, old, oldSize)) {
+        int e = errno ? errno : EIO;
+        memFree(old);
+        return fail(sw, e);
+    }
+    int error = 0;
+    bool ok = pwriteAll(sw.fd, sw.held, newSize, 0, &error);
+    if (ok && newSize < oldSize && ftruncate(sw.fd, off_t(newSize)) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && fsync(sw.fd) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok && readable) {
+        int ignored = 0;
+        if (pwriteAll(sw.fd, old, oldSize, 0, &ignored) && ftruncate(sw.fd, off_t(oldSize)) == 0)
+            fsync(sw.fd);
+    }
+    memFree(old);
+    if (!ok) return fail(sw, error);
+    int fd = sw.fd;
+    sw.fd = -1;
+    releaseHeld(sw);
+    if (close(fd) != 0) {
+        sw.error = errno;
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup) {
+    safeWriteAbort(sw);
+    sw.error = 0;
+    sw.inPlace = false;
+    sw.makeBackup = makeBackup;
+    sw.target[0] = sw.temp[0] = 0;
+    if (!path || !path[0]) return fail(sw, ENOENT);
+    if (int e = resolveLinks(path, sw.target)) return fail(sw, e);
+
+    struct stat st;
+    bool exists = stat(sw.target, &st) == 0;
+    if (!exists && errno != ENOENT) return fail(sw, errno);
+    if (exists && S_ISDIR(st.st_mode)) return fail(sw, EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) return fail(sw, ENOTSUP);
+    // A rename could replace a file the user may not write; that protection is the file's own.
+    if (exists && access(sw.target, W_OK) != 0) return fail(sw, errno);
+    if (exists) {
+        char dir[kNameMax];
+        directoryOf(sw.target, dir);
+        sw.inPlace = st.st_nlink > 1 || st.st_uid != geteuid() || access(dir, W_OK) != 0;
+    }
+    if (!sw.inPlace) {
+        sw.fd = createBeside(sw.target, exists ? 0600 : 0666, sw.temp);
+        if (sw.fd < 0) {
+            sw.temp[0] = 0;
+            return fail(sw, errno);
+        }
+        if (exists) {
+            // The new file must look like the old one: its group first (chown may clear the
+            // set-id bits), then its permission bits. A group that cannot be given keeps the
+            // old file instead, rewritten in place.
+            struct stat mine;
+            if (fstat(sw.fd, &mine) == 0 && mine.st_gid != st.st_gid &&
+                fchown(sw.fd, uid_t(-1), st.st_gid) != 0) {
+                close(sw.fd);
+                sw.fd = -1;
+                unlink(sw.temp);
+                sw.temp[0] = 0;
+                sw.inPlace = true;
+            } else {
+                fchmod(sw.fd, st.st_mode & 07777);
+            }
+        }
+    }
+    if (sw.inPlace) {
+        // Opened now so that a file the user may not write fails before any work is done;
+        // nothing is written to it before the commit. Read access serves the way back should
+        // the rewrite fail; a file the user may write but not read is rewritten without it.
+        sw.fd = open(sw.target, O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (sw.fd < 0 && errno == EACCES)
+            sw.fd = open(sw.target, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (sw.fd < 0) return fail(sw, errno);
+    }
+    return true;
+}
+
+// A failed write drops the new file at once; the commit that follows reports the failure.
+bool safeWriteBytes(SafeWriter& sw, const void* data, size_t n) {
+    if (sw.error || sw.fd < 0) return fail(sw, EBADF);
+    if (n == 0) return true;
+    if (!sw.inPlace) {
+        int error = 0;
+        if (writeAll(sw.fd, static_cast<const char*>(data), n, &error)) return true;
+        return fail(sw, error);
+    }
+    if (n > sw.heldCapacity - sw.heldBytes) {
+        size_t want = sw.heldCapacity ? sw.heldCapacity : 65536;
+        while (want - sw.heldBytes < n) {
+            if (want > SIZE_MAX / 2) return fail(sw, ENOMEM);
+            want *= 2;
+        }
+        char* grown = static_cast<char*>(memRealloc(sw.held, want));
+        if (!grown) return fail(sw, ENOMEM);
+        sw.held = grown;
+        sw.heldCapacity = want;
+    }
+    std::memcpy(sw.held + sw.heldBytes, data, n);
+    sw.heldBytes += n;
+    return true;
+}
+
+bool safeWriteCommit(SafeWriter& sw) {
+    if (sw.error || sw.fd < 0) return fail(sw, EBADF);
+    if (sw.inPlace) return commitInPlace(sw);
+    if (fsync(sw.fd) != 0) return fail(sw, errno);
+    int fd = sw.fd;
+    sw.fd = -1;
+    if (close(fd) != 0) return fail(sw, errno);
+    struct stat st;
+    if (sw.makeBackup && stat(sw.target, &st) == 0 && S_ISREG(st.st_mode))
+        makeBackupOf(sw.target, true);
+    if (rename(sw.temp, sw.target) != 0) return fail(sw, errno);
+    sw.temp[0] = 0;
+    syncDirectoryOf(sw.target);
+    return true;
+}
+
+void safeWriteAbort(SafeWriter& sw) {
+    if (sw.fd >= 0) close(sw.fd);
+    sw.fd = -1;
+    if (sw.temp[0]) unlink(sw.temp);
+    sw.temp[0] = 0;
+    releaseHeld(sw);
+}
+
+const char* safeWriteReason(const SafeWriter& sw) {
+    return sw.error ? std::strerror(sw.error) : "no error";
+}
+
+bool safeWriteFile(SafeWriter& sw, const char* path, const void* data, size_t n, bool makeBackup) {
+    return safeWriteBegin(sw, path, makeBackup) && safeWriteBytes(sw, data, n) &&
+           safeWriteCommit(sw);
+}

@@ -14,19 +14,28 @@
 
 #include "core/state.h"
 
-int fileOpenRead(const char* path);                    // fd, or -1 (errno set)
+// Opens for reading without ever blocking in open (a FIFO or device is opened non-blocking and
+// stays so; a regular file reads normally). fd, or -1 (errno set).
+int fileOpenRead(const char* path);
 long fileReadBytes(int fd, void* buffer, size_t n);    // loops until n or end; -1 on error
 long long fileSizeOf(int fd);                          // -1 on error
+bool fileIsRegular(int fd);                            // an ordinary file (not a FIFO, device...)
+bool fileEndHere(int fd);                              // truncates at the current offset
 void fileClose(int fd);
 bool fileExists(const char* path);
 
+// One safe write: safeWriteBegin, any number of safeWriteBytes, then safeWriteCommit or
+// safeWriteAbort (one of the two always, so the new file and any buffer are released).
 struct SafeWriter {
     int fd = -1;
     int error = 0;                   // errno of the first failure, 0 while all is well
     bool inPlace = false;            // rewriting the file itself (identity must be kept)
     bool makeBackup = false;
     char target[kNameMax] = "";      // the file being replaced (symbolic links resolved)
-    char temp[kNameMax] = "";        // the new file beside it
+    char temp[kNameMax] = "";        // the new file beside it (empty when in place)
+    // In place the new bytes wait in memory (memAlloc) until the commit.
+    char* held = nullptr;
+    size_t heldBytes = 0, heldCapacity = 0;
 };
 
 bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup);
@@ -34,3 +43,5 @@ bool safeWriteBytes(SafeWriter& sw, const void* data, size_t n);   // loops; fal
 bool safeWriteCommit(SafeWriter& sw);    // sync, backup, rename; false on failure (old file kept)
 void safeWriteAbort(SafeWriter& sw);     // drops the new file
 const char* safeWriteReason(const SafeWriter& sw);   // text of the failure
+// The whole of a small file (settings, key maps, macros) in one call; sw tells why on failure.
+bool safeWriteFile(SafeWriter& sw, const char* path, const void* data, size_t n, bool makeBackup);

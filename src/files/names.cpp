@@ -1,71 +1,420 @@
-// File names (stand-in: names are taken as given until names land).
+// File names: normalisation, classification, attributes, checked opening, PATH and wildcards.
 #include "files/names.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <string>
 
+#include "config/settings.h"
 #include "console/prompt.h"
+#include "console/screen.h"
 #include "core/codes.h"
+#include "core/memory.h"
+#include "files/dirs.h"
+#include "files/fileio.h"
+
+namespace {
+bool isOptionLetter(char c) { return c == 'B' || c == 'b' || c == 'R' || c == 'r'; }
+
+// Length of a leading option word and its separator ("-R ", "-rb "), 0 when there is none.
+size_t optionWordLength(const char* name) {
+    if (name[0] != '-' || !isOptionLetter(name[1])) return 0;
+    if (name[2] == ' ') return 3;
+    if (isOptionLetter(name[2]) && name[3] == ' ') return 4;
+    return 0;
+}
+
+uint32_t optionBit(char c) { return (c == 'B' || c == 'b') ? WinBinary : WinReadOnly; }
+
+bool fits(char* out, const char* a, const char* b = "", const char* c = "") {
+    int n = std::snprintf(out, kNameMax, "%s%s%s", a, b, c);
+    return n >= 0 && size_t(n) < kNameMax;
+}
+
+// Removes "." and ".." and repeated slashes from an absolute name, textually; a final "/" stays.
+bool normaliseText(const char* abs, char* out) {
+    size_t n = 0;
+    const char* p = abs;
+    while (*p) {
+        while (*p == '/') p++;
+        const char* start = p;
+        while (*p && *p != '/') p++;
+        size_t len = size_t(p - start);
+        if (len == 0 || (len == 1 && start[0] == '.')) continue;
+        if (len == 2 && start[0] == '.' && start[1] == '.') {
+            while (n > 0 && out[n - 1] != '/') n--;
+            if (n > 0) n--;
+            continue;
+        }
+        if (n + 1 + len >= kNameMax) return false;
+        out[n++] = '/';
+        std::memcpy(out + n, start, len);
+        n += len;
+    }
+    size_t given = std::strlen(abs);
+    bool slashAtEnd = given > 0 && abs[given - 1] == '/';
+    if (n == 0 || slashAtEnd) {
+        if (n + 1 >= kNameMax) return false;
+        out[n++] = '/';
+    }
+    out[n] = 0;
+    return true;
+}
+
+// The absolute, normalised form of a name: its directory part resolved to its real path when
+// that directory exists, else the whole name normalised as text.
+bool absoluteName(const char* name, char* out) {
+    char full[kNameMax];
+    if (name[0] == '/') {
+        if (!fits(full, name)) return false;
+    } else {
+        char cwd[kNameMax];
+        if (!currentDirectory(cwd)[0]) return false;
+        if (!fits(full, cwd, "/", name)) return false;
+    }
+    char* slash = std::strrchr(full, '/');
+    const char* file = slash + 1;
+    bool dirLike = !*file || std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0;
+    char real[PATH_MAX];
+    if (dirLike) {
+        if (!realpath(full, real)) return normaliseText(full, out);
+        bool keepSlash = !*file && std::strcmp(real, "/") != 0;   // "dir/" stays "dir/"
+        return fits(out, real, keepSlash ? "/" : "");
+    }
+    char dir[kNameMax];
+    size_t dirLength = slash == full ? 1 : size_t(slash - full);
+    std::memcpy(dir, full, dirLength);
+    dir[dirLength] = 0;
+    if (realpath(dir, real)) return fits(out, real, std::strcmp(real, "/") == 0 ? "" : "/", file);
+    return normaliseText(full, out);
+}
+
+char* formatted(char* out, size_t size, const char* format, const char* path) {
+    std::snprintf(out, size, format, path);
+    return out;
+}
+
+// --- the wildcard expansion in progress ---
+char* wildNames = nullptr;        // NUL-terminated names, back to back
+size_t wildNamesBytes = 0, wildNamesCapacity = 0;
+uint32_t* wildIndex = nullptr;    // offsets into wildNames, sorted
+uint32_t wildCount = 0, wildIndexCapacity = 0, wildNext = 0;
+char wildDir[kNameMax];           // the pattern's directory part, as typed
+
+void releaseWild() {
+    memFree(wildNames);
+    memFree(wildIndex);
+    wildNames = nullptr;
+    wildIndex = nullptr;
+    wildNamesBytes = wildNamesCapacity = 0;
+    wildCount = wildIndexCapacity = wildNext = 0;
+    wildDir[0] = 0;
+}
+
+bool addWildName(const char* name) {
+    size_t len = std::strlen(name) + 1;
+    if (wildNamesBytes + len > UINT32_MAX || wildCount == UINT32_MAX) return false;
+    if (wildNamesBytes + len > wildNamesCapacity) {
+        size_t want = std::max<size_t>(wildNamesCapacity * 2, 4096);
+        while (want < wildNamesBytes + len) want *= 2;
+        char* grown = static_cast<char*>(memRealloc(wildNames, want));
+        if (!grown) return false;
+        wildNames = grown;
+        wildNamesCapacity = want;
+    }
+    if (wildCount == wildIndexCapacity) {
+        uint32_t want = wildIndexCapacity ? wildIndexCapacity * 2 : 64;
+        auto* grown = static_cast<uint32_t*>(memRealloc(wildIndex, want * sizeof(uint32_t)));
+        if (!grown) return false;
+        wildIndex = grown;
+        wildIndexCapacity = want;
+    }
+    std::memcpy(wildNames + wildNamesBytes, name, len);
+    wildIndex[wildCount++] = uint32_t(wildNamesBytes);
+    wildNamesBytes += len;
+    return true;
+}
+
+enum class Listing { Done, NoDirectory, NoMemory };
+
+// Lists the matches of the pattern's last component (`typed` as given, `pattern` with the home
+// expanded). Nothing is kept unless the listing is done.
+Listing collectMatches(const char* typed, const char* pattern) {
+    directoryPart(wildDir, typed);
+    char dir[kNameMax];
+    directoryPart(dir, pattern);
+    const char* filePattern = pattern + std::strlen(dir);
+    DIR* d = opendir(dir[0] ? dir : ".");
+    if (!d) return Listing::NoDirectory;
+    size_t dirTyped = std::strlen(wildDir);
+    bool ok = true;
+    while (struct dirent* e = readdir(d)) {
+        if (!wildcardMatch(filePattern, e->d_name)) continue;
+        if (dirTyped + std::strlen(e->d_name) >= kNameMax) continue;
+        char full[kNameMax];
+        struct stat st;
+        if (!fits(full, dir, e->d_name) || stat(full, &st) != 0 || S_ISDIR(st.st_mode)) continue;
+        if (!addWildName(e->d_name)) {
+            ok = false;
+            break;
+        }
+    }
+    closedir(d);
+    if (!ok) {
+        releaseWild();
+        return Listing::NoMemory;
+    }
+    std::sort(wildIndex, wildIndex + wildCount, [](uint32_t a, uint32_t b) {
+        return std::strcmp(wildNames + a, wildNames + b) < 0;
+    });
+    return Listing::Done;
+}
+
+void copyOut(char* out, const char* text) {
+    if (out != text) std::snprintf(out, kNameMax, "%s", text);
+}
+}  // namespace
+
+const char* expandUserHome(const char* name, char* out) {
+    if (name[0] != '~' || name[1] != '/') return name;
+    const char* home = userHome();
+    if (!*home || !fits(out, home, name + 1)) return name;
+    return out;
+}
 
 int setFileName(Window* w, char* name) {
-    if (name[0] == '-' && (name[1] == 'R' || name[1] == 'B' || name[1] == 'r' || name[1] == 'b') &&
-        name[2] == ' ') {
-        w->flags |= (name[1] == 'R' || name[1] == 'r') ? WinReadOnly : WinBinary;
-        std::memmove(name, name + 3, std::strlen(name + 3) + 1);
-    }
+    size_t skip = optionWordLength(name);
+    for (size_t i = 1; i + 1 < skip; i++) w->flags |= optionBit(name[i]);
     if (w->flags & WinBinary) w->flags &= ~WinInsert;
-    std::strncpy(w->fileName, name, kNameMax - 1);
-    w->fileName[kNameMax - 1] = 0;
+
+    char expanded[kNameMax];
+    const char* given = expandUserHome(name + skip, expanded);
+    char result[kNameMax];
+    if (!absoluteName(given, result)) {
+        std::snprintf(w->fileName, kNameMax, "%s", name + skip);
+        std::memmove(name, w->fileName, std::strlen(w->fileName) + 1);
+        return 0;
+    }
+    std::memcpy(w->fileName, result, std::strlen(result) + 1);
+    std::memcpy(name, result, std::strlen(result) + 1);
     return 1;
 }
 
 int checkFileName(const char* name) {
-    size_t n = std::strlen(name);
-    if (n == 0 || name[n - 1] == '/') return NameBad;
+    char expanded[kNameMax];
+    const char* p = expandUserHome(name + optionWordLength(name), expanded);
+    size_t n = std::strlen(p);
+    if (n == 0 || p[n - 1] == '/') return NameBad;
     struct stat st;
-    if (stat(name, &st) != 0) return NameMissing;
+    // stat, not open: a FIFO or a device is classified without being opened.
+    if (stat(p, &st) != 0) return errno == ENOENT ? NameMissing : NameBad;
     if (!S_ISREG(st.st_mode)) return NameBad;
-    return access(name, W_OK) == 0 ? NameWritable : NameReadOnly;
+    return access(p, W_OK) == 0 ? NameWritable : NameReadOnly;
 }
 
-int getFileAttributes(const char*, uint32_t* attributes) {
-    *attributes = 0;
+int getFileAttributes(const char* path, uint32_t* attributes) {
+    char expanded[kNameMax];
+    struct stat st;
+    if (stat(expandUserHome(path, expanded), &st) != 0) return errno ? errno : ENOENT;
+    uint32_t a = 0;
+    if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
+    if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
+    *attributes = a;
+    return 0;
+}
+
+int setFileAttributes(const char* path, uint32_t attributes) {
+    char expanded[kNameMax];
+    const char* p = expandUserHome(path, expanded);
+    struct stat st;
+    if (stat(p, &st) != 0) return errno ? errno : ENOENT;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & AttrReadOnly) {
+        if (!(mode & S_IWUSR)) return 0;
+        return chmod(p, mode & ~S_IWUSR) == 0 ? 0 : errno;
+    }
+    if (access(p, W_OK) == 0) return 0;
+    if (chmod(p, mode | S_IWUSR) != 0) return errno;
+    return access(p, W_OK) == 0 ? 0 : EACCES;
+}
+
+int checkBeforeOpen(const char* path, int forWrite) {
+    char expanded[kNameMax];
+    const char* p = expandUserHome(path, expanded);
+    char text[kNameMax + 64];
+    struct stat st;
+    if (stat(p, &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            if (forWrite) return 1;
+            showMessage(formatted(text, sizeof text, "File: \"%s\" not found.", path));
+            return 0;
+        }
+        showError("opening file.");
+        return 0;
+    }
+    uint32_t attributes;
+    if (getFileAttributes(p, &attributes) != 0) {
+        showError("opening file.");
+        return 0;
+    }
+    if (attributes & AttrDirectory) {
+        showError(formatted(text, sizeof text, "File \"%s\" is a DIRECTORY.", path));
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A FIFO, socket or device: reading or writing it could wait for ever.
+        showError(formatted(text, sizeof text, "File \"%s\" is not a regular file.", path));
+        return 0;
+    }
+    if (!forWrite) return 1;
+    bool readOnly = (attributes & AttrReadOnly) || access(p, W_OK) != 0;
+    formatted(text, sizeof text,
+              readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :"
+                       : "Overwrite file: \"%s\" ? (Y/N) :",
+              path);
+    putString(0, lastRow, text, settings.statusColour);
+    int answer = askYesNo();
+    displayFlags |= DispStatusDirty;
+    if (answer != 'Y') {
+        showAborted();
+        return 0;
+    }
+    if (readOnly && setFileAttributes(p, attributes & ~AttrReadOnly) != 0) {
+        showError(formatted(text, sizeof text, "error opening file: %s.", path));
+        return 0;
+    }
     return 1;
 }
-int setFileAttributes(const char*, uint32_t) { return 1; }
-int checkBeforeOpen(const char*, int) { return 0; }
-int openWithChecks(const char*, int) { return -1; }
-char* findOnPath(const char*, char*) { return nullptr; }
+
+int openWithChecks(const char* path, int forWrite) {
+    if (!checkBeforeOpen(path, forWrite)) return -1;
+    char expanded[kNameMax];
+    const char* p = expandUserHome(path, expanded);
+    int fd;
+    if (forWrite) {
+        // Not truncated here: the old bytes stay until the caller has written the new ones.
+        fd = open(p, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd >= 0 && fileIsRegular(fd)) {
+            int fl = fcntl(fd, F_GETFL);
+            if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        }
+    } else {
+        fd = fileOpenRead(p);
+    }
+    if (fd < 0) {
+        char text[kNameMax + 64];
+        showError(formatted(text, sizeof text, "error opening file: %s.", path));
+    }
+    return fd;
+}
+
+char* findOnPath(const char* name, char* out) {
+    out[0] = 0;
+    if (!name || !name[0]) return nullptr;
+    char expanded[kNameMax];
+    const char* p = expandUserHome(name, expanded);
+    if (access(p, F_OK) == 0) {
+        copyOut(out, p);
+        return out;
+    }
+    const char* path = std::getenv("PATH");
+    if (p[0] == '/' || !path) return nullptr;
+    for (const char* entry = path;;) {
+        const char* end = std::strchr(entry, ':');
+        size_t len = end ? size_t(end - entry) : std::strlen(entry);
+        // An empty entry is the current directory, which was looked at first.
+        if (len > 0 && len < kNameMax) {
+            char dir[kNameMax];
+            std::memcpy(dir, entry, len);
+            dir[len] = 0;
+            char candidate[kNameMax];
+            const char* sep = dir[len - 1] == '/' ? "" : "/";
+            if (fits(candidate, dir, sep, p) && access(candidate, F_OK) == 0) {
+                copyOut(out, candidate);
+                return out;
+            }
+        }
+        if (!end) break;
+        entry = end + 1;
+    }
+    return nullptr;
+}
 
 char* expandWildcard(int first, const char* pattern, char* out) {
-    if (!first) return nullptr;
-    std::strncpy(out, pattern, kNameMax - 1);
-    out[kNameMax - 1] = 0;
+    if (first) {
+        releaseWild();
+        char expanded[kNameMax];
+        const char* p = expandUserHome(pattern, expanded);
+        struct stat st;
+        // A name without wildcards, or one that exists (the shell has usually expanded the
+        // patterns already), stands for itself; so does a pattern whose directory is not there.
+        Listing listed = Listing::NoDirectory;
+        if (std::strpbrk(p, "*?") && stat(p, &st) != 0) listed = collectMatches(pattern, p);
+        if (listed == Listing::NoMemory) {
+            // Not the pattern itself: that would open a file named by it.
+            reportOutOfMemory();
+            return nullptr;
+        }
+        if (listed == Listing::NoDirectory || wildCount == 0) {
+            releaseWild();
+            copyOut(out, pattern);
+            return out;
+        }
+    }
+    if (wildNext >= wildCount) {
+        releaseWild();
+        return nullptr;
+    }
+    std::snprintf(out, kNameMax, "%s%s", wildDir, wildNames + wildIndex[wildNext++]);
     return out;
 }
 
 char* directoryPart(char* out, const char* path) {
     const char* slash = std::strrchr(path, '/');
     size_t n = slash ? size_t(slash - path + 1) : 0;
-    std::memcpy(out, path, n);
+    std::memmove(out, path, n);
     out[n] = 0;
     return out;
 }
 
-uint32_t takeNameOptions(char*) { return 0; }
+uint32_t takeNameOptions(char* text) {
+    uint32_t bits = 0;
+    for (;;) {
+        size_t i = 0;
+        // A minus, B or R, and a space as the second or third character after the minus.
+        while (text[i] && !(text[i] == '-' && isOptionLetter(text[i + 1]) &&
+                            (text[i + 2] == ' ' || (text[i + 2] && text[i + 3] == ' '))))
+            i++;
+        if (!text[i]) return bits;
+        size_t j = i + 1;
+        for (; text[j] && text[j] != ' '; j++) {
+            if (text[j] == 'B' || text[j] == 'b') bits |= WinBinary;
+            if (text[j] == 'R' || text[j] == 'r') bits |= WinReadOnly;
+        }
+        while (text[j] == ' ') j++;
+        std::memmove(text, text + j, std::strlen(text + j) + 1);
+    }
+}
 namespace {
-bool globMatch(const char* p, const char* n) {
-    // Iterative * matching with one backtrack point: linear for the patterns people type.
+// `*` and `?` over the pattern's first `length` bytes, against the whole name. Iterative with one
+// backtrack point: linear for the patterns people type.
+bool globMatch(const char* p, size_t length, const char* n) {
+    const char* end = p + length;
     const char* star = nullptr;
     const char* resume = nullptr;
     while (*n) {
-        if (*p == '*') {
+        if (p < end && *p == '*') {
             star = p++;
             resume = n;
-        } else if (*p == '?' || *p == *n) {
+        } else if (p < end && (*p == '?' || *p == *n)) {
             p++;
             n++;
         } else if (star) {
@@ -75,8 +424,8 @@ bool globMatch(const char* p, const char* n) {
             return false;
         }
     }
-    while (*p == '*') p++;
-    return *p == 0;
+    while (p < end && *p == '*') p++;
+    return p == end;
 }
 }  // namespace
 
@@ -84,12 +433,14 @@ bool wildcardMatch(const char* pattern, const char* name) {
     if (name[0] == '.' || name[0] == 0) return false;
     if (std::strcmp(pattern, "*.*") == 0) return true;
     size_t len = std::strlen(pattern);
-    if (len > 0 && pattern[len - 1] == '.') {
-        if (std::strchr(name, '.')) return false;
-        std::string stem(pattern, len - 1);
-        return globMatch(stem.c_str(), name);
-    }
-    return globMatch(pattern, name);
+    bool dotless = !std::strchr(name, '.');
+    // "stem." asks for names without an extension.
+    if (len > 0 && pattern[len - 1] == '.') return dotless && globMatch(pattern, len - 1, name);
+    // "stem.*" takes a name without any extension too, as makefile.* finds makefile.
+    if (len >= 2 && pattern[len - 2] == '.' && pattern[len - 1] == '*' && dotless &&
+        globMatch(pattern, len - 2, name))
+        return true;
+    return globMatch(pattern, len, name);
 }
 
-void resetNames() {}
+void resetNames() { releaseWild(); }

@@ -1,7 +1,9 @@
 // File names: normalisation, classification, attributes, checked opening, PATH and wildcards.
 //
 // "/" separates; names keep their case; a window's fileName is the absolute path with "." and
-// ".." removed (its directory resolved to its real path when it exists).
+// ".." removed (its directory resolved to its real path when it exists, kept as given, made
+// absolute and normalised, when it does not). "~/" at the start of a name is the user's home.
+// An option word (-R, -B, -RB, -BR and one space) may stand before a name.
 #pragma once
 #include <cstdint>
 
@@ -14,18 +16,41 @@ enum NameClass : int {
     NameWritable = 3,
 };
 
-int setFileName(Window* w, char* name);            // normalises into w->fileName and name; 1
-int checkFileName(const char* name);               // NameClass
-int getFileAttributes(const char* path, uint32_t* attributes);   // 0 when found
-int setFileAttributes(const char* path, uint32_t attributes);    // 0 on success
+// Normalises name (kNameMax bytes) into w->fileName and back into name, after taking a leading
+// option word into w->flags (WinBinary also clears WinInsert). 1; 0 when the normalised name
+// would not fit, and then the name is kept as given.
+int setFileName(Window* w, char* name);
+int checkFileName(const char* name);               // NameClass; never opens the file
+// Read-only is the owner's write permission missing; directory is S_ISDIR. 0 when found, else
+// errno (nothing is shown).
+int getFileAttributes(const char* path, uint32_t* attributes);
+// Read-only set: the owner's write permission removed. Clear: nothing to do when the user may
+// already write the file, else the owner's write permission added. 0 on success, else errno.
+int setFileAttributes(const char* path, uint32_t attributes);
 constexpr uint32_t AttrReadOnly = 0x01, AttrDirectory = 0x10;
-int checkBeforeOpen(const char* path, int forWrite);   // 1 when the open may go ahead
-int openWithChecks(const char* path, int forWrite);    // fd or -1
-char* findOnPath(const char* name, char* out);         // out (kNameMax) or null
-char* expandWildcard(int first, const char* pattern, char* out);   // out or null
-char* directoryPart(char* out, const char* path);
+// 1 when the open may go ahead: a missing file for writing, a regular file for reading, or an
+// existing file the user agreed to overwrite (a read-only one is made writable first).
+// Otherwise the reason is shown and 0 returned.
+int checkBeforeOpen(const char* path, int forWrite);
+// checkBeforeOpen, then the open: fd, or -1 ("error opening file: %s." when the open failed).
+// For writing the file is not truncated: the caller writes from its start and ends it with
+// fileEndHere (files/fileio.h). A writer that must leave the old file whole should it fail
+// (every file the editor saves) calls checkBeforeOpen and then writes through the safe writer of
+// files/fileio.h instead.
+int openWithChecks(const char* path, int forWrite);
+// The name as it is when it exists, else the first directory of PATH (":"-separated) holding
+// it; out holds kNameMax bytes. out, or null when not found.
+char* findOnPath(const char* name, char* out);
+// Command-line expansion, first (1) then next (0): the matches of the pattern's last component
+// in its directory, in byte order, directories and hidden names left out, each as the
+// pattern's directory part + the name. A name without wildcards, or one that exists, is taken
+// literally. Nothing matched: the pattern itself once. Then null. Out of memory: reported, null.
+char* expandWildcard(int first, const char* pattern, char* out);
+char* directoryPart(char* out, const char* path);   // up to and including the last "/"
 // DOS wildcard rules: `*` and `?` match within a name, "*.*" matches every name, a pattern ending
 // in "." matches names without a dot. Hidden names (a leading ".") never match.
 bool wildcardMatch(const char* pattern, const char* name);
 uint32_t takeNameOptions(char* text);              // removes option words; WinBinary/WinReadOnly
+// name with a leading "~/" replaced by the user's home (in out, kNameMax bytes), else name.
+const char* expandUserHome(const char* name, char* out);
 void resetNames();

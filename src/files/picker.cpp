@@ -1,23 +1,319 @@
-// The "File:" prompt and the picker (stand-in until they land).
+// The "File:" prompt with its remembered pattern, and the directory picker.
 #include "files/picker.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "config/settings.h"
+#include "console/keyboard.h"
 #include "console/prompt.h"
+#include "console/render.h"
+#include "console/screen.h"
 #include "core/codes.h"
+#include "core/memory.h"
+#include "files/dirs.h"
+#include "files/names.h"
 
 char lastFileName[kNameMax] = "";
 
-uint32_t promptFileName(char*, int, uint32_t* options) {
-    *options = 0;
-    showAborted();
-    return Abort;
+namespace {
+constexpr size_t kNone = size_t(-1);   // no such character
+
+// The listing of the pass in progress, kept here so that a reset can release it.
+char* listNames = nullptr;
+char** listIndex = nullptr;
+
+void releaseListing() {
+    memFree(listNames);
+    memFree(listIndex);
+    listNames = nullptr;
+    listIndex = nullptr;
 }
 
-char* pickFile(char*) { return nullptr; }
+bool isDirectoryEntry(const char* e) {
+    size_t n = std::strlen(e);
+    return n > 0 && e[n - 1] == '/';
+}
 
-uint32_t listDirectory(const char*, char** names, char*** index) {
+// Bytes of an entry's name, without the "/" that marks a directory.
+size_t nameLength(const char* e) {
+    size_t n = std::strlen(e);
+    return n > 0 && e[n - 1] == '/' ? n - 1 : n;
+}
+
+// Directories before files, "../" before every other directory, then byte order of the names.
+bool entryBefore(const char* a, const char* b) {
+    bool da = isDirectoryEntry(a), db = isDirectoryEntry(b);
+    if (da != db) return da;
+    if (da) {
+        bool pa = std::strcmp(a, "../") == 0, pb = std::strcmp(b, "../") == 0;
+        if (pa != pb) return pa;
+    }
+    size_t na = nameLength(a), nb = nameLength(b);
+    int c = std::memcmp(a, b, std::min(na, nb));
+    return c != 0 ? c < 0 : na < nb;
+}
+
+// True when dir is the root of its file system tree (its parent is itself).
+bool isRoot(const char* dir) {
+    char parent[kNameMax + 4];
+    std::snprintf(parent, sizeof parent, "%s/..", dir);
+    struct stat self, up;
+    return stat(dir, &self) == 0 && stat(parent, &up) == 0 && self.st_dev == up.st_dev &&
+           self.st_ino == up.st_ino;
+}
+
+size_t lastSlash(const char* s) {
+    const char* p = std::strrchr(s, '/');
+    return p ? size_t(p - s) : kNone;
+}
+
+// Appends text to out (kNameMax bytes) when it fits; false (out unchanged) when not.
+bool append(char* out, const char* text) {
+    size_t n = std::strlen(out), m = std::strlen(text);
+    if (n + m >= kNameMax) return false;
+    std::memcpy(out + n, text, m + 1);
+    return true;
+}
+
+// Makes the directory part of pattern absolute and real, so that the parent entry always leads
+// up and a chosen file comes back as a full path. False when the directory cannot be resolved
+// or the result would not fit.
+bool resolvePattern(char* pattern) {
+    char dir[kNameMax];
+    size_t cut = lastSlash(pattern);
+    const char* name = pattern;
+    if (cut == kNone) {
+        if (!currentDirectory(dir)[0]) return false;
+    } else {
+        char part[kNameMax];
+        std::memcpy(part, pattern, cut + 1);
+        part[cut + 1] = 0;
+        char* real = realpath(part, nullptr);
+        if (!real) return false;
+        bool fits = std::strlen(real) < kNameMax;
+        if (fits) std::strcpy(dir, real);
+        std::free(real);
+        if (!fits) return false;
+        name = pattern + cut + 1;
+    }
+    char out[kNameMax];
+    std::strcpy(out, dir);
+    if (std::strcmp(dir, "/") != 0 && !append(out, "/")) return false;
+    if (!append(out, name)) return false;
+    std::strcpy(pattern, out);
+    return true;
+}
+
+// Moves pattern (dir/wildcard) into the chosen directory entry, with the pattern "*.*".
+bool enterDirectory(char* pattern, const char* entry) {
+    char next[kNameMax];
+    std::strcpy(next, pattern);
+    size_t cut = lastSlash(next);
+    if (cut == kNone) return false;
+    next[cut] = 0;
+    if (std::strcmp(entry, "../") == 0) {
+        size_t up = lastSlash(next);
+        if (up == kNone) return false;
+        next[up] = 0;
+    } else {
+        if (!append(next, "/")) return false;
+        size_t n = std::strlen(next), m = nameLength(entry);
+        if (n + m >= kNameMax) return false;
+        std::memcpy(next + n, entry, m);
+        next[n + m] = 0;
+    }
+    if (!append(next, "/*.*")) return false;
+    std::strcpy(pattern, next);
+    return true;
+}
+
+bool chooseFile(char* pattern, const char* entry) {
+    char next[kNameMax];
+    size_t cut = lastSlash(pattern);
+    size_t keep = cut == kNone ? 0 : cut + 1;
+    size_t m = std::strlen(entry);
+    if (keep + m >= kNameMax) return false;
+    std::memcpy(next, pattern, keep);
+    std::memcpy(next + keep, entry, m + 1);
+    std::strcpy(pattern, next);
+    return true;
+}
+
+// The pattern the next prompt offers, from the last dot and the last "/" of the name entered:
+// "/src/main.c" offers "/src/*.c", "/src/makefile" "/src/.*", "makefile" "*.".
+void derivePattern(char* name) {
+    size_t slash = lastSlash(name);
+    const char* dot = std::strrchr(name, '.');
+    bool hasSlash = slash != kNone;
+    char pattern[kNameMax];
+    if (dot && (!hasSlash || size_t(dot - name) > slash))
+        std::snprintf(pattern, sizeof pattern, "*%s", dot);
+    else if (hasSlash)
+        std::strcpy(pattern, ".*");
+    else
+        std::strcpy(pattern, "*.");
+    size_t keep = hasSlash ? slash + 1 : 0;
+    size_t room = kNameMax - 1 - keep;
+    size_t n = std::min(std::strlen(pattern), room);
+    std::memcpy(name + keep, pattern, n);
+    name[keep + n] = 0;
+}
+
+// "~/" at the start of a typed name is the user's home. False when the result would not fit.
+bool expandHome(char* text) {
+    if (text[0] != '~' || text[1] != '/') return true;
+    const char* home = userHome();
+    if (!home[0]) return true;
+    size_t h = std::strlen(home);
+    while (h > 1 && home[h - 1] == '/') h--;   // "/home/jane/" + "/x" keeps one slash
+    if (h == 1 && home[0] == '/') h = 0;       // a home of "/" needs no prefix of its own
+    size_t rest = std::strlen(text + 1);
+    if (h + rest >= kNameMax) return false;
+    std::memmove(text + h, text + 1, rest + 1);
+    std::memcpy(text, home, h);
+    return true;
+}
+}  // namespace
+
+uint32_t listDirectory(const char* pattern, char** names, char*** index) {
     *names = nullptr;
     *index = nullptr;
-    return 0;
+    char dir[kNameMax];
+    size_t cut = lastSlash(pattern);
+    const char* wildcard = cut == kNone ? pattern : pattern + cut + 1;
+    if (cut == kNone || cut >= kNameMax) {
+        std::strcpy(dir, ".");
+    } else {
+        size_t keep = cut == 0 ? 1 : cut;   // "/src/x" lists "/src", "/x" lists "/"
+        std::memcpy(dir, pattern, keep);
+        dir[keep] = 0;
+    }
+
+    DIR* d = opendir(dir);
+    if (!d) return 0;
+    bool root = isRoot(dir);
+
+    char* block = nullptr;
+    size_t used = 0, capacity = 0;
+    uint32_t count = 0;
+    bool failed = false;
+    char path[kNameMax + 256 + 2];
+    while (struct dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        bool parent = std::strcmp(n, "..") == 0;
+        if (n[0] == '.' && (!parent || root)) continue;   // hidden; the root has no parent
+        std::snprintf(path, sizeof path, "%s/%s", dir, n);
+        struct stat st;
+        bool isDir = stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+        // Directories are always listed so that the user can move through them.
+        if (!isDir && !wildcardMatch(wildcard, n)) continue;
+        size_t len = std::strlen(n) + (isDir ? 1 : 0) + 1;
+        if (used + len > capacity) {
+            size_t grown = std::max(capacity * 2, used + len + 1024);
+            char* b = static_cast<char*>(block ? memRealloc(block, grown) : memAlloc(grown));
+            if (!b) {
+                failed = true;
+                break;
+            }
+            block = b;
+            capacity = grown;
+        }
+        std::snprintf(block + used, len, isDir ? "%s/" : "%s", n);
+        used += len;
+        count++;
+    }
+    closedir(d);
+    if (failed || count == 0) {
+        memFree(block);
+        return 0;
+    }
+    char** idx = static_cast<char**>(memAlloc(count * sizeof(char*)));
+    if (!idx) {
+        memFree(block);
+        return 0;
+    }
+    for (uint32_t i = 0, at = 0; i < count; i++) {
+        idx[i] = block + at;
+        at += uint32_t(std::strlen(block + at) + 1);
+    }
+    std::sort(idx, idx + count, entryBefore);
+    *names = block;
+    *index = idx;
+    return count;
 }
 
-void resetPicker() { lastFileName[0] = 0; }
+char* pickFile(char* pattern) {
+    idleRefresh();
+    displayFlags &= ~(DispStatusDirty | DispLive);
+    char* result = nullptr;
+    if (!resolvePattern(pattern)) {
+        beep();
+    } else {
+        for (;;) {
+            releaseListing();
+            uint32_t count = listDirectory(pattern, &listNames, &listIndex);
+            if (count == 0) {
+                beep();
+                break;
+            }
+            drawStatusLine();
+            // Without room to save the screen the list is still offered, and a screen saved at
+            // another size would not fit: the windows are then drawn again instead.
+            uint32_t cols = screenCols, rows = lastRow;
+            bool saved = reserveScreenBuffer(saveBytes);
+            if (saved) saveScreen(screenBuffer, saveBytes);
+            uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
+            if (saved && cols == screenCols && rows == lastRow) restoreScreen(screenBuffer, saveBytes);
+            else redrawScreen();
+            if (chosen >= count) break;
+            const char* entry = listIndex[chosen];
+            if (isDirectoryEntry(entry)) {
+                if (!enterDirectory(pattern, entry)) beep();   // too long a path: stay here
+                continue;
+            }
+            if (chooseFile(pattern, entry)) {
+                result = pattern;
+                break;
+            }
+            beep();
+        }
+    }
+    releaseListing();
+    displayFlags |= DispStatusDirty | DispLive;
+    return result;
+}
+
+uint32_t promptFileName(char* buffer, int editInPlace, uint32_t* options) {
+    uint32_t bits = 0;
+    if (!lastFileName[0]) std::strcpy(lastFileName, "*.*");
+    char* text = editInPlace ? buffer : lastFileName;
+    showMessage("File:");
+    uint32_t result = editLine(7, lastRow, text, kNameMax, screenCols - 6, EditReplace,
+                               settings.statusColour);
+    if (result != Abort) {
+        bits = takeNameOptions(text);
+        if (!text[0] || text[0] == ' ') std::strcpy(text, "*.*");
+        if (!expandHome(text)) {
+            beep();
+            result = Abort;
+        } else if (std::strpbrk(text, "*?") && !pickFile(text)) {
+            result = Abort;
+        }
+    }
+    if (result == Abort) showAborted();
+    else if (text != buffer) std::strcpy(buffer, text);
+    if (editInPlace) std::strcpy(lastFileName, text);
+    derivePattern(lastFileName);
+    if (options) *options = result == Abort ? 0 : bits;
+    return result;
+}
+
+void resetPicker() {
+    lastFileName[0] = 0;
+    releaseListing();
+}

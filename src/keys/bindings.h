@@ -2,11 +2,15 @@
 //
 // bindingTable is sorted by key (binary search); a prefix entry's sub-table lists the keys that
 // may follow, matched case-insensitively for letters. Sequences are up to five keys.
+//
+// Sub-tables are heap arrays ended by TableEnd. They may be shared (Alt-W and F2 by default), so
+// a binding change never frees one: every sub-table stays on a list until resetBindings.
 #pragma once
 #include <cstdint>
 
 constexpr uint32_t TableEnd = 0xFFFF;
 constexpr int kBindingSlots = 150;   // 149 bindings and the end entry
+constexpr int kMaxSequence = 5;      // keys in one binding
 
 struct Binding {
     uint32_t key;       // key code (TableEnd ends a table)
@@ -18,7 +22,9 @@ extern Binding bindingTable[kBindingSlots];
 extern uint32_t bindingCount;
 extern bool quoteNext;
 
-void buildDefaultBindings();                 // the 88 defaults, sorted
+// The 88 defaults, sorted; false when memory ran out (the prefixes it could not build are
+// missing, the table is still valid).
+bool buildDefaultBindings();
 uint32_t readBoundCommand();                 // the default nextCommand
 uint32_t readSequenceRest(Binding* table);
 Binding* findBinding(uint32_t key);
@@ -27,4 +33,10 @@ void sortBindings();
 // Binds keys[0..n-1] (1 <= n <= 5) to the command; false after showing the failure message.
 bool bindSequence(const uint32_t* keys, int n, uint32_t command);
 void showPrefixPrompt(uint32_t key, const Binding* table);
+
+// A sub-table of `slots` entries, all of them end entries, kept on the list; null when out of
+// memory. releaseSubTable frees one that no binding refers to (a table being built).
+Binding* allocSubTable(uint32_t slots);
+void releaseSubTable(Binding* table);
+
 void resetBindings();                        // frees every sub-table; empty table

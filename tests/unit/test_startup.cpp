@@ -77,6 +77,7 @@ TEST_F(Scenario, DirectoriesAreSkippedAndNoFileEndsWithCode1) {
 }
 
 TEST_F(Scenario, NoArgumentsAndAnAbortedPickerEndWithCode1) {
+    keys({KeyEsc});
     EXPECT_EQ(start({}), 1);
     EXPECT_NE(normalScreen().find("No valid files specified, aborted"), std::string::npos);
 }
