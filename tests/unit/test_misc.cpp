@@ -131,15 +131,16 @@ TEST_F(Edit, TabMovesGoToTheTabStops) {
 }
 
 TEST_F(Edit, TabMovesUseTheWidthOfTheFileExtension) {
-    if (tabStepFor("/x/a.c") != 4) GTEST_SKIP() << "needs the tab width lookup (config/tabs)";
     Window* w = openText({"abcdefgh"}, "text.c");   // ".c=4" by default
     place(w, 1, 6, 0);
     command(TabFwd);
     EXPECT_EQ(lineText(1), "abcde   fgh");
-    command(TabBackward);
-    command(TabBackward);
+    command(TabBackward);   // on a stop: a full step back
     EXPECT_EQ(w->column, 5u);
     EXPECT_EQ(lineText(1), "abcdfgh");
+    command(TabBackward);
+    EXPECT_EQ(w->column, 1u);
+    EXPECT_EQ(lineText(1), "fgh");
     std::strcpy(settings.tabSettings, ".c=0");   // a width of 0 moves by 8
     place(w, 1, 1, 0);
     command(TabFwd);

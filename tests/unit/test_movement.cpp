@@ -8,6 +8,7 @@
 #include "edit/linestore.h"
 #include "edit/movement.h"
 #include "edit_helpers.h"
+#include "keys/bindings.h"
 #include "platform/headless.h"
 
 namespace {
@@ -201,6 +202,7 @@ TEST_F(Edit, MovesInsideOtherCommandsAreNeverDropped) {
 
 TEST_F(Edit, TypeaheadBurstPutsEveryCharacterOnItsOwnLine) {
     Window* w = openText(std::vector<std::string>(30, ""));
+    ASSERT_TRUE(buildDefaultBindings());   // Enter is NewLine
     place(w, 24, 1, 23);
     for (uint32_t k : {uint32_t('a'), uint32_t(KeyEnter), uint32_t('b'), uint32_t(KeyEnter),
                        uint32_t('c')})
@@ -333,7 +335,6 @@ TEST_F(Edit, SkipMovesUseTheTabWidth) {
 }
 
 TEST_F(Edit, GotoLine) {
-    GTEST_SKIP() << "needs the real input field (editLine)";
     struct Case {
         const char* typed;
         uint32_t wantLine;
@@ -350,6 +351,7 @@ TEST_F(Edit, GotoLine) {
         TearDown();
         SetUp();
         Window* w = openText(numbered(20));
+        ASSERT_TRUE(buildDefaultBindings());   // Enter and Esc end the field
         place(w, 3, 2, 2);
         text(c.typed);
         command(GotoLine);
@@ -363,8 +365,8 @@ TEST_F(Edit, GotoLine) {
 }
 
 TEST_F(Edit, GotoLineOffersThePreviousEntry) {
-    GTEST_SKIP() << "needs the real input field (editLine)";
     Window* w = openText(numbered(20));
+    ASSERT_TRUE(buildDefaultBindings());
     text("12\r");
     command(GotoLine);
     EXPECT_EQ(w->lineNo, 12u);

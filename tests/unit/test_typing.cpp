@@ -1,6 +1,7 @@
 // Typing: insert and overwrite, blank space past the end, binary mode, growth, NewLine and
 // auto-indent, the read-only question, sibling windows and running out of memory.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -203,7 +204,6 @@ TEST_F(Edit, ReadOnlyQuestion) {
 }
 
 TEST_F(Edit, ReadOnlyQuestionAnsweredYes) {
-    GTEST_SKIP() << "needs the real file attribute functions (files/names)";
     std::string p = writeFile("locked.c", "abc\n");
     chmod(p.c_str(), 0444);
     Window* w = openText({"abc"}, "locked.c");
@@ -212,9 +212,7 @@ TEST_F(Edit, ReadOnlyQuestionAnsweredYes) {
     command('x');
     EXPECT_FALSE(w->flags & WinReadOnly);
     EXPECT_EQ(lineText(1), "xabc");
-    struct stat st;
-    ASSERT_EQ(stat(p.c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IWUSR);
+    EXPECT_EQ(access(p.c_str(), W_OK), 0);
 }
 
 TEST_F(Edit, TypingMarksTheSiblingForRedraw) {
