@@ -1,13 +1,93 @@
-// The line store (plain heap version; the load arena follows with the loader).
+// The line store: heap lines for editing, and a load arena that packs the lines of a file load
+// densely into large blocks.
+//
+// A heap line is one memAlloc block. An arena line is a slot in an arena block: the 28-byte header
+// and its text, rounded up to 4 bytes, bumped off the block's free end. Slots are never reused; a
+// block counts its live lines and is returned when the last one is freed. Blocks are kept in a
+// table sorted by address, so freeLine tells an arena line from a heap line by a binary search.
 #include "edit/linestore.h"
 
 #include <cstring>
 
 #include "core/memory.h"
 
-LineNode* allocLine(uint32_t capacity) {
-    LineNode* n = static_cast<LineNode*>(memAlloc(sizeof(LineNode) + capacity));
-    if (!n) return nullptr;
+namespace {
+
+struct ArenaBlock {
+    char* base;        // the memAlloc block
+    size_t size;       // bytes of the block
+    size_t used;       // bytes handed out from base on
+    size_t live;       // lines of the block not yet freed
+};
+
+constexpr size_t kFirstBlock = size_t(256) << 10;   // first block of a load
+constexpr size_t kMaxBlock = size_t(32) << 20;      // blocks grow by doubling up to this
+constexpr size_t kMaxSlot = size_t(64) << 10;       // longer lines go to the heap
+
+ArenaBlock* blocks = nullptr;   // sorted by base
+size_t blockCount = 0;
+size_t blockCap = 0;
+constexpr size_t kNone = ~size_t(0);
+size_t current = kNone;         // index of the block slots are bumped from
+bool arenaOpen = false;         // inside loadArenaBegin/loadArenaEnd
+size_t nextBlockSize = kFirstBlock;
+
+uint64_t heapLines = 0;
+uint64_t arenaLines = 0;
+
+size_t slotBytes(uint32_t capacity) { return (sizeof(LineNode) + size_t(capacity) + 3) & ~size_t(3); }
+
+// Index of the block holding p, or blockCount when p lies in none.
+size_t findBlock(const void* p) {
+    const char* c = static_cast<const char*>(p);
+    size_t lo = 0, hi = blockCount;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (blocks[mid].base <= c) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo == 0) return blockCount;
+    const ArenaBlock& b = blocks[lo - 1];
+    return c < b.base + b.size ? lo - 1 : blockCount;
+}
+
+void dropBlock(size_t i) {
+    if (current == i) current = kNone;
+    else if (current != kNone && current > i) current--;
+    memFree(blocks[i].base);
+    std::memmove(blocks + i, blocks + i + 1, (blockCount - i - 1) * sizeof(ArenaBlock));
+    blockCount--;
+}
+
+// A new block of at least `need` bytes, entered in the table and made current; false when out
+// of memory (nothing changed).
+bool addBlock(size_t need) {
+    if (blockCount == blockCap) {
+        size_t cap = blockCap ? blockCap * 2 : 16;
+        auto* grown = static_cast<ArenaBlock*>(memRealloc(blocks, cap * sizeof(ArenaBlock)));
+        if (!grown) return false;
+        blocks = grown;
+        blockCap = cap;
+    }
+    size_t size = nextBlockSize > need ? nextBlockSize : need;
+    char* base = static_cast<char*>(memAlloc(size));
+    if (!base) return false;
+    if (nextBlockSize < kMaxBlock) nextBlockSize *= 2;
+    size_t i = 0;
+    while (i < blockCount && blocks[i].base < base) i++;
+    std::memmove(blocks + i + 1, blocks + i, (blockCount - i) * sizeof(ArenaBlock));
+    blocks[i] = ArenaBlock{base, size, 0, 0};
+    blockCount++;
+    size_t old = current;
+    if (old != kNone && old >= i) old++;
+    current = i;
+    // The block left behind keeps its lines; if it has none it can go now.
+    if (old != kNone && blocks[old].live == 0) dropBlock(old);
+    return true;
+}
+
+LineNode* initNode(void* p, uint32_t capacity) {
+    auto* n = static_cast<LineNode*>(p);
     n->next = n->prev = nullptr;
     n->capacity = capacity;
     n->length = 0;
@@ -15,17 +95,44 @@ LineNode* allocLine(uint32_t capacity) {
     return n;
 }
 
+// Gives back an arena line's slot; false when the node is not an arena line.
+bool releaseSlot(LineNode* node) {
+    size_t i = findBlock(node);
+    if (i == blockCount) return false;
+    arenaLines--;
+    if (--blocks[i].live == 0 && !(arenaOpen && i == current)) dropBlock(i);
+    return true;
+}
+
+}  // namespace
+
+LineNode* allocLine(uint32_t capacity) {
+    void* p = memAlloc(sizeof(LineNode) + size_t(capacity));
+    if (!p) return nullptr;
+    heapLines++;
+    return initNode(p, capacity);
+}
+
 LineNode* resizeLine(LineNode* node, uint32_t capacity) {
-    LineNode* n = static_cast<LineNode*>(memAlloc(sizeof(LineNode) + capacity));
-    if (!n) return nullptr;
     uint32_t keep = node->length < capacity ? node->length : capacity;
-    std::memcpy(n, node, sizeof(LineNode));
-    std::memcpy(n->text(), node->text(), keep);
+    LineNode* n;
+    if (findBlock(node) != blockCount) {
+        // Arena slots cannot grow: the line moves to the heap and its slot is given back.
+        void* p = memAlloc(sizeof(LineNode) + size_t(capacity));
+        if (!p) return nullptr;
+        std::memcpy(p, node, sizeof(LineNode) + keep);
+        releaseSlot(node);
+        heapLines++;
+        n = static_cast<LineNode*>(p);
+    } else {
+        // On failure realloc leaves the old block, still linked, as it was.
+        n = static_cast<LineNode*>(memRealloc(node, sizeof(LineNode) + size_t(capacity)));
+        if (!n) return nullptr;
+    }
     n->capacity = capacity;
     n->length = keep;
     if (n->next) n->next->prev = n;
     if (n->prev) n->prev->next = n;
-    memFree(node);
     return n;
 }
 
@@ -37,7 +144,12 @@ LineNode* copyLine(const LineNode* node) {
     return n;
 }
 
-void freeLine(LineNode* node) { memFree(node); }
+void freeLine(LineNode* node) {
+    if (!node) return;
+    if (blockCount && releaseSlot(node)) return;
+    heapLines--;
+    memFree(node);
+}
 
 void linkAfter(LineNode* anchor, LineNode* node) {
     node->prev = anchor;
@@ -75,13 +187,59 @@ int insertLineAbove(Window* w, LineNode* node) {
     if (w->lineCount == 1) w->lastLine = old;
     w->lineNo++;
     w->lineCount++;
+    // On the bottom row the cursor stays put and its line moves up: the view scrolls.
     if (w->cursorY < w->bottom) w->cursorY++;
     w->flags |= WinRedraw;
     syncSiblingWindows(w, +1);
     return 1;
 }
 
-void loadArenaBegin() {}
-LineNode* allocLoadedLine(uint32_t capacity) { return allocLine(capacity); }
-void loadArenaEnd() {}
-void resetLineStore() {}
+// --- the load arena -----------------------------------------------------------------------------
+
+void loadArenaBegin() {
+    arenaOpen = true;
+    nextBlockSize = kFirstBlock;
+}
+
+LineNode* allocLoadedLine(uint32_t capacity) {
+    size_t need = slotBytes(capacity);
+    if (!arenaOpen || need > kMaxSlot) return allocLine(capacity);
+    if (memShouldFail()) return nullptr;
+    if (current == kNone || blocks[current].size - blocks[current].used < need) {
+        if (!addBlock(need)) return nullptr;
+    }
+    ArenaBlock& b = blocks[current];
+    void* p = b.base + b.used;
+    b.used += need;
+    b.live++;
+    arenaLines++;
+    return initNode(p, capacity);
+}
+
+void loadArenaEnd() {
+    arenaOpen = false;
+    if (current != kNone && blocks[current].live == 0) dropBlock(current);
+}
+
+LineStoreStats lineStoreStats() {
+    LineStoreStats s{};
+    s.heapLines = heapLines;
+    s.arenaLines = arenaLines;
+    s.arenaBlocks = blockCount;
+    for (size_t i = 0; i < blockCount; i++) {
+        s.arenaBytes += blocks[i].size;
+        s.arenaUsed += blocks[i].used;
+    }
+    return s;
+}
+
+void resetLineStore() {
+    for (size_t i = 0; i < blockCount; i++) memFree(blocks[i].base);
+    memFree(blocks);
+    blocks = nullptr;
+    blockCount = blockCap = 0;
+    current = kNone;
+    arenaOpen = false;
+    nextBlockSize = kFirstBlock;
+    heapLines = arenaLines = 0;
+}

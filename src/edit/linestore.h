@@ -22,9 +22,21 @@ void reseatLineEnds(Window* w);                    // after curLine moved in mem
 int insertLineAbove(Window* w, LineNode* node);    // links before curLine, updates w; returns 1
 
 // Bulk allocation for loading: lines made here are released by freeLine like any other.
-// loadArenaBegin/End bracket one file load so its lines are laid out densely.
+// loadArenaBegin/End bracket one file load so its lines are laid out densely in large blocks
+// (28 + capacity bytes a line, rounded up to 4); a block is returned when its last line is freed,
+// and resizeLine moves an arena line to the heap. Outside the bracket it is allocLine.
 void loadArenaBegin();
 LineNode* allocLoadedLine(uint32_t capacity);
 void loadArenaEnd();
 
-void resetLineStore();
+// What the store holds now: for leak checks in tests and the figures of the benchmarks.
+struct LineStoreStats {
+    uint64_t heapLines;     // lines from allocLine, resizeLine and copyLine not yet freed
+    uint64_t arenaLines;    // arena lines not yet freed
+    uint64_t arenaBlocks;   // arena blocks held
+    uint64_t arenaBytes;    // bytes of those blocks
+    uint64_t arenaUsed;     // bytes of them handed out as slots (freed slots included)
+};
+LineStoreStats lineStoreStats();
+
+void resetLineStore();   // releases every arena block; heap lines belong to their lists

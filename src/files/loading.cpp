@@ -1,34 +1,376 @@
-// File loading (stand-in: every file loads as one empty line until loading lands).
+// File loading: a file on disk into a line list.
+//
+// Text files are read in large blocks and cut at LF in place; a line that does not fit in the
+// block grows the block, so every line loads whole. Lines are copied once, straight into their
+// nodes (tabs are expanded on the way), and the nodes come from the load arena of the line store.
 #include "files/loading.h"
 
-#include "edit/linestore.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char*, int, uint32_t,
-              LineEnd* lineEnd) {
-    LineNode* n = allocLine(0);
-    *first = n;
-    if (!n) return 5;
-    *last = n;
-    *counter += 1;
-    if (lineEnd) *lineEnd = LineEndLF;
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/settings.h"
+#include "config/tabs.h"
+#include "console/prompt.h"
+#include "core/memory.h"
+#include "edit/linestore.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr size_t kReadBlock = size_t(256) << 10;   // bytes asked of each read
+constexpr uint32_t kDefaultBinaryLength = 75;
+constexpr uint32_t kHeadroom = 10;                 // spare text bytes of a loaded line
+constexpr int kNoMemory = -1;                      // reader error: the buffer could not grow
+
+// Closes the descriptor on every way out of readLines.
+struct FileHandle {
+    int fd;
+    explicit FileHandle(int f) : fd(f) {}
+    ~FileHandle() {
+        if (fd >= 0) close(fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+};
+
+// The read buffer and the line splitter's state; one file is read at a time.
+struct Reader {
+    char* buf = nullptr;
+    size_t size = 0;
+    ssize_t bytesRead = 0;   // count of the last read; 0 at end of file
+    size_t dataEnd = 0;      // one past the last valid byte
+    size_t scanPos = 0;      // where the search for the next LF goes on
+    size_t lineStart = 0;    // first byte of the line being returned
+    int error = 0;           // errno of a failed read, or kNoMemory
+    LineEnd firstEnd = LineEndLF;
+    bool endSeen = false;    // firstEnd is known
+};
+Reader rd;
+
+const char* failureReason = "";
+
+// The standard block stays for the next load; a block grown for a long line goes.
+void trimBuffer() {
+    if (rd.size > kReadBlock) {
+        memFree(rd.buf);
+        rd.buf = nullptr;
+        rd.size = 0;
+    }
+}
+
+bool ensureBuffer(size_t bytes) {
+    if (rd.buf && rd.size >= bytes) return true;
+    char* grown = static_cast<char*>(memRealloc(rd.buf, bytes));
+    if (!grown) return false;
+    rd.buf = grown;
+    rd.size = bytes;
+    return true;
+}
+
+ssize_t readSome(int fd, char* to, size_t bytes) {
+    for (;;) {
+        ssize_t n = read(fd, to, bytes);
+        if (n >= 0 || errno != EINTR) return n;
+    }
+}
+
+// Reads up to `bytes` into `to`; records a failure in rd.error and reports it as end of file.
+ssize_t readBlock(int fd, char* to, size_t bytes) {
+    ssize_t n = readSome(fd, to, bytes);
+    if (n < 0) {
+        rd.error = errno;
+        return 0;
+    }
+    return n;
+}
+
+// Capacity for a line of `len` text bytes, or 0 with *ok false when it cannot be held.
+uint32_t capacityFor(uint64_t len, bool* ok) {
+    *ok = len <= uint64_t(UINT32_MAX) - kHeadroom;
+    return len && *ok ? uint32_t(len + kHeadroom) : 0;
+}
+
+uint32_t countTabs(const char* p, uint32_t len) {
+    uint32_t n = 0;
+    const char* end = p + len;
+    while ((p = static_cast<const char*>(std::memchr(p, '\t', size_t(end - p))))) {
+        n++;
+        p++;
+    }
+    return n;
+}
+
+// A node holding the record, tabs expanded by `width` (0: kept); null when out of memory.
+LineNode* makeLine(const char* rec, uint32_t len, uint32_t width) {
+    uint32_t tabs = width && len ? countTabs(rec, len) : 0;
+    bool ok;
+    uint32_t cap = capacityFor(uint64_t(len) + uint64_t(tabs) * (width - 1), &ok);
+    if (!ok) return nullptr;
+    LineNode* n = allocLoadedLine(cap);
+    if (!n) return nullptr;
+    n->length = tabs ? expandTabs(n->text(), rec, len, width) : len;
+    if (!tabs && len) std::memcpy(n->text(), rec, len);
+    return n;
+}
+
+// Frees every node behind `end` and leaves it alone in its list.
+void dropLinesAfter(LineNode* end) {
+    freeLineList(end->next);
+    end->next = end->prev = nullptr;
+}
+
+}  // namespace
+
+const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
+    if (startOfFile) {
+        rd.error = 0;
+        rd.endSeen = false;
+        rd.firstEnd = LineEndLF;
+        rd.bytesRead = 0;
+        rd.dataEnd = rd.scanPos = 0;
+        if (!ensureBuffer(kReadBlock)) {
+            rd.error = kNoMemory;
+            return nullptr;
+        }
+        rd.bytesRead = readBlock(fd, rd.buf, rd.size);
+        rd.dataEnd = size_t(rd.bytesRead);
+    }
+    if (rd.error) return nullptr;
+    rd.lineStart = rd.scanPos;
+    bool found = false, lineFeed = false;
+    while (!found && rd.bytesRead != 0) {
+        const void* lf = std::memchr(rd.buf + rd.scanPos, '\n', rd.dataEnd - rd.scanPos);
+        if (lf) {
+            rd.scanPos = size_t(static_cast<const char*>(lf) - rd.buf);
+            found = lineFeed = true;
+            break;
+        }
+        // Only the start of a line is in the buffer: move it to the front and read on behind it,
+        // growing the buffer when the line fills it.
+        size_t n = rd.dataEnd - rd.lineStart;
+        if (rd.lineStart) std::memmove(rd.buf, rd.buf + rd.lineStart, n);
+        rd.lineStart = 0;
+        rd.scanPos = n;
+        if (n == rd.size && !ensureBuffer(rd.size * 2)) {
+            rd.error = kNoMemory;
+            return nullptr;
+        }
+        rd.bytesRead = readBlock(fd, rd.buf + n, rd.size - n);
+        if (rd.error) return nullptr;
+        rd.dataEnd = n + size_t(rd.bytesRead);
+        found = rd.bytesRead == 0;   // the end of the file also ends the line
+    }
+    if (!found && rd.lineStart == rd.scanPos) return nullptr;
+    size_t length = rd.scanPos - rd.lineStart;
+    if (lineFeed) {
+        // Only a CR right before the LF belongs to the line end; any other CR is text.
+        bool cr = length > 0 && rd.buf[rd.scanPos - 1] == '\r';
+        if (cr) length--;
+        if (!rd.endSeen) {
+            rd.endSeen = true;
+            rd.firstEnd = cr ? LineEndCRLF : LineEndLF;
+        }
+        rd.scanPos++;
+    } else if (length == 0) {
+        return nullptr;   // an empty remainder after the last LF is no line
+    }
+    if (length > UINT32_MAX) {
+        rd.error = kNoMemory;
+        return nullptr;
+    }
+    *lengthOut = uint32_t(length);
+    return rd.buf + rd.lineStart;
+}
+
+uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width) {
+    char* o = out;
+    for (uint32_t i = 0; i < length; i++) {
+        if (in[i] == '\t' && width) {
+            std::memset(o, ' ', width);
+            o += width;
+        } else {
+            *o++ = in[i];
+        }
+    }
+    return uint32_t(o - out);
+}
+
+const char* readFailureReason() { return failureReason; }
+
+namespace {
+
+// Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
+// last node. 1, 2 on a read error (*err its errno), or 5 when out of memory.
+int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
+                 LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
+    bool binary = windowFlags & WinBinary;
+    uint32_t width = !binary && settings.expandTabsOnLoad ? tabWidthFor(fileName) : 0;
+    LineNode* tail = end;
+    bool noMemory = false;
+    if (!binary) {
+        uint32_t len;
+        for (const char* rec = nextTextLine(1, fd, &len); rec; rec = nextTextLine(0, fd, &len)) {
+            LineNode* n = ++*count < room ? makeLine(rec, len, width) : nullptr;
+            if (!n) {
+                noMemory = true;
+                break;
+            }
+            tail->next = n;
+            n->prev = tail;
+            tail = n;
+        }
+        if (rd.error == kNoMemory) noMemory = true;
+        *ending = rd.firstEnd;
+    } else {
+        uint32_t recLen = settings.binaryLineLength ? settings.binaryLineLength : kDefaultBinaryLength;
+        rd.error = 0;
+        // Room for one whole record, but no more than the file needs when it is shorter.
+        size_t want = recLen;
+        if (fileBytes >= 0 && uint64_t(fileBytes) < want) want = size_t(fileBytes) + 1;
+        if (want < kReadBlock) want = kReadBlock;
+        if (!ensureBuffer(want)) noMemory = true;
+        size_t start = 0, have = 0;
+        bool eof = false;
+        while (!noMemory) {
+            if (have - start < recLen && !eof) {
+                std::memmove(rd.buf, rd.buf + start, have - start);
+                have -= start;
+                start = 0;
+                while (have < rd.size && !eof) {
+                    ssize_t got = readBlock(fd, rd.buf + have, rd.size - have);
+                    eof = got == 0;
+                    have += size_t(got);
+                }
+            }
+            size_t len = have - start < recLen ? have - start : recLen;
+            if (len == 0) break;
+            LineNode* n = ++*count < room ? makeLine(rd.buf + start, uint32_t(len), 0) : nullptr;
+            if (!n) {
+                noMemory = true;
+                break;
+            }
+            start += len;
+            tail->next = n;
+            n->prev = tail;
+            tail = n;
+        }
+        *ending = LineEndLF;
+    }
+    tail->next = nullptr;
+    *prev = tail;
+    if (noMemory) return 5;
+    if (rd.error) {
+        *err = rd.error;
+        return 2;
+    }
     return 1;
 }
 
-const char* nextTextLine(int, int, uint32_t*) { return nullptr; }
+}  // namespace
 
-uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t) {
-    for (uint32_t i = 0; i < length; i++) out[i] = in[i];
-    return length;
+int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
+              int isNew, uint32_t windowFlags, LineEnd* lineEnd) {
+    // The end line comes first, so that it shares the arena block with the lines it will follow.
+    if (!isNew) loadArenaBegin();
+    LineNode* end = isNew ? allocLine(0) : allocLoadedLine(0);
+    if (!end) {
+        if (!isNew) loadArenaEnd();
+        *first = nullptr;
+        return 5;
+    }
+    LineEnd ending = LineEndLF;
+    int result = 1, err = 0;
+    uint64_t count = 1;
+    if (!isNew) {
+        FileHandle file(open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        struct stat st;
+        if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+            err = errno;
+            result = 2;
+        } else if (S_ISDIR(st.st_mode)) {
+            err = EISDIR;
+            result = 2;
+        } else if (!S_ISREG(st.st_mode)) {
+            // A FIFO would wait for a writer, and a device may never end.
+            err = EINVAL;
+            result = 3;
+        } else {
+            posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+            LineNode* tail = end;
+            result = readOpenFile(file.fd, st.st_size, fileName, windowFlags,
+                                  uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err);
+            trimBuffer();
+            if (result == 5) {
+                loadArenaEnd();
+                *first = end;
+                return 5;
+            }
+            if (result == 1 && tail != end) {
+                // The end line moves behind the last line read.
+                *first = end->next;
+                (*first)->prev = nullptr;
+                tail->next = end;
+                end->prev = tail;
+                end->next = nullptr;
+            }
+        }
+        if (result != 1) {
+            // Nothing of an unreadable file is kept: its window gets one empty line.
+            failureReason = result == 3 ? "Not a regular file" : std::strerror(err);
+            dropLinesAfter(end);
+            count = 1;
+            ending = LineEndLF;
+        }
+        loadArenaEnd();
+    }
+    if (count == 1) *first = end;
+    *last = end;
+    *counter += uint32_t(count);
+    if (lineEnd) *lineEnd = ending;
+    if (result == 1) return 1;
+    errno = err;
+    return 2;
 }
 
-int loadFile(Window* w, int, uint32_t windowFlags) {
+int loadFile(Window* w, int mode, uint32_t windowFlags) {
+    // Only a name that is plainly absent is a new file; one we may not even look at is not.
+    bool isNew = access(w->fileName, F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    static char text[kNameMax + 96];
+    std::snprintf(text, sizeof text, "(Vorla 2.6) %s\xCD\xCD\xCD\xCD\x10 %s %s",
+                  isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ", w->fileName, mode == 1 ? "\r\n" : "");
+    if (mode == 1) platformWriteNormal(text);
+    else showMessage(text);
     w->flags &= ~WinNotLoaded;
     LineNode *first = nullptr, *last = nullptr;
-    if (readLines(&w->lineCount, &first, &last, w->fileName, 1, windowFlags, &w->lineEnd) == 5)
+    LineEnd ending = LineEndLF;
+    int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
+    if (r == 5) {
+        freeLineList(first);
         return 5;
+    }
+    if (r == 2) {
+        // Read-only, so that a save cannot put an empty file in place of the unread one.
+        w->flags |= WinReadOnly;
+        std::snprintf(text, sizeof text, "Cannot read %s: %s", w->fileName, readFailureReason());
+        if (mode == 1) {
+            platformWriteNormal(text);
+            platformWriteNormal("\r\n");
+        }
+        showError(text);
+    }
     w->firstLine = w->curLine = first;
     w->lastLine = last;
+    w->lineEnd = ending;
     return 1;
 }
 
-void resetLoading() {}
+void resetLoading() {
+    memFree(rd.buf);
+    rd = Reader{};
+    failureReason = "";
+}

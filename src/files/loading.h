@@ -9,15 +9,21 @@
 
 // Reads fileName into a new list; adds its node count to *counter. 1, or 5 when out of memory
 // (then *first holds the partial list for the caller to free). isNew: no file, one empty line.
-// *lineEnd (may be null) receives the file's line end. A file that cannot be read: 2 with
-// *first the empty list, errno set.
+// *lineEnd (may be null) receives the file's line end: CR LF when the first line end of a text
+// file is CR LF, else LF. A file that cannot be read (or is no regular file): 2 with *first and
+// *last one empty line (counted), errno set and readFailureReason() saying why.
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
               int isNew, uint32_t windowFlags, LineEnd* lineEnd = nullptr);
-// The next text line from the open file, in a buffer valid until the next call; null at end.
+const char* readFailureReason();   // the reason of the last result 2, as shown to the user
+// The next text line from the open file, in a buffer valid until the next call; null at end
+// (and on a read error or when the buffer cannot grow for a long line).
 const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut);
+// Every tab becomes `width` spaces, wherever it stands; width 0 keeps the tabs. out must hold
+// length + tabs * (width - 1) bytes.
 uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width);
 // Announces and loads the window's file (mode 1: announcement on the normal screen at start-up).
-// 1, or 5 when out of memory. A file that exists but cannot be read is reported and the window
-// made read-only.
+// 1, or 5 when out of memory (the partial list freed, the window's lines and lineCount as they
+// were). A file that exists but cannot be read is reported with its reason and the window gets
+// one empty line and WinReadOnly, so a save cannot replace the unread file.
 int loadFile(Window* w, int mode, uint32_t windowFlags);
 void resetLoading();

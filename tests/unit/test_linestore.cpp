@@ -1,0 +1,343 @@
+// The line store: node primitives, the window-level operations and the load arena.
+#include <cstring>
+
+#include "core/memory.h"
+#include "edit/linestore.h"
+#include "files/loading.h"
+#include "scenario.h"
+
+namespace {
+class LineStore : public Scenario {
+protected:
+    // A window on a file loaded through loadFile, so its lines are arena lines.
+    Window* loaded(const std::vector<std::string>& text, const std::string& name = "f.txt") {
+        std::string bytes;
+        for (const std::string& s : text) bytes += s + "\n";
+        writeFile(name, bytes);
+        Window* w = openText({"placeholder"}, name);
+        freeLineList(w->firstLine);
+        w->firstLine = w->lastLine = w->curLine = nullptr;
+        w->lineCount = 0;
+        EXPECT_EQ(loadFile(w, 0, w->flags), 1);
+        return w;
+    }
+
+    LineNode* node(const std::string& s, uint32_t capacity) {
+        LineNode* n = allocLine(capacity);
+        n->length = uint32_t(s.size());
+        std::memcpy(n->text(), s.data(), s.size());
+        return n;
+    }
+
+    static std::string str(const LineNode* n) { return std::string(n->text(), n->length); }
+
+    // Moves the cursor of w to line `no` without touching the view.
+    static void cursorTo(Window* w, uint32_t no) {
+        LineNode* p = w->firstLine;
+        for (uint32_t i = 1; i < no; i++) p = p->next;
+        w->curLine = p;
+        w->lineNo = no;
+    }
+};
+
+// Every node's neighbours point back at it and the ends are null.
+void expectLinked(const Window* w) {
+    const LineNode* prev = nullptr;
+    uint32_t n = 0;
+    for (const LineNode* p = w->firstLine; p; p = p->next, n++) {
+        EXPECT_EQ(p->prev, prev) << "line " << n + 1;
+        prev = p;
+    }
+    EXPECT_EQ(prev, w->lastLine);
+    EXPECT_EQ(n, w->lineCount);
+}
+}  // namespace
+
+TEST_F(LineStore, AllocAndCopy) {
+    LineNode* empty = allocLine(0);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->next, nullptr);
+    EXPECT_EQ(empty->prev, nullptr);
+    EXPECT_EQ(empty->capacity, 0u);
+    EXPECT_EQ(empty->length, 0u);
+    EXPECT_EQ(empty->markBits, 0u);
+
+    LineNode* a = node("hello", 12);
+    a->markBits = 5;
+    linkAfter(empty, a);
+    LineNode* c = copyLine(a);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(str(c), "hello");
+    EXPECT_EQ(c->capacity, 12u);
+    EXPECT_EQ(c->markBits, 0u);
+    EXPECT_EQ(c->next, nullptr);
+    EXPECT_EQ(c->prev, nullptr);
+
+    memFailAfter(0);
+    EXPECT_EQ(allocLine(4), nullptr);
+    memFailAfter(0);
+    EXPECT_EQ(copyLine(a), nullptr);
+    freeLine(c);
+    freeLineList(empty);
+    EXPECT_EQ(lineStoreStats().heapLines, 0u);
+}
+
+TEST_F(LineStore, LinksWithAndWithoutAnchors) {
+    LineNode* stale = allocLine(0);
+    LineNode* x = node("x", 1);
+    x->next = x->prev = stale;   // links left over from an old list are overwritten
+    linkAfter(nullptr, x);
+    EXPECT_EQ(x->next, nullptr);
+    EXPECT_EQ(x->prev, nullptr);
+    x->next = x->prev = stale;
+    linkBefore(nullptr, x);
+    EXPECT_EQ(x->next, nullptr);
+    EXPECT_EQ(x->prev, nullptr);
+
+    // x; linkAfter at the end, linkBefore at the start, both in the middle.
+    LineNode* z = node("z", 1);
+    linkAfter(x, z);            // x z
+    LineNode* a = node("a", 1);
+    linkBefore(x, a);           // a x z
+    LineNode* y = node("y", 1);
+    linkAfter(x, y);            // a x y z
+    LineNode* w = node("w", 1);
+    linkBefore(x, w);           // a w x y z
+    std::string fwd, back;
+    LineNode* last = nullptr;
+    for (LineNode* p = a; p; p = p->next) fwd += str(p), last = p;
+    for (LineNode* p = last; p; p = p->prev) back += str(p);
+    EXPECT_EQ(fwd, "awxyz");
+    EXPECT_EQ(back, "zyxwa");
+    EXPECT_EQ(a->prev, nullptr);
+
+    // Unlinking joins the neighbours and leaves the node's own links.
+    unlinkLine(x);
+    EXPECT_EQ(w->next, y);
+    EXPECT_EQ(y->prev, w);
+    EXPECT_EQ(x->prev, w);
+    EXPECT_EQ(x->next, y);
+    freeLine(x);
+    unlinkLine(a);              // the first node
+    EXPECT_EQ(w->prev, nullptr);
+    freeLine(a);
+    unlinkLine(z);              // the last node
+    EXPECT_EQ(y->next, nullptr);
+    freeLine(z);
+    freeLineList(w);
+
+    // The only node of a list stays as it is.
+    LineNode* only = node("only", 4);
+    unlinkLine(only);
+    EXPECT_EQ(only->next, nullptr);
+    EXPECT_EQ(only->prev, nullptr);
+    EXPECT_EQ(str(only), "only");
+    freeLine(only);
+    freeLine(stale);
+    EXPECT_EQ(lineStoreStats().heapLines, 0u);
+}
+
+TEST_F(LineStore, ResizeKeepsTheNodeAndRepointsTheNeighbours) {
+    Window* w = openText({"one", "two", "three"});
+    LineNode* mid = w->firstLine->next;
+    mid->markBits = 3;
+    LineNode* n = resizeLine(mid, 100000);   // far too big to grow in place
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(str(n), "two");
+    EXPECT_EQ(n->capacity, 100000u);
+    EXPECT_EQ(n->markBits, 3u);
+    EXPECT_EQ(w->firstLine->next, n);
+    EXPECT_EQ(w->lastLine->prev, n);
+    expectLinked(w);
+
+    // Out of memory: the old node is unchanged and still linked.
+    memFailAfter(0);
+    EXPECT_EQ(resizeLine(n, 200000), nullptr);
+    EXPECT_EQ(w->firstLine->next, n);
+    EXPECT_EQ(n->capacity, 100000u);
+    EXPECT_EQ(str(n), "two");
+    expectLinked(w);
+    expectInvariants();
+}
+
+TEST_F(LineStore, ResizingAnEndLineNeedsReseatLineEnds) {
+    // Loaded lines live in the arena, so growing one always moves it.
+    Window* w = loaded({"first", "second"});
+    ASSERT_EQ(w->lineCount, 3u);
+    struct Case {
+        uint32_t lineNo;
+        LineNode* Window::*end;
+    } cases[] = {{1, &Window::firstLine}, {3, &Window::lastLine}};
+    for (const Case& c : cases) {
+        cursorTo(w, c.lineNo);
+        LineNode* old = w->curLine;
+        std::string text = str(old);
+        w->curLine = resizeLine(old, old->capacity + 10);
+        ASSERT_NE(w->curLine, nullptr);
+        EXPECT_NE(w->curLine, old);
+        EXPECT_EQ(w->*c.end, old) << "stale until reseated";
+        reseatLineEnds(w);
+        EXPECT_EQ(w->*c.end, w->curLine);
+        EXPECT_EQ(str(w->curLine), text);
+        expectLinked(w);
+    }
+    EXPECT_EQ(lineStoreStats().heapLines, 2u);   // the two lines that moved
+    expectInvariants();
+}
+
+TEST_F(LineStore, FailedResizeOfAnArenaLineLeavesItInPlace) {
+    Window* w = loaded({"alpha", "beta"});
+    LineNode* second = w->firstLine->next;
+    LineStoreStats before = lineStoreStats();
+    memFailAfter(0);
+    EXPECT_EQ(resizeLine(second, 500), nullptr);
+    EXPECT_EQ(w->firstLine->next, second);
+    EXPECT_EQ(str(second), "beta");
+    EXPECT_EQ(lineStoreStats().arenaLines, before.arenaLines);
+    expectLinked(w);
+}
+
+TEST_F(LineStore, InsertLineAbove) {
+    struct Case {
+        std::vector<std::string> text;
+        uint32_t lineNo, cursorY;     // where the cursor stands
+        uint32_t wantY;
+    } cases[] = {
+        {{"only"}, 1, 0, 1},                           // one-line file
+        {{"a", "b", "c"}, 1, 0, 1},                    // first line of several
+        {{"a", "b", "c"}, 3, 2, 3},                    // last line
+        {std::vector<std::string>(40, "x"), 30, 23, 23},   // bottom row: the view scrolls
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Window* w = openText(c.text);
+        cursorTo(w, c.lineNo);
+        w->cursorY = c.cursorY;
+        w->changeState = 2;
+        w->flags &= ~WinRedraw;
+        LineNode* old = w->curLine;
+        LineNode* oldFirst = w->firstLine;
+        LineNode* oldLast = w->lastLine;
+        LineNode* n = node("new", 3);
+        EXPECT_EQ(insertLineAbove(w, n), 1);
+        EXPECT_EQ(w->curLine, old);
+        EXPECT_EQ(old->prev, n);
+        EXPECT_EQ(w->lineNo, c.lineNo + 1);
+        EXPECT_EQ(w->lineCount, uint32_t(c.text.size()) + 1);
+        EXPECT_EQ(w->cursorY, c.wantY);
+        EXPECT_EQ(w->changeState, 1);
+        EXPECT_TRUE(w->flags & WinRedraw);
+        EXPECT_EQ(w->firstLine, c.lineNo == 1 ? n : oldFirst);
+        EXPECT_EQ(w->lastLine, oldLast);
+        expectLinked(w);
+        expectInvariants();
+    }
+}
+
+TEST_F(LineStore, InsertLineAboveReachesSiblingWindows) {
+    Window* w = openText({"a", "b", "c", "d"});
+    Window* s = newWindow();
+    *s = *w;
+    s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
+    s->windowCount = 1;
+    linkScreenAfter(w, s);
+    reanchorScreens(w);
+    cursorTo(s, 4);             // on "d", at the top of its view
+    s->cursorY = s->top;
+    cursorTo(w, 2);
+    w->cursorY = 1;
+    insertLineAbove(w, node("new", 3));
+    EXPECT_EQ(s->firstLine, w->firstLine);
+    EXPECT_EQ(s->lastLine, w->lastLine);
+    EXPECT_EQ(s->lineCount, 5u);
+    EXPECT_EQ(s->changeState, 1);
+    EXPECT_EQ(s->lineNo, 5u);   // its line moved down with the insertion
+    EXPECT_EQ(str(s->curLine), "d");
+    expectInvariants();
+}
+
+TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
+    Window* w = loaded({"abc", "", "defgh"});
+    // 28 header bytes + length + 10, rounded up to 4; an empty line takes the header alone.
+    const char* a = reinterpret_cast<const char*>(w->firstLine);
+    const char* b = reinterpret_cast<const char*>(w->firstLine->next);
+    const char* c = reinterpret_cast<const char*>(w->firstLine->next->next);
+    EXPECT_EQ(b - a, 44);   // 28 + 3 + 10 = 41 -> 44
+    EXPECT_EQ(c - b, 28);
+    LineStoreStats s = lineStoreStats();
+    EXPECT_EQ(s.arenaLines, 4u);   // the end line too
+    EXPECT_EQ(s.arenaBlocks, 1u);
+
+    // A second file's lines continue in the same block; the block stays while either holds it.
+    LineNode *first, *last;
+    uint32_t count = 0;
+    writeFile("g.txt", "g1\ng2\n");
+    ASSERT_EQ(readLines(&count, &first, &last, path("g.txt").c_str(), 0, 0), 1);
+    EXPECT_EQ(lineStoreStats().arenaBlocks, 1u);
+    LineNode* mid = w->firstLine->next;
+    unlinkLine(mid);
+    freeLine(mid);
+    w->lineCount--;
+    freeLineList(w->firstLine);
+    w->firstLine = w->lastLine = w->curLine = allocLine(0);
+    w->lineCount = 1;
+    EXPECT_EQ(lineStoreStats().arenaBlocks, 1u);
+    EXPECT_EQ(std::string(first->text(), first->length), "g1");
+    freeLineList(first);
+    s = lineStoreStats();
+    EXPECT_EQ(s.arenaLines, 0u);
+    EXPECT_EQ(s.arenaBlocks, 0u);
+}
+
+TEST_F(LineStore, ManyBlocksAreFoundAndReleasedInAnyOrder) {
+    // Enough lines for several blocks; freeing them from both ends and the middle must find the
+    // block of each line (ASan reports any release of a block that still holds a line).
+    std::string bytes;
+    for (int i = 0; i < 60000; i++) bytes += std::string(size_t(i % 97), char('a' + i % 26)) + "\n";
+    writeFile("big.txt", bytes);
+    LineNode *first, *last;
+    uint32_t count = 0;
+    ASSERT_EQ(readLines(&count, &first, &last, path("big.txt").c_str(), 0, 0), 1);
+    ASSERT_EQ(count, 60001u);
+    EXPECT_GT(lineStoreStats().arenaBlocks, 2u);
+    std::vector<LineNode*> nodes;
+    for (LineNode* p = first; p; p = p->next) nodes.push_back(p);
+    size_t lo = 0, hi = nodes.size();
+    for (int k = 0; lo < hi; k++) {
+        LineNode* p = (k % 2) ? nodes[--hi] : nodes[lo++];
+        freeLine(p);
+        if (k == 1000) {
+            // A line still in use reads back right after others of its block were freed.
+            LineNode* q = nodes[30001];
+            EXPECT_EQ(q->length, uint32_t(30001 % 97));
+        }
+    }
+    EXPECT_EQ(lineStoreStats().arenaBlocks, 0u);
+    EXPECT_EQ(lineStoreStats().arenaLines, 0u);
+}
+
+TEST_F(LineStore, ArenaOutsideALoadAndReset) {
+    LineNode* h = allocLoadedLine(5);   // outside a load: a plain heap line
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(lineStoreStats().heapLines, 1u);
+    freeLine(h);
+
+    loadArenaBegin();
+    LineNode* a = allocLoadedLine(8);
+    LineNode* big = allocLoadedLine(1u << 20);   // too big for a slot: its own heap block
+    memFailAfter(0);
+    EXPECT_EQ(allocLoadedLine(8), nullptr);
+    loadArenaEnd();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(big, nullptr);
+    LineStoreStats s = lineStoreStats();
+    EXPECT_EQ(s.arenaLines, 1u);
+    EXPECT_EQ(s.heapLines, 1u);
+    freeLine(big);
+    // resetLineStore releases the block of a line nobody freed.
+    resetLineStore();
+    s = lineStoreStats();
+    EXPECT_EQ(s.arenaBlocks, 0u);
+    EXPECT_EQ(s.arenaLines, 0u);
+}

@@ -1,0 +1,425 @@
+// File loading: splitting, line ends, tabs, binary records, long lines, unreadable files and
+// running out of memory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "config/settings.h"
+#include "config/tabs.h"
+#include "core/memory.h"
+#include "edit/linestore.h"
+#include "files/loading.h"
+#include "platform/headless.h"
+#include "scenario.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+
+struct Loaded {
+    int result = 0;
+    Lines lines;
+    LineEnd lineEnd = LineEndLF;
+    uint32_t count = 0;
+};
+
+class Loading : public Scenario {
+protected:
+    // readLines on a file of these bytes; checks the list's shape and the capacity of every
+    // node, then frees it.
+    Loaded load(const std::string& bytes, uint32_t flags = 0, const std::string& name = "f.txt") {
+        writeFile(name, bytes);
+        return loadPath(path(name), flags);
+    }
+
+    Loaded loadPath(const std::string& p, uint32_t flags = 0) {
+        Loaded r;
+        LineNode *first = nullptr, *last = nullptr;
+        r.lineEnd = LineEnd(7);
+        r.result = readLines(&r.count, &first, &last, p.c_str(), 0, flags, &r.lineEnd);
+        if (r.result == 5) {
+            freeLineList(first);
+            return r;
+        }
+        const LineNode* prev = nullptr;
+        for (const LineNode* n = first; n; prev = n, n = n->next) {
+            EXPECT_EQ(n->prev, prev);
+            EXPECT_EQ(n->markBits, 0u);
+            EXPECT_EQ(n->capacity, n->length ? n->length + 10 : 0u) << r.lines.size();
+            r.lines.emplace_back(n->text(), size_t(n->length));
+        }
+        EXPECT_EQ(prev, last);
+        EXPECT_EQ(last->length, 0u) << "the end line";
+        EXPECT_EQ(r.count, r.lines.size());
+        freeLineList(first);
+        return r;
+    }
+
+    // A window as start-up makes it for a named file that is not read yet.
+    Window* namedWindow(const std::string& name) {
+        Window* w = newWindow();
+        std::snprintf(w->fileName, kNameMax, "%s", path(name).c_str());
+        w->fileId = nextFileId++;
+        w->flags |= WinNotLoaded;
+        return w;
+    }
+
+    static void expectLive(const LineStoreStats& s, const LineStoreStats& want) {
+        EXPECT_EQ(s.heapLines, want.heapLines);
+        EXPECT_EQ(s.arenaLines, want.arenaLines);
+        EXPECT_EQ(s.arenaBlocks, want.arenaBlocks);
+    }
+};
+
+std::string announcement(const char* verb, const std::string& name, const char* tail) {
+    return std::string("(Vorla 2.6) ") + verb + "\xCD\xCD\xCD\xCD\x10 " + name + " " + tail;
+}
+}  // namespace
+
+TEST_F(Loading, TextFilesSplitAtLineFeeds) {
+    struct Case {
+        std::string bytes;
+        Lines lines;
+        LineEnd lineEnd;
+    } cases[] = {
+        {"", {""}, LineEndLF},
+        {"abc", {"abc", ""}, LineEndLF},
+        {"abc\n", {"abc", ""}, LineEndLF},
+        {"abc\r\n", {"abc", ""}, LineEndCRLF},
+        {"\r\n", {"", ""}, LineEndCRLF},
+        {"\n\n", {"", "", ""}, LineEndLF},
+        {"a\r\r\nb", {"a\r", "b", ""}, LineEndCRLF},
+        {"a\rb\n", {"a\rb", ""}, LineEndLF},            // a lone CR is text
+        {"abc\r", {"abc\r", ""}, LineEndLF},            // so is one at the very end
+        {"a\x1a\nb\x1a", {"a\x1a", "b\x1a", ""}, LineEndLF},   // Ctrl-Z is a character
+        {"one\ntwo\r\n", {"one", "two", ""}, LineEndLF},     // the first line end decides
+        {"one\r\ntwo\n\n", {"one", "two", "", ""}, LineEndCRLF},
+        {std::string("a\0b\n", 4), {std::string("a\0b", 3), ""}, LineEndLF},
+    };
+    for (const Case& c : cases) {
+        Loaded r = load(c.bytes);
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.lines, c.lines) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(r.lineEnd, c.lineEnd) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST_F(Loading, LongLinesLoadWhole) {
+    struct Case {
+        size_t offset, length;   // a line of `length` bytes starting at `offset`
+        bool crlf;
+    } cases[] = {
+        {40000, 30000, false},    // across the end of the first 50,000 bytes
+        {0, 200000, false},
+        {1000, 700000, true},     // several times any read block
+        {262140, 9, true},        // around a power-of-two block boundary
+        {5, 3000000, false},
+    };
+    for (const Case& c : cases) {
+        std::string head;
+        while (head.size() + 10 <= c.offset) head += "123456789\n";
+        if (head.size() < c.offset) head += std::string(c.offset - head.size() - 1, 'h') + "\n";
+        ASSERT_EQ(head.size(), c.offset);
+        std::string line(c.length, 'x');
+        line.front() = '<';
+        line.back() = '>';
+        std::string eol = c.crlf ? "\r\n" : "\n";
+        Loaded r = load(head + line + eol + "tail");
+        ASSERT_EQ(r.result, 1);
+        size_t headLines = std::count(head.begin(), head.end(), '\n');
+        ASSERT_EQ(r.lines.size(), headLines + 3) << c.length;
+        EXPECT_EQ(r.lines[headLines], line) << c.offset << " " << c.length;
+        EXPECT_EQ(r.lines[headLines + 1], "tail");
+    }
+}
+
+TEST_F(Loading, MatchesASimpleSplitOnAnyMix) {
+    // Random line lengths, CR LF and LF ends, lone CRs: every read boundary falls somewhere.
+    std::mt19937 rng(7);
+    std::string bytes;
+    Lines want;
+    while (bytes.size() < 3000000) {
+        uint32_t kind = rng() % 100;
+        size_t len = kind < 60 ? rng() % 80 : kind < 95 ? rng() % 5000 : rng() % 120000;
+        std::string s(len, 'a');
+        for (char& c : s) c = char(' ' + rng() % 90);
+        if (len && rng() % 10 == 0) s[rng() % len] = '\r';
+        want.push_back(s);
+        bytes += s + (rng() % 2 ? "\r\n" : "\n");
+    }
+    want.push_back("");
+    settings.expandTabsOnLoad = 0;
+    Loaded r = load(bytes);
+    ASSERT_EQ(r.result, 1);
+    ASSERT_EQ(r.lines.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(r.lines[i], want[i]) << "line " << i + 1;
+}
+
+TEST_F(Loading, ExpandTabs) {
+    struct Case {
+        std::string in;
+        uint32_t width;
+        std::string out;
+    } cases[] = {
+        {"\tx", 4, "    x"},
+        {"ab\tc", 4, "ab    c"},        // no alignment to a tab stop
+        {"\t\t", 2, "    "},
+        {"\t", 1, " "},
+        {"a\tb", 0, "a\tb"},           // width 0 keeps the tabs
+        {"", 4, ""},
+        {"plain", 8, "plain"},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        uint32_t n = expandTabs(out, c.in.data(), uint32_t(c.in.size()), c.width);
+        EXPECT_EQ(std::string(out, n), c.out) << testing::PrintToString(c.in) << " " << c.width;
+    }
+}
+
+TEST_F(Loading, TabsOnLoadFollowTheSettingAndTheName) {
+    const std::string bytes = "\tx\nab\tc\n";
+    uint32_t width = tabWidthFor(path("t.c").c_str());
+    std::string spaces(width, ' ');
+    Loaded on = load(bytes, 0, "t.c");
+    EXPECT_EQ(on.lines, (Lines{width ? spaces + "x" : "\tx", width ? "ab" + spaces + "c" : "ab\tc", ""}));
+    settings.expandTabsOnLoad = 0;
+    Loaded off = load(bytes, 0, "t.c");
+    EXPECT_EQ(off.lines, (Lines{"\tx", "ab\tc", ""}));
+}
+
+TEST_F(Loading, BinaryRecords) {
+    std::string bytes(160, 'b');
+    bytes[0] = '\t';
+    bytes[74] = '\r';
+    bytes[75] = '\n';
+    bytes[159] = '\t';
+    struct Case {
+        uint32_t setting;
+        size_t fileBytes;
+        std::vector<size_t> lengths;   // before the end line
+    } cases[] = {
+        {75, 160, {75, 75, 10}},
+        {0, 160, {75, 75, 10}},        // 0 means the default 75
+        {80, 160, {80, 80}},
+        {100000, 250000, {100000, 100000, 50000}},
+        {1000000, 1500000, {1000000, 500000}},   // above any read block
+        {4000000000u, 160, {160}},               // no 4 GB buffer for a short file
+        {75, 0, {}},
+    };
+    for (const Case& c : cases) {
+        settings.binaryLineLength = c.setting;
+        std::string file = bytes;
+        file.resize(c.fileBytes, 'z');
+        Loaded r = load(file, WinBinary | WinReadOnly);
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(r.lineEnd, LineEndLF);
+        ASSERT_EQ(r.lines.size(), c.lengths.size() + 1) << c.setting << " " << c.fileBytes;
+        std::string joined;
+        for (size_t i = 0; i < c.lengths.size(); i++) {
+            EXPECT_EQ(r.lines[i].size(), c.lengths[i]);
+            joined += r.lines[i];
+        }
+        EXPECT_EQ(joined, file) << "tabs, CR and LF are data";
+    }
+}
+
+TEST_F(Loading, CounterAddsAndNewFilesAreOneLine) {
+    LineNode *first, *last;
+    uint32_t counter = 5;
+    LineEnd le = LineEndCRLF;
+    ASSERT_EQ(readLines(&counter, &first, &last, path("missing.c").c_str(), 1, 0, &le), 1);
+    EXPECT_EQ(counter, 6u);
+    EXPECT_EQ(first, last);
+    EXPECT_EQ(first->length, 0u);
+    EXPECT_EQ(first->next, nullptr);
+    EXPECT_EQ(le, LineEndLF);
+    freeLine(first);
+
+    writeFile("two.txt", "a\nb\n");
+    ASSERT_EQ(readLines(&counter, &first, &last, path("two.txt").c_str(), 0, 0), 1);
+    EXPECT_EQ(counter, 9u);
+    freeLineList(first);
+}
+
+TEST_F(Loading, NextTextLineByItself) {
+    writeFile("n.txt", "ab\r\n\ncd");
+    int fd = open(path("n.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Lines got;
+    uint32_t len = 99;
+    for (const char* p = nextTextLine(1, fd, &len); p; p = nextTextLine(0, fd, &len))
+        got.emplace_back(p, len);
+    EXPECT_EQ(got, (Lines{"ab", "", "cd"}));
+    EXPECT_EQ(nextTextLine(0, fd, &len), nullptr);   // stays at the end
+    close(fd);
+}
+
+TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
+    openText({"x"});
+    writeFile("crlf.c", "one\r\ntwo\r\n");
+    struct Case {
+        std::string name;
+        int mode;
+        const char* verb;
+        Lines lines;
+        LineEnd lineEnd;
+    } cases[] = {
+        {"crlf.c", 0, "Reading ", {"one", "two", ""}, LineEndCRLF},
+        {"crlf.c", 1, "Reading ", {"one", "two", ""}, LineEndCRLF},
+        {"none.c", 0, "New \xCD\xCD\xCD\xCD", {""}, LineEndLF},
+        {"none.c", 1, "New \xCD\xCD\xCD\xCD", {""}, LineEndLF},
+    };
+    for (const Case& c : cases) {
+        Window* w = namedWindow(c.name);
+        w->lineEnd = LineEnd(9);
+        size_t before = normalScreen().size();
+        ASSERT_EQ(loadFile(w, c.mode, w->flags), 1);
+        std::string text = announcement(c.verb, w->fileName, c.mode == 1 ? "\r\n" : "");
+        if (c.mode == 1) {
+            EXPECT_EQ(normalScreen().substr(before), text);
+        } else {
+            EXPECT_EQ(normalScreen().size(), before);
+            EXPECT_EQ(row(24).substr(0, text.size()), text);
+        }
+        EXPECT_FALSE(w->flags & WinNotLoaded);
+        EXPECT_FALSE(w->flags & WinReadOnly);
+        EXPECT_EQ(w->curLine, w->firstLine);
+        EXPECT_EQ(w->lineCount, uint32_t(c.lines.size()));
+        EXPECT_EQ(w->lineEnd, c.lineEnd);
+        Lines got;
+        for (LineNode* p = w->firstLine; p; p = p->next) got.emplace_back(p->text(), size_t(p->length));
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(w->lastLine->next, nullptr);
+        EXPECT_EQ(w->lastLine->length, 0u);
+        freeLineList(w->firstLine);
+        freeWindow(w);
+    }
+}
+
+TEST_F(Loading, StartUpLoadsTheFirstFile) {
+    writeFile("a.c", "int x;\r\n");
+    EXPECT_EQ(start({"a.c"}), -1);
+    std::string text = announcement("Reading ", currentWindow->fileName, "\r\n");
+    EXPECT_NE(normalScreen().find(text), std::string::npos) << testing::PrintToString(normalScreen());
+    EXPECT_EQ(lines(), (Lines{"int x;", ""}));
+    EXPECT_EQ(currentWindow->lineEnd, LineEndCRLF);
+    expectInvariants();
+}
+
+TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
+    mkdir(path("dir").c_str(), 0755);
+    mkfifo(path("fifo").c_str(), 0644);
+    struct Case {
+        std::string name;   // relative to the test directory, or absolute
+        uint32_t flags;
+        const char* reason;
+    } cases[] = {
+        {"dir", 0, "Is a directory"},
+        {"fifo", 0, "Not a regular file"},
+        {"/proc/self/mem", 0, "Input/output error"},   // a regular file whose read fails
+        {"/proc/self/mem", WinBinary, "Input/output error"},
+    };
+    openText({"x"});
+    for (const Case& c : cases) {
+        Window* w = c.name[0] == '/' ? newWindow() : namedWindow(c.name);
+        if (c.name[0] == '/') std::snprintf(w->fileName, kNameMax, "%s", c.name.c_str());
+        w->flags |= c.flags;
+        uint32_t bells = headlessBells();
+        ASSERT_EQ(loadFile(w, 0, w->flags), 1) << c.name;
+        std::string msg = std::string("Cannot read ") + w->fileName + ": " + c.reason;
+        EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+        EXPECT_GT(headlessBells(), bells);
+        EXPECT_TRUE(w->flags & WinReadOnly);
+        EXPECT_FALSE(w->flags & WinNotLoaded);
+        EXPECT_EQ(w->lineCount, 1u);
+        ASSERT_NE(w->firstLine, nullptr);
+        EXPECT_EQ(w->firstLine, w->lastLine);
+        EXPECT_EQ(w->firstLine->length, 0u);
+        EXPECT_EQ(w->lineEnd, LineEndLF);
+        freeLineList(w->firstLine);
+        freeWindow(w);
+    }
+}
+
+TEST_F(Loading, PermissionDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may read any file";
+    writeFile("secret.c", "text\n");
+    chmod(path("secret.c").c_str(), 0);
+    openText({"x"});
+    Window* w = namedWindow("secret.c");
+    ASSERT_EQ(loadFile(w, 0, w->flags), 1);
+    std::string msg = "Cannot read " + path("secret.c") + ": Permission denied";
+    EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+    EXPECT_TRUE(w->flags & WinReadOnly);
+    EXPECT_EQ(w->lineCount, 1u);
+    EXPECT_EQ(w->firstLine->length, 0u);
+    freeLineList(w->firstLine);
+    freeWindow(w);
+}
+
+TEST_F(Loading, UnreadableAtStartUpIsWrittenOnTheNormalScreen) {
+    mkdir(path("d").c_str(), 0755);
+    writeFile("d/x.c", "");
+    // The picker and the name checks keep directories out; readLines is the last line of defence.
+    openText({"x"});
+    Window* w = newWindow();
+    std::snprintf(w->fileName, kNameMax, "%s", path("d").c_str());
+    ASSERT_EQ(loadFile(w, 1, w->flags), 1);
+    EXPECT_NE(normalScreen().find("Cannot read " + path("d") + ": Is a directory\r\n"),
+              std::string::npos);
+    freeLineList(w->firstLine);
+    freeWindow(w);
+}
+
+TEST_F(Loading, OutOfMemoryAtEveryAllocation) {
+    // Long lines for the heap path, enough bytes for several arena blocks, and a line that
+    // makes the read buffer grow.
+    std::string bytes;
+    Lines want;
+    for (int i = 0; i < 300; i++) {
+        size_t len = i % 50 == 7 ? 70000 : size_t(i * 37 % 1500);
+        want.push_back(std::string(len, char('a' + i % 26)));
+    }
+    want.push_back(std::string(600000, 'L'));
+    for (const std::string& s : want) bytes += s + "\n";
+    want.push_back("");
+    writeFile("big.c", bytes);
+    settings.expandTabsOnLoad = 0;
+    openText({"x"});
+    LineStoreStats base = lineStoreStats();
+    int failures = 0;
+    for (long n = 0;; n++) {
+        Window* w = namedWindow("big.c");
+        long before = memFailuresInjected();
+        memFailAfter(n);
+        int r = loadFile(w, 0, w->flags);
+        bool injected = memFailuresInjected() > before;
+        memFailNever();
+        EXPECT_FALSE(w->flags & WinNotLoaded);
+        if (r == 5) {
+            ASSERT_TRUE(injected);
+            failures++;
+            EXPECT_EQ(w->lineCount, 0u) << n;
+            EXPECT_EQ(w->firstLine, nullptr);
+            EXPECT_EQ(w->curLine, nullptr);
+            EXPECT_EQ(w->lastLine, nullptr);
+            expectLive(lineStoreStats(), base);
+            freeWindow(w);
+            continue;
+        }
+        ASSERT_EQ(r, 1);
+        ASSERT_FALSE(injected) << "an allocation failed and the load went on: " << n;
+        EXPECT_EQ(w->lineCount, uint32_t(want.size()));
+        Lines got;
+        for (LineNode* p = w->firstLine; p; p = p->next) got.emplace_back(p->text(), size_t(p->length));
+        EXPECT_TRUE(got == want);
+        freeLineList(w->firstLine);
+        freeWindow(w);
+        expectLive(lineStoreStats(), base);
+        break;
+    }
+    EXPECT_GT(failures, 300);
+}
