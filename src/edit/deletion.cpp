@@ -20,11 +20,14 @@ int joinToPrevious(Window* w) {
     uint32_t length = line->length;
     uint32_t aboveLength = above->length;
     if (length > 0) {
-        LineNode* grown = resizeLine(above, above->capacity + length);
-        if (!grown) return ResultNoMemory;
-        above = grown;
+        // The upper line grows only when the lower line's text does not fit behind its own.
+        if (above->capacity - aboveLength < length) {
+            LineNode* grown = resizeLine(above, above->capacity + length);
+            if (!grown) return ResultNoMemory;
+            above = grown;
+            if (w->lineNo == 2) w->firstLine = above;
+        }
         std::memcpy(above->text() + aboveLength, line->text(), length);
-        if (w->lineNo == 2) w->firstLine = above;
     }
     w->textIndex = aboveLength;
     above->length = aboveLength + length;

@@ -72,6 +72,26 @@ TEST_F(Edit, DeletionCommands) {
     }
 }
 
+TEST_F(Edit, JoinGrowsTheUpperLineOnlyWhenNeeded) {
+    Window* w = openText({"ab", "cd", "efghijklmnopq"});
+    uint32_t room = capacity(1);   // 12: "cd" fits behind "ab"
+    for (int i = 0; i < 50; i++) {   // splitting and joining again does not inflate the line
+        place(w, 1, 2, 0);
+        command(NewLine);
+        command(DelLastChar);
+    }
+    EXPECT_EQ(capacity(1), room);
+    place(w, 2, 1, 1);
+    command(DelLastChar);
+    EXPECT_EQ(capacity(1), room);
+    EXPECT_EQ(lineText(1), "abcd");
+    place(w, 2, 1, 1);
+    command(DelLastChar);   // 13 more bytes do not fit in 12: capacity + the lower length
+    EXPECT_EQ(capacity(1), room + 13);
+    EXPECT_EQ(lineText(1), "abcdefghijklmnopq");
+    expectInvariants();
+}
+
 TEST_F(Edit, JoinKeepsTheViewAndTheLineEnds) {
     Window* w = openText({"first", "second", "third"});
     place(w, 2, 1, 1);
@@ -156,6 +176,14 @@ TEST_F(Edit, OutOfMemoryInAJoinChangesNothing) {
         TearDown();
         SetUp();
         Window* w = openText({"abc", "def", "ghi"});
+        // Full lines: every join must grow the upper line.
+        for (LineNode* p = w->firstLine; p; p = p->next) {
+            LineNode* full = resizeLine(p, p->length);
+            if (p == w->firstLine) w->firstLine = full;
+            if (p == w->lastLine) w->lastLine = full;
+            p = full;
+        }
+        w->curLine = w->firstLine;
         place(w, c.lineNo, c.column, c.lineNo - 1);
         uint32_t x = w->cursorX, y = w->cursorY;
         memFailAfter(0, true);
