@@ -156,6 +156,27 @@ Window* findOtherWindowOnFile(Window* w) {
     return found;
 }
 
+// The line number of q's cursor line after w's command inserted (d > 0) or removed (d < 0)
+// lines. Lines moved only near w's cursor: a sibling well below it shifts by d, one above it
+// stays; one close to the change is found by walking a few lines from w's cursor, so its lineNo
+// names its curLine again whether or not the change lay inside its view.
+static uint32_t siblingLineNo(const Window* w, const Window* q, int32_t d) {
+    uint32_t reach = uint32_t(d < 0 ? -d : d) + 2;
+    uint32_t a = w->lineNo;
+    uint32_t gap = q->lineNo > a ? q->lineNo - a : a - q->lineNo;
+    if (gap <= reach) {
+        const LineNode* fwd = w->curLine;
+        const LineNode* back = w->curLine;
+        for (uint32_t k = 1; k <= 2 * reach; k++) {
+            fwd = fwd ? fwd->next : nullptr;
+            back = back ? back->prev : nullptr;
+            if (fwd && fwd == q->curLine) return a + k;
+            if (back && back == q->curLine) return a - k;
+        }
+    }
+    return a < q->lineNo ? uint32_t(int64_t(q->lineNo) + d) : q->lineNo;
+}
+
 void syncSiblingWindows(Window* w, int32_t d) {
     if (!w || (w->flags & WinShell)) return;
     forEachFileWindow(w, [&](Window* q) {
@@ -171,20 +192,9 @@ void syncSiblingWindows(Window* w, int32_t d) {
         q->undoRecords = w->undoRecords;
         q->undoCapacity = w->undoCapacity;
         q->undoCount = w->undoCount;
-        uint32_t firstVisible = q->lineNo - (q->cursorY - q->top);
-        if (w->lineNo < q->lineNo && w->lineNo < firstVisible) {
-            q->lineNo += d;
-        } else if (d != 0 && q->lineNo != w->lineNo && q->lineNo + 1 >= w->lineNo) {
-            // Lines came or went next to (or inside) q's view while q keeps its line number:
-            // its line is the one now at that number, found from w's, which is close by.
-            LineNode* p = w->curLine;
-            uint32_t at = w->lineNo;
-            while (at < q->lineNo && p->next) p = p->next, at++;
-            while (at > q->lineNo && p->prev) p = p->prev, at--;
-            q->curLine = p;
-            q->lineNo = at;
-            if (q->cursorY - q->top > at - 1) q->cursorY = q->top + at - 1;
-        }
+        if (d != 0) q->lineNo = q->curLine == w->curLine ? w->lineNo : siblingLineNo(w, q, d);
+        // Lines gone above q's cursor inside its view: no row above line 1 may be shown.
+        if (q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
     });
 }
 

@@ -113,6 +113,10 @@ void reanchorScreens(Window* w);               // w becomes its screen's represe
 void redrawScreen();                           // WinRedraw on every window of the current screen
 uint32_t countFileWindows(int32_t fileId);
 Window* findOtherWindowOnFile(Window* w);
+// Copies w's file-level fields to every other window on its file and marks them for redraw.
+// lineDelta: lines the command inserted (> 0) or removed (< 0). A sibling on w's line number takes
+// w's curLine; the others keep their curLine and get its line number. A command that removes a
+// sibling's curLine moves that sibling off it first (or leaves it on w's line number).
 void syncSiblingWindows(Window* w, int32_t lineDelta);
 void activateWindow(Window* a, Window* b);     // b becomes current
 void freeLineList(LineNode* first);

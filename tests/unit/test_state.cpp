@@ -112,38 +112,54 @@ TEST_F(State, CountingAndFindingSkipTheShell) {
     EXPECT_EQ(findOtherWindowOnFile(&probe), nullptr);
 }
 
-TEST_F(State, SyncSiblingsMovesLineNumbersOnlyAboveTheirView) {
+TEST_F(State, SyncSiblingsKeepLineNumbersTrue) {
     std::vector<std::string> text(40, "line");
     Window* a = openText(text);
     Window* b = siblingScreen();
     // b shows lines 21..44 with the cursor on line 25 (row 4).
-    LineNode* p = b->firstLine;
-    for (int i = 1; i < 25; i++) p = p->next;
-    b->curLine = p;
-    b->lineNo = 25;
+    auto moveB = [&](uint32_t lineNo) {
+        LineNode* p = b->firstLine;
+        for (uint32_t i = 1; i < lineNo; i++) p = p->next;
+        b->curLine = p;
+        b->lineNo = lineNo;
+    };
+    moveB(25);
     b->cursorY = 4;
-    // Three lines inserted above b's view (a on line 5).
-    a->lineNo = 5;
-    a->lineCount += 3;
-    for (int i = 0; i < 3; i++) {
-        LineNode* n = allocLine(0);
-        linkAfter(a->firstLine, n);
-    }
-    syncSiblingWindows(a, 3);
+    auto insertBelowA = [&](int n) {
+        for (int i = 0; i < n; i++) linkAfter(a->curLine, allocLine(0));
+        a->lineCount += n;
+        syncSiblingWindows(a, n);
+    };
+    // Three lines inserted above b's view shift its line number.
+    insertBelowA(3);
     EXPECT_EQ(b->lineNo, 28u);
     EXPECT_EQ(b->lineCount, 43u);
     EXPECT_TRUE(b->flags & WinRedraw);
-    // A line added inside b's view leaves its line number alone; b's line is the one now there.
+    expectInvariants();
+    // Lines inserted inside b's view, above its cursor line, keep it on its line too.
+    LineNode* p = a->firstLine;
+    for (int i = 1; i < 26; i++) p = p->next;
+    a->curLine = p;
     a->lineNo = 26;
-    a->curLine = b->curLine->prev->prev;
-    linkAfter(a->curLine, allocLine(0));
-    a->lineCount++;
-    syncSiblingWindows(a, 1);
-    EXPECT_EQ(b->lineNo, 28u);
-    EXPECT_EQ(b->curLine, a->curLine->next->next);
-    a->lineNo = 1;
-    a->curLine = a->firstLine;
-    b->lineNo = 28;
+    insertBelowA(1);
+    EXPECT_EQ(b->lineNo, 29u);
+    a->curLine = b->curLine->prev;
+    a->lineNo = 28;
+    insertBelowA(2);
+    EXPECT_EQ(b->lineNo, 31u);
+    // Below b's cursor line nothing moves.
+    a->curLine = b->curLine->next;
+    a->lineNo = 32;
+    insertBelowA(1);
+    EXPECT_EQ(b->lineNo, 31u);
+    expectInvariants();
+    // A line inserted above a window on the same line leaves that window on its node.
+    moveB(10);
+    a->curLine = b->curLine;
+    a->lineNo = 10;
+    LineNode* n = allocLine(0);
+    insertLineAbove(a, n);
+    EXPECT_EQ(b->lineNo, 11u);
     expectInvariants();
 }
 

@@ -230,15 +230,19 @@ TEST_F(Edit, TypingMarksTheSiblingForRedraw) {
     for (int i = 0; i < 20; i++) command('y');
     EXPECT_EQ(b->curLine, a->curLine);
     EXPECT_TRUE(b->flags & WinRedraw);
-    // A split above the sibling's view moves its line number, one inside it does not.
+    // A split above the sibling's line, in its view or not, keeps it on its line.
     place(b, 2, 1, 0);
+    LineNode* bLine = b->curLine;
     command(NewLine);
     EXPECT_EQ(b->lineNo, 3u);
     EXPECT_EQ(b->lineCount, 3u);
+    EXPECT_EQ(b->curLine, bLine);
     place(b, 3, 1, 2);
+    bLine = b->curLine;
     place(a, 1, 1, 0);
     command(NewLine);
-    EXPECT_EQ(b->lineNo, 3u);
+    EXPECT_EQ(b->lineNo, 4u);
+    EXPECT_EQ(b->curLine, bLine);
     expectInvariants();
 }
 
