@@ -24,7 +24,8 @@
 #include "platform/keydecode.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
+#include <dlfcn.h>
+#include <link.h>
 #endif
 
 namespace {
@@ -164,6 +165,21 @@ void crashHandler(int s, siginfo_t* info, void* context) {
 
 void sanitizerDeath() { restoreTerminalAsync(); }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer report ends the process on its own path: give the terminal back there too. Each
+// sanitizer runtime (ASan, UBSan) keeps its own death callback, so every loaded one gets it.
+int registerDeathCallback(struct dl_phdr_info* info, size_t, void*) {
+    using Setter = void (*)(void (*)());
+    void* h = dlopen(info->dlpi_name && *info->dlpi_name ? info->dlpi_name : nullptr,
+                     RTLD_LAZY | RTLD_NOLOAD);
+    if (!h) return 0;
+    if (void* f = dlsym(h, "__sanitizer_set_death_callback"))
+        reinterpret_cast<Setter>(f)(sanitizerDeath);
+    dlclose(h);
+    return 0;
+}
+#endif
+
 void installRecorder(int s, bool keepIgnored) {
     struct sigaction sa, old;
     std::memset(&sa, 0, sizeof sa);
@@ -206,8 +222,7 @@ void installSignals() {
         sigaction(kCrashSignals[i], &sa, &prevCrash[i]);
     }
 #if defined(__SANITIZE_ADDRESS__)
-    // A sanitizer report ends the process on its own path: give the terminal back there too.
-    __sanitizer_set_death_callback(sanitizerDeath);
+    dl_iterate_phdr(registerDeathCallback, nullptr);
 #else
     (void)sanitizerDeath;
 #endif
