@@ -31,7 +31,7 @@ e2e_sanitizer_logs() { ls "$E2E_DIR/logs" 2>/dev/null | grep -E '^(asan|ubsan)' 
 
 e2e_exit() {
     local rc=$?
-    if [ "$rc" -eq 0 ] && [ -n "$(e2e_sanitizer_logs)" ]; then
+    if [ -n "$(e2e_sanitizer_logs)" ]; then
         echo "FAIL: a sanitizer reported:" >&2
         cat "$E2E_DIR"/logs/* >&2
         rc=1
@@ -110,7 +110,7 @@ e2e_wait_gone() {
 
 e2e_alternate_on() { e2e_tmux display-message -p -t "$E2E_PANE" '#{alternate_on}'; }
 
-# Runs the editor in the pane through a plain sh, so that the interactive bash does not repair
+# Runs the editor in the pane (arguments without single quotes) through a plain sh, so that the interactive bash does not repair
 # the terminal itself when the editor dies by a signal; prints "rc=N" when the editor ends.
 e2e_vorla() {
     rm -f "$E2E_DIR/sh.pid"

@@ -1,6 +1,6 @@
-// A crash gives the terminal back: run in a child on a pseudo-terminal, the editor's terminal
-// layer is set up, the child crashes, and the terminal must be out of the alternate screen and in
-// its saved cooked mode again, whether the sanitizers or the default action end the process.
+// The terminal layer on a pseudo-terminal, in a child process: a crash gives the terminal back
+// (out of the alternate screen, the saved cooked mode again) whether the sanitizers or the
+// default action end the process; a program runs in cooked mode and the editor survives it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/terminal.h"
@@ -43,7 +44,9 @@ struct Outcome {
     struct termios after {};
 };
 
-Outcome runCrashing(Crash how) {
+// Runs body in a child whose standard input and output are a fresh pseudo-terminal in cooked
+// mode, with the terminal layer opened, raw and on its screen.
+Outcome runInPty(const std::function<void()>& body) {
     Outcome o;
     int master = -1, slave = -1;
     struct termios cooked {};
@@ -63,7 +66,8 @@ Outcome runCrashing(Crash how) {
         if (!terminalOpen()) _exit(98);
         terminalRaw(true);
         terminalEnterScreen();
-        crash(how);
+        body();
+        _exit(97);
     }
     waitpid(pid, &o.status, 0);
     char buf[4096];
@@ -94,7 +98,7 @@ TEST(TerminalCrash, EveryWayOfDyingRestoresTheTerminal) {
         {Crash::Term, "SIGTERM"},
     };
     for (const Case& c : cases) {
-        Outcome o = runCrashing(c.how);
+        Outcome o = runInPty([&] { crash(c.how); });
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(WIFEXITED(o.status) && WEXITSTATUS(o.status) >= 98) << WEXITSTATUS(o.status);
         EXPECT_TRUE(WIFSIGNALED(o.status) || (WIFEXITED(o.status) && WEXITSTATUS(o.status) != 0));
@@ -107,4 +111,29 @@ TEST(TerminalCrash, EveryWayOfDyingRestoresTheTerminal) {
         EXPECT_TRUE(o.after.c_lflag & ISIG);
         EXPECT_TRUE(o.after.c_iflag & ICRNL);
     }
+}
+
+TEST(TerminalProgram, RunsInCookedModeAndComesBack) {
+    Outcome o = runInPty([] {
+        // Cooked mode with echo while the child runs.
+        const char* const stty[] = {
+            "sh", "-c", "case \"$(stty -a)\" in *-icanon*|*-echo\\ *) exit 1;; esac; exit 7", nullptr};
+        if (terminalRunProgram(stty) != 7) _exit(1);
+        if (terminalOnScreen()) _exit(2);   // the next flush enters the screen again
+        struct termios t;
+        tcgetattr(0, &t);
+        if (t.c_lflag & (ICANON | ECHO)) _exit(3);   // raw again afterwards
+        // SIGINT reaches the child at its default; the editor ignores it meanwhile.
+        const char* const interrupt[] = {"sh", "-c", "kill -INT $PPID; kill -INT $$; exit 0", nullptr};
+        if (terminalRunProgram(interrupt) != 128 + SIGINT) _exit(4);
+        const char* const missing[] = {"/nonexistent/program", nullptr};
+        if (terminalRunProgram(missing) != -1) _exit(5);
+        const char* const none[] = {nullptr};
+        if (terminalRunProgram(none) != -1) _exit(6);
+        _exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(o.status)) << o.status;
+    EXPECT_EQ(WEXITSTATUS(o.status), 0);
+    // Each run left the alternate screen first.
+    EXPECT_NE(o.bytes.find("\x1b[?1049l"), std::string::npos);
 }
