@@ -6,6 +6,7 @@ e2e_file x.c 'int main(void)\n{\n    return 0;\n}\n'
 e2e_line 'echo before-editor'
 e2e_vorla x.c
 e2e_wait_for '╔══'
+e2e_wait_for '══╗'
 e2e_wait_for '╚══'
 [ "$(e2e_alternate_on)" = 1 ] || e2e_fail "the editor is not on the alternate screen"
 e2e_capture | grep -q 'before-editor' && e2e_fail "the normal screen shows through"
