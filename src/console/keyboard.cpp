@@ -8,12 +8,14 @@
 
 uint32_t shiftState = 0;
 
-uint32_t readKeyRaw() {
-    uint32_t raw = inputRead();
-    // 0xE0 marks the grey keys of enhanced keyboards; they are their keypad twins.
-    if ((raw & 0xFF) == 0xE0) raw &= ~0xFFu;
+// 0xE0 with a scan code marks the grey keys of enhanced keyboards: they are their keypad twins.
+// A character 0xE0 without one (typed or pasted text) stays a character.
+static uint32_t greyKeysAsKeypad(uint32_t raw) {
+    if ((raw & 0xFF) == 0xE0 && (raw & 0xFF00)) raw &= ~0xFFu;
     return raw;
 }
+
+uint32_t readKeyRaw() { return greyKeysAsKeypad(inputRead()); }
 
 uint32_t readKey() {
     uint32_t raw = readKeyRaw();
@@ -23,9 +25,7 @@ uint32_t readKey() {
 }
 
 uint32_t peekKey() {
-    uint32_t raw = inputPeek();
-    if ((raw & 0xFF) == 0xE0) raw &= ~0xFFu;
-    return raw;
+    return greyKeysAsKeypad(inputPeek());
 }
 
 bool waitForKey() {

@@ -188,7 +188,7 @@ const char* const kBanner[] = {
     "  Alt-F then N                    open a file in a new screen",
     "  F10, F9                         next, previous screen",
     "  F1                              help",
-    "  Alt-X then Z, Q or N            leave: save all, ask, save none",
+    "  Alt-X then Z, Q or N            leave: save all, ask, or not",
     "",
     "Terminals may keep some keys (F1, F10, Ctl-S, Ctl-Q) for",
     "themselves; the README lists the keys that reach each command.",

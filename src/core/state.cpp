@@ -193,6 +193,8 @@ void syncSiblingWindows(Window* w, int32_t d) {
         q->undoCapacity = w->undoCapacity;
         q->undoCount = w->undoCount;
         if (d != 0) q->lineNo = q->curLine == w->curLine ? w->lineNo : siblingLineNo(w, q, d);
+        // Lines gone above q's cursor inside its view: no row above line 1 may be shown.
+        if (q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
     });
 }
 

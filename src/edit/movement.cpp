@@ -1,10 +1,392 @@
-// Cursor movement (stand-in until the movement group lands).
+// Cursor movement and navigation: moveTo, saved places and the movement group.
 #include "edit/movement.h"
+
+#include <cstdlib>
+
+#include "config/settings.h"
+#include "config/tabs.h"
+#include "console/keyboard.h"
+#include "console/prompt.h"
+#include "console/render.h"
+#include "console/screen.h"
+#include "core/codes.h"
+#include "core/dispatch.h"
+#include "keys/bindings.h"
+#include "search/search.h"
+#include "tools/cfunctions.h"
+#include "tools/help.h"
 
 bool scrollToggle = false;
 
-void moveTo(Window*, LineNode*, int32_t, uint32_t) {}
-void savePlace(Window*, int) {}
-void gotoPlace(Window*, int) {}
-int movementGroup(Window*, uint32_t) { return 7; }
-void resetMovement() { scrollToggle = false; }
+namespace {
+// True only while the group carries out a CsrUp or CsrDn the user issued: the one case in which
+// moveTo may drop an edge scroll because keys are waiting.
+bool heldMove = false;
+int innerMoveDepth = 0;   // InnerMoves guards alive
+
+// The GotoLine field offers the previous entry.
+char gotoEntry[7] = "";
+
+// --- the primitive moves, shared by the commands and the word motions ---
+
+void csrRight(Window* w) { moveTo(w, w->curLine, 0, w->column + 1); }
+
+void csrLeft(Window* w) {
+    if (w->column >= 2) moveTo(w, w->curLine, 0, w->column - 1);
+}
+
+void csrUp(Window* w) {
+    if (w->lineNo >= 2) moveTo(w, w->curLine->prev, -1, w->column);
+}
+
+void csrDn(Window* w) {
+    if (w->lineNo != w->lineCount) moveTo(w, w->curLine->next, +1, w->column);
+}
+
+void startOfLine(Window* w) { moveTo(w, w->curLine, 0, 1); }
+void endOfLine(Window* w) { moveTo(w, w->curLine, 0, w->curLine->length + 1); }
+
+bool atLineEnd(const Window* w) { return w->textIndex >= w->curLine->length; }
+
+bool isWordByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+bool onWordChar(const Window* w) {
+    return !atLineEnd(w) && isWordByte(static_cast<unsigned char>(w->curLine->text()[w->textIndex]));
+}
+
+SavedPlace currentPlace(const Window* w) {
+    return SavedPlace{w->column, w->lineNo, w->cursorX, w->cursorY, w->textIndex};
+}
+
+// A word motion that found nothing goes back where it started, through the scratch place.
+void returnTo(Window* w, const SavedPlace& start) {
+    w->places[0] = start;
+    gotoPlace(w, 0);
+}
+
+void nextWord(Window* w) {
+    SavedPlace start = currentPlace(w);
+    bool end = false;
+    auto endOfFile = [&] { return atLineEnd(w) && w->lineNo == w->lineCount; };
+    while (onWordChar(w)) {
+        csrRight(w);
+        if (endOfFile()) {
+            end = true;
+            break;
+        }
+    }
+    while (!end && !onWordChar(w)) {
+        csrRight(w);
+        if (atLineEnd(w)) {
+            if (w->lineNo != w->lineCount) {
+                csrDn(w);
+                startOfLine(w);
+            } else {
+                end = true;
+            }
+        }
+    }
+    if (end) returnTo(w, start);
+}
+
+// To the last character of the previous line; false on line 1 (the start is reached).
+bool toEndOfPreviousLine(Window* w) {
+    if (w->lineNo == 1) return false;
+    csrUp(w);
+    endOfLine(w);
+    csrLeft(w);
+    return true;
+}
+
+void prevWord(Window* w) {
+    SavedPlace start = currentPlace(w);
+    bool reached = false;
+    if (onWordChar(w)) {
+        if (w->column == 1) reached = !toEndOfPreviousLine(w);
+        else csrLeft(w);
+    }
+    while (!reached && !onWordChar(w)) {
+        if (w->column > 1) csrLeft(w);
+        else reached = !toEndOfPreviousLine(w);
+    }
+    if (reached) {
+        returnTo(w, start);
+        return;
+    }
+    while (onWordChar(w) && w->column > 1) csrLeft(w);
+    if (!onWordChar(w)) csrRight(w);
+}
+
+void gotoLine(Window* w) {
+    showMessage("Line #");
+    uint32_t end = editLine(9, lastRow, gotoEntry, sizeof gotoEntry, 18, EditDigits | EditReplace,
+                            settings.statusColour);
+    if (end == Abort) return;
+    uint32_t value = 0;
+    for (const char* p = gotoEntry; *p >= '0' && *p <= '9'; p++) value = value * 10 + uint32_t(*p - '0');
+    if (value == 0 || value > w->lineCount) {
+        showError("Bad line number");
+        return;
+    }
+    moveTo(w, lineAt(w, value), int32_t(value) - int32_t(w->lineNo), w->column);
+}
+
+void helpToggle(Window* w) {
+    // The help viewer needs the message line and real attributes even while a block is marked.
+    bool marking = displayFlags & DispTextOnly;
+    if (marking) displayFlags &= ~(DispTextOnly | DispMsgLock);
+    if (showHelp(w) == ResultNoMemory) reportOutOfMemory();
+    if (marking) displayFlags |= DispTextOnly | DispMsgLock;
+}
+
+void searchAndSync(Window* w, uint32_t code) {
+    searchCommand(w, code);
+    syncSiblingWindows(w, 0);
+}
+}  // namespace
+
+InnerMoves::InnerMoves() { innerMoveDepth++; }
+InnerMoves::~InnerMoves() { innerMoveDepth--; }
+
+LineNode* lineAt(const Window* w, uint32_t lineNo) {
+    if (lineNo > w->lineCount) lineNo = w->lineCount;
+    if (lineNo < 1) lineNo = 1;
+    // Walk from the nearest known position; the result is the same as walking from firstLine.
+    LineNode* p = w->firstLine;
+    uint32_t at = 1;
+    uint32_t fromFirst = lineNo - 1;
+    uint32_t fromLast = w->lineCount - lineNo;
+    uint32_t fromCur = lineNo > w->lineNo ? lineNo - w->lineNo : w->lineNo - lineNo;
+    if (w->curLine && fromCur < fromFirst && fromCur < fromLast) {
+        p = w->curLine;
+        at = w->lineNo;
+    } else if (fromLast < fromFirst) {
+        p = w->lastLine;
+        at = w->lineCount;
+    }
+    while (at < lineNo && p->next) {
+        p = p->next;
+        at++;
+    }
+    while (at > lineNo && p->prev) {
+        p = p->prev;
+        at--;
+    }
+    return p;
+}
+
+void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
+    uint32_t oldColumn = w->column, oldX = w->cursorX;
+    uint32_t n = d < 0 ? uint32_t(-int64_t(d)) : uint32_t(d);
+    bool redraw = false, sideRedraw = false, edgeScroll = false;
+
+    if (d < 0) {
+        uint32_t target = w->lineNo - n;
+        if (n <= w->cursorY - w->top) {
+            w->cursorY -= n;
+        } else if (n == 1) {
+            edgeScroll = true;
+        } else {
+            redraw = true;
+            if (w->cursorY - w->top > target - 1) w->cursorY = w->top + target - 1;
+        }
+    } else if (d > 0) {
+        if (n <= w->bottom - w->cursorY) w->cursorY += n;
+        else if (n == 1) edgeScroll = true;
+        else redraw = true;
+    }
+
+    if (c > oldColumn) {
+        if (c - oldColumn > w->right - w->cursorX) {
+            w->cursorX = w->right;
+            sideRedraw = true;
+        } else {
+            w->cursorX += c - oldColumn;
+        }
+    } else if (c < oldColumn) {
+        if (oldColumn - c > w->cursorX - w->left) {
+            w->cursorX = w->left;
+            sideRedraw = true;
+        } else {
+            w->cursorX -= oldColumn - c;
+        }
+    }
+
+    if (edgeScroll) {
+        // Under key repeat only every second edge move of a held CsrUp/CsrDn scrolls; the
+        // dropped one leaves the window to be redrawn when the keys stop.
+        if (heldMove && peekKey() && scrollToggle) {
+            scrollToggle = false;
+            w->cursorX = oldX;   // the sideways part goes with the dropped move
+            w->flags |= WinRedraw;
+            return;
+        }
+        scrollToggle = true;
+        if (displayFlags & DispLive)
+            scrollRegion(w->left, w->top, w->right, w->bottom, d > 0, settings.textColour);
+    }
+
+    w->lineNo = uint32_t(int64_t(w->lineNo) + d);
+    w->column = c;
+    w->textIndex = c - 1;
+    w->curLine = node;
+
+    if (edgeScroll) {
+        drawWindowRow(w, w->cursorY);
+        if (sideRedraw) w->flags |= WinRedraw;
+    } else if (redraw || sideRedraw) {
+        w->flags |= WinRedraw;
+    }
+}
+
+void savePlace(Window* w, int k) { w->places[k] = currentPlace(w); }
+
+void gotoPlace(Window* w, int k) {
+    SavedPlace p = w->places[k];
+    if (p.lineNo == 0) return;
+    // Lines may have gone since the place was stored, and the window may have been resized.
+    if (p.lineNo > w->lineCount) p.lineNo = w->lineCount;
+    if (p.column == 0) p.column = 1;
+    w->curLine = lineAt(w, p.lineNo);
+    w->lineNo = p.lineNo;
+    w->column = p.column;
+    w->textIndex = p.column - 1;
+    uint32_t x = p.cursorX, y = p.cursorY;
+    if (x < w->left) x = w->left;
+    if (x > w->right) x = w->right;
+    if (y < w->top) y = w->top;
+    if (y > w->bottom) y = w->bottom;
+    if (y - w->top > w->lineNo - 1) y = w->top + w->lineNo - 1;
+    if (x - w->left > w->textIndex) x = w->left + w->textIndex;
+    w->cursorX = x;
+    w->cursorY = y;
+    w->flags |= WinRedraw;
+}
+
+int movementGroup(Window* w, uint32_t code) {
+    // A CsrUp or CsrDn read from the keyboard (or repeated by StartOfWindow/EndOfWindow) is a
+    // held key's move; the same code replayed by undo or a macro, or dispatched by another
+    // command, is part of that command's work and is never dropped.
+    bool held = (code == CsrUp || code == CsrDn) && innerMoveDepth == 0 &&
+                !(displayFlags & DispUndoActive) && nextCommand == readBoundCommand;
+    if (!held) return moveCommand(w, code);
+    heldMove = true;
+    int result = moveCommand(w, code);
+    heldMove = false;
+    return result;
+}
+
+int moveCommand(Window* w, uint32_t code) {
+    bool recordsPlace = false;
+    switch (code) {
+    case CsrRight:
+        csrRight(w);
+        recordsPlace = true;
+        break;
+    case CsrLeft:
+        csrLeft(w);
+        recordsPlace = true;
+        break;
+    case CsrUp: csrUp(w); break;
+    case CsrDn: csrDn(w); break;
+    case PageUp: {
+        LineNode* p = w->curLine;
+        int32_t count = 0;
+        while (count < int32_t(w->height) && p->prev) {
+            p = p->prev;
+            count++;
+        }
+        if (count) moveTo(w, p, -count, w->column);
+        break;
+    }
+    case PageDn: {
+        if (w->lineCount <= w->height) break;
+        LineNode* p = w->curLine;
+        int32_t count = 0;
+        while (count < int32_t(w->height) && p->next) {
+            p = p->next;
+            count++;
+        }
+        if (count) moveTo(w, p, count, w->column);
+        break;
+    }
+    case StartOfLine:
+        startOfLine(w);
+        recordsPlace = true;
+        break;
+    case EndOfLine:
+        endOfLine(w);
+        recordsPlace = true;
+        break;
+    case StartOfFile:
+        moveTo(w, w->firstLine, 1 - int32_t(w->lineNo), w->column);
+        w->cursorY = w->top;
+        break;
+    case EndOfFile: {
+        moveTo(w, w->lastLine, int32_t(w->lineCount) - int32_t(w->lineNo), w->column);
+        uint32_t y = w->top + w->lineCount - 1;
+        w->cursorY = y < w->bottom ? y : w->bottom;
+        w->flags |= WinRedraw;
+        break;
+    }
+    case StartOfWindow:
+        for (uint32_t i = 0, n = w->cursorY - w->top; i < n; i++) dispatch(w, CsrUp);
+        break;
+    case EndOfWindow:
+        for (uint32_t i = 0, n = w->bottom - w->cursorY; i < n; i++) dispatch(w, CsrDn);
+        break;
+    case NextWord:
+        nextWord(w);
+        recordsPlace = true;
+        break;
+    case PrevWord:
+        prevWord(w);
+        recordsPlace = true;
+        break;
+    case PrevMatch:
+    case NextMatch:
+    case SearchFwd:
+    case SearchRev:
+    case AutoSearchFwd:
+    case AutoSearchRev: searchAndSync(w, code); break;
+    case ReplaceFwd:
+    case ReplaceRev:
+        if (!(w->flags & WinReadOnly)) searchAndSync(w, code);
+        break;
+    case GotoLine: gotoLine(w); break;
+    case SkipLeft:
+        for (uint32_t i = 0, n = tabStepFor(w->fileName); i < n; i++) csrLeft(w);
+        recordsPlace = true;
+        break;
+    case SkipRight:
+        moveTo(w, w->curLine, 0, w->column + tabStepFor(w->fileName));
+        recordsPlace = true;
+        break;
+    case MakeTopLine:
+        w->cursorY = w->top;
+        w->flags |= WinRedraw;
+        break;
+    case HelpToggle: helpToggle(w); break;
+    case LastPlace: gotoPlace(w, 1); break;
+    case C_Function: cFunctionList(w); break;
+    default:
+        if (code >= GoMark1 && code <= GoMark5) {
+            gotoPlace(w, int(code - GoMark1) + 2);
+        } else if (code >= DropMark1 && code <= DropMark5) {
+            savePlace(w, int(code - DropMark1) + 2);
+            showMessage("Location Marked");
+        }
+        break;
+    }
+    if (recordsPlace) savePlace(w, 1);
+    return ResultDone;
+}
+
+void resetMovement() {
+    scrollToggle = false;
+    heldMove = false;
+    innerMoveDepth = 0;
+    gotoEntry[0] = 0;
+}

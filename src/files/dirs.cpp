@@ -25,8 +25,8 @@ bool programDirFromVorla(const char* vorla, std::string& dir) {
     std::string name = vorla;
     if (name.find('/') != std::string::npos) {
         if (access(name.c_str(), F_OK) != 0) return false;
-        dir = name.substr(0, name.rfind('/'));
-        if (dir.empty()) dir = "/";
+        size_t slash = name.rfind('/');
+        dir.assign(name, 0, slash == 0 ? 1 : slash);   // a file in "/" keeps the root
         return true;
     }
     const char* path = std::getenv("PATH");

@@ -73,4 +73,5 @@ void resetDisplay() {
     cols = rows = 0;
     cursorCol = cursorRow = 0;
     cursorShown = true;
+    resetTerminal();
 }

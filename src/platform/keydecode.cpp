@@ -1,8 +1,374 @@
-// Terminal bytes to PC key values (stand-in until the real decoder lands).
+// Terminal bytes to PC key values.
 #include "platform/keydecode.h"
 
-void decoderFeed(KeyDecoder& d, std::string_view bytes) {
-    for (unsigned char c : bytes) d.keys.push_back(c);
+#include "core/codes.h"
+#include "platform/input.h"
+
+namespace {
+// Keys that terminals send as sequences; the modifier rows below give their PC codes.
+enum Base : int {
+    BUp, BDown, BRight, BLeft, BHome, BEnd, BIns, BDel, BPgUp, BPgDn, BCentre,
+    BF1, BF2, BF3, BF4, BF5, BF6, BF7, BF8, BF9, BF10, BF11, BF12, BNone
+};
+
+enum Mod : unsigned { ModShift = 1, ModAlt = 2, ModCtl = 4 };
+
+// xterm's modifier parameter: 1 + (shift 1 | alt 2 | ctrl 4 | meta 8); meta counts as Alt.
+unsigned modsOf(int param) {
+    if (param < 2) return 0;
+    unsigned bits = unsigned(param - 1);
+    unsigned m = bits & (ModShift | ModAlt | ModCtl);
+    if (bits & 8) m |= ModAlt;
+    return m;
 }
-bool decoderWaitsForEsc(const KeyDecoder&) { return false; }
-void decoderTimeout(KeyDecoder&) {}
+
+// The PC code of a key with modifiers. Ctl wins over Alt over Shift; a modifier the key has
+// no row for is dropped, so Shift-Up is Up and Ctl-Shift-Left is Ctl-Left.
+uint32_t keyWithMods(Base b, unsigned m) {
+    switch (b) {
+    case BUp: return KeyUp;
+    case BDown: return KeyDown;
+    case BIns: return KeyIns;
+    case BDel: return KeyDel;
+    case BCentre: return 0x4C00;
+    case BHome: return (m & ModCtl) ? KeyCtlHome : KeyHome;
+    case BEnd: return (m & ModCtl) ? KeyCtlEnd : KeyEnd;
+    case BPgUp: return (m & ModCtl) ? KeyCtlPgUp : KeyPgUp;
+    case BPgDn: return (m & ModCtl) ? KeyCtlPgDn : KeyPgDn;
+    case BLeft: return (m & ModCtl) ? KeyCtlLeft : KeyLeft;
+    case BRight: return (m & ModCtl) ? KeyCtlRight : KeyRight;
+    case BF11:
+    case BF12: {
+        // No rows: the PC's own codes (F11 0x85, Shift 0x87, Ctl 0x89, Alt 0x8B; F12 one more).
+        uint32_t k = uint32_t(b - BF11);
+        if (m & ModCtl) return (0x89 + k) << 8;
+        if (m & ModAlt) return (0x8B + k) << 8;
+        if (m & ModShift) return (0x87 + k) << 8;
+        return (0x85 + k) << 8;
+    }
+    case BNone: return 0;
+    default: {
+        uint32_t k = uint32_t(b - BF1) << 8;
+        if (m & ModCtl) return KeyCtlF1 + k;
+        if (m & ModAlt) return KeyAltF1 + k;
+        if (m & ModShift) return KeyShiftF1 + k;
+        return KeyF1 + k;
+    }
+    }
+}
+
+// The key number of ESC [ n ~ (VT220 style, with the Linux console's and rxvt's shifted
+// function keys 25..34 as Shift-F3..Shift-F10).
+Base tildeKey(int n, unsigned* m) {
+    switch (n) {
+    case 1: case 7: return BHome;
+    case 2: return BIns;
+    case 3: return BDel;
+    case 4: case 8: return BEnd;
+    case 5: return BPgUp;
+    case 6: return BPgDn;
+    case 11: case 12: case 13: case 14: case 15: return Base(BF1 + (n - 11));
+    case 17: case 18: case 19: case 20: case 21: return Base(BF6 + (n - 17));
+    case 23: return BF11;
+    case 24: return BF12;
+    case 25: case 26: *m |= ModShift; return Base(BF3 + (n - 25));
+    case 28: case 29: *m |= ModShift; return Base(BF5 + (n - 28));
+    case 31: case 32: case 33: case 34: *m |= ModShift; return Base(BF7 + (n - 31));
+    default: return BNone;
+    }
+}
+
+// The key of a final letter (CSI 1;m X or SS3 X).
+Base letterKey(char f) {
+    switch (f) {
+    case 'A': return BUp;
+    case 'B': return BDown;
+    case 'C': return BRight;
+    case 'D': return BLeft;
+    case 'H': return BHome;
+    case 'F': return BEnd;
+    case 'E': case 'G': return BCentre;
+    case 'P': return BF1;
+    case 'Q': return BF2;
+    case 'R': return BF3;
+    case 'S': return BF4;
+    default: return BNone;
+    }
+}
+
+void push(KeyDecoder& d, uint32_t raw) {
+    if (raw) d.keys.push_back(raw);
+}
+
+void plainByte(KeyDecoder& d, unsigned char c) {
+    if (c == 0) push(d, KeyCtlAt);
+    else if (c == d.erase) push(d, KeyBackspace);
+    else if (c == 0x08 || c == 0x7F) push(d, KeyCtlBS);
+    else push(d, c);
+}
+
+// ESC + one byte: the Alt form of the key, where the PC has one.
+uint32_t altKey(const KeyDecoder& d, unsigned char c) {
+    if (uint32_t k = altLetterKey(char(c))) return k;
+    if (c >= '1' && c <= '9') return KeyAlt1 + (uint32_t(c - '1') << 8);
+    if (c == '0') return KeyAlt0;
+    if (c == '-') return KeyAltMinus;
+    if (c == '=') return KeyAltEquals;
+    if (c == d.erase) return 0x0E00;
+    switch (c) {
+    case '[': return 0x1A00;
+    case ']': return 0x1B00;
+    case ';': return 0x2700;
+    case '\'': return 0x2800;
+    case '`': return 0x2900;
+    case '\\': return 0x2B00;
+    case ',': return 0x3300;
+    case '.': return 0x3400;
+    case '/': return 0x3500;
+    case '\r': return 0x1C00;
+    case '\t': return 0xA500;
+    default: return 0;
+    }
+}
+
+// Parameters of a CSI or SS3 sequence: numbers separated by ';' (empty = absent, -1).
+// false when the text holds anything else (private markers, sub-parameters, intermediates).
+bool parseParams(std::string_view s, int* p, int* count) {
+    *count = 0;
+    if (s.empty()) return true;
+    int value = -1;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > 100000) return false;
+        } else if (c == ';') {
+            if (*count >= 3) return false;
+            p[(*count)++] = value;
+            value = -1;
+        } else {
+            return false;
+        }
+    }
+    p[(*count)++] = value;
+    return true;
+}
+
+// A complete CSI sequence: ESC [ params final.
+void csiDone(KeyDecoder& d, std::string_view params, char final) {
+    int p[4] = {-1, -1, -1, -1};
+    int n = 0;
+    if (!parseParams(params, p, &n)) return;
+    unsigned m = modsOf(p[1]);
+    if (final == '~' || final == '^' || final == '@' || final == '$') {
+        if (n > 2) return;
+        if (final == '~' && p[0] == 200 && n == 1) {
+            d.inPaste = true;
+            d.pastedCr = false;
+            return;
+        }
+        if (final == '^') m |= ModCtl;
+        if (final == '@') m |= ModCtl | ModShift;
+        if (final == '$') m |= ModShift;
+        Base b = tildeKey(p[0], &m);
+        push(d, keyWithMods(b, m));
+        return;
+    }
+    if (final == 'Z') {
+        if (n <= 1 && p[0] < 0) push(d, KeyBackTab);
+        else if (n == 2 && p[0] == 1) push(d, KeyBackTab);
+        return;
+    }
+    // CSI 1;m X and CSI X. A report like CSI row;col R (never a key) is consumed here.
+    if (n > 2 || (p[0] >= 0 && p[0] != 1)) return;
+    Base b = letterKey(final);
+    push(d, keyWithMods(b, m));
+}
+
+// A complete SS3 sequence: ESC O [modifier] final.
+void ss3Done(KeyDecoder& d, std::string_view params, char final) {
+    int p[4] = {-1, -1, -1, -1};
+    int n = 0;
+    if (!parseParams(params, p, &n) || n > 2) return;
+    unsigned m = modsOf(p[n - 1 < 0 ? 0 : n - 1]);
+    if (Base b = letterKey(final); b != BNone) {
+        push(d, keyWithMods(b, m));
+        return;
+    }
+    // The keypad in application mode: its characters.
+    if (final == 'M') push(d, KeyEnter);
+    else if (final >= 'p' && final <= 'y') push(d, uint32_t('0' + (final - 'p')));
+    else if (final == 'j') push(d, '*');
+    else if (final == 'k') push(d, '+');
+    else if (final == 'l') push(d, ',');
+    else if (final == 'm') push(d, '-');
+    else if (final == 'n') push(d, '.');
+    else if (final == 'o') push(d, '/');
+    else if (final == 'X') push(d, '=');
+}
+
+void feedByte(KeyDecoder& d, unsigned char c);
+
+void pastedByte(KeyDecoder& d, unsigned char c) {
+    if (c == 0x1B) {
+        d.pending.assign(1, char(c));   // perhaps the end marker
+        return;
+    }
+    bool cr = d.pastedCr;
+    d.pastedCr = false;
+    if (c == '\r') {
+        d.pastedCr = true;
+        push(d, KeyEnter | RawPasted);
+    } else if (c == '\n') {
+        if (!cr) push(d, KeyEnter | RawPasted);
+    } else if (c != 0) {
+        push(d, c | RawPasted);
+    }
+}
+
+// Inside a paste, bytes that began like the end marker but were not: pasted text after all.
+void flushPendingAsPasted(KeyDecoder& d) {
+    std::string held;
+    held.swap(d.pending);
+    for (size_t i = 0; i < held.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(held[i]);
+        if (c == 0x1B) {
+            d.pastedCr = false;
+            push(d, 0x1B | RawPasted);
+        } else {
+            pastedByte(d, c);
+        }
+    }
+}
+
+void pasteFeed(KeyDecoder& d, unsigned char c) {
+    static constexpr std::string_view kEnd = "\x1b[201~";
+    if (d.pending.empty()) {
+        pastedByte(d, c);
+        return;
+    }
+    d.pending += char(c);
+    if (kEnd.substr(0, d.pending.size()) == d.pending) {
+        if (d.pending.size() == kEnd.size()) {
+            d.pending.clear();
+            d.inPaste = false;
+            d.pastedCr = false;
+        }
+        return;
+    }
+    // Not the marker: the held bytes but the last are text; the last may start a marker.
+    d.pending.pop_back();
+    flushPendingAsPasted(d);
+    pastedByte(d, c);
+}
+
+// Drops the sequence being read; a control byte or a byte of the upper half that broke it is
+// read again as input of its own.
+void abandon(KeyDecoder& d, unsigned char c) {
+    d.pending.clear();
+    if (c < 0x20 || c >= 0x80) feedByte(d, c);
+}
+
+void sequenceFeed(KeyDecoder& d, unsigned char c) {
+    std::string& s = d.pending;
+    if (s.size() == 1) {
+        if (c == '[' || c == 'O') {
+            s += char(c);
+            return;
+        }
+        s.clear();
+        if (c == 0x1B) {
+            // ESC ESC: the first one stood alone.
+            push(d, KeyEsc);
+            s.assign(1, char(c));
+            return;
+        }
+        push(d, altKey(d, c));
+        return;
+    }
+    bool csi = s[1] == '[';
+    // The Linux console's function keys: ESC [ [ A..E.
+    if (csi && s.size() == 3 && s[2] == '[') {
+        s.clear();
+        if (c >= 'A' && c <= 'E') push(d, keyWithMods(Base(BF1 + (c - 'A')), 0));
+        else if (c < 0x20 || c >= 0x80) feedByte(d, c);
+        return;
+    }
+    if (csi && s.size() == 2 && c == '[') {
+        s += char(c);
+        return;
+    }
+    std::string_view params(s.data() + 2, s.size() - 2);
+    bool digitsOnly = params.find_first_not_of("0123456789") == std::string_view::npos;
+    if (c >= 0x40 && c <= 0x7E) {
+        std::string held = s;
+        s.clear();
+        std::string_view p(held.data() + 2, held.size() - 2);
+        if (csi) csiDone(d, p, char(c));
+        else ss3Done(d, p, char(c));
+        return;
+    }
+    // rxvt ends its shifted keys with '$' (ESC [ 5 $), which would otherwise be an intermediate.
+    if (csi && c == '$' && !params.empty() && digitsOnly) {
+        std::string held = s;
+        s.clear();
+        csiDone(d, std::string_view(held.data() + 2, held.size() - 2), '$');
+        return;
+    }
+    bool allowed = csi ? (c >= 0x20 && c <= 0x3F) : ((c >= '0' && c <= '9') || c == ';');
+    if (!allowed) {
+        if (c < 0x20 || c >= 0x80) {
+            abandon(d, c);
+        } else {
+            s.clear();   // a malformed sequence: this byte goes with it
+        }
+        return;
+    }
+    s += char(c);
+    if (s.size() > kMaxSequence) {
+        s.clear();
+        d.skipping = true;
+    }
+}
+
+void feedByte(KeyDecoder& d, unsigned char c) {
+    if (d.skipping) {
+        if (c >= 0x40 && c <= 0x7E) {
+            d.skipping = false;
+        } else if (c < 0x20 || c >= 0x80) {
+            d.skipping = false;
+            feedByte(d, c);
+        }
+        return;
+    }
+    if (d.inPaste) {
+        pasteFeed(d, c);
+        return;
+    }
+    if (d.pending.empty()) {
+        if (c == 0x1B) d.pending.assign(1, char(c));
+        else plainByte(d, c);
+        return;
+    }
+    sequenceFeed(d, c);
+}
+}  // namespace
+
+void decoderFeed(KeyDecoder& d, std::string_view bytes) {
+    for (char c : bytes) feedByte(d, static_cast<unsigned char>(c));
+}
+
+bool decoderWaitsForEsc(const KeyDecoder& d) { return !d.pending.empty() || d.skipping; }
+
+void decoderTimeout(KeyDecoder& d) {
+    d.skipping = false;
+    if (d.pending.empty()) return;
+    if (d.inPaste) {
+        flushPendingAsPasted(d);
+        return;
+    }
+    // Only the two-byte starts are keys of their own: ESC O is Alt-O, ESC [ is Alt-[.
+    if (d.pending == "\x1b") push(d, KeyEsc);
+    else if (d.pending == "\x1bO") push(d, altLetterKey('O'));
+    else if (d.pending == "\x1b[") push(d, 0x1A00);
+    d.pending.clear();
+}

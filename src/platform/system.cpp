@@ -81,7 +81,8 @@ DateTime platformNow() {
 
 int platformRunProgram(const char* const argv[]) {
     if (activeBackend == Backend::Headless) return headlessRunProgram(argv);
-    return -1;  // the terminal's runner comes with the commands that need it
+    if (activeBackend == Backend::Terminal) return terminalRunProgram(argv);
+    return -1;
 }
 
 void platformExit(int code) {

@@ -1,19 +1,729 @@
-// The terminal back end (stand-in until the real one lands).
+// The terminal back end: raw mode, the alternate screen, signals, the key decoder over the
+// terminal's bytes and the diffed screen.
 #include "platform/terminal.h"
 
-bool terminalOpen() { return false; }
-void terminalRaw(bool) {}
-void terminalEnterScreen() {}
-void terminalLeaveScreen() {}
-bool terminalOnScreen() { return false; }
-void terminalWrite(const char*, size_t) {}
-bool terminalSize(uint32_t*, uint32_t*) { return false; }
-void terminalFlush() {}
-void terminalEncodeDiff(const Cell*, const Cell*, uint32_t, uint32_t, uint32_t, uint32_t, bool,
-                        std::string&) {}
-uint32_t terminalPeekKey() { return 0; }
-uint32_t terminalReadKey() { return 0x1B; }
-bool terminalWaitKey() { return true; }
-uint32_t terminalTakeEvents() { return 0; }
-void terminalInvalidate() {}
-void terminalWriteNormal(const char*, size_t) {}
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/input.h"
+#include "platform/keydecode.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
+namespace {
+constexpr int kEscTimeoutMs = 50;
+constexpr std::string_view kEnterModes = "\x1b[?1049h\x1b[?2004h\x1b[?1036h";
+constexpr std::string_view kResetModes = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1036l";
+constexpr std::string_view kLeaveAlt = "\x1b[?1049l";
+constexpr std::string_view kClearAll = "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kTooSmall = "Terminal too small";
+
+const int inFd = 0;
+const int outFd = 1;
+bool opened = false;
+struct termios savedTios, rawTios;
+bool rawOn = false;
+bool onScreen = false;
+bool clearOnLeave = false;   // no alternate screen: clear it instead when leaving
+std::string kept;            // normal-screen text waiting until the editor leaves its screen
+
+// What the terminal shows.
+std::vector<Cell> shown;
+bool shownValid = false;
+TermCursor shownCursor{0, 0, true};
+uint32_t shownTermCols = 0, shownTermRows = 0;
+bool tooSmallShown = false;
+std::vector<Cell> region;    // the part of the grid inside a smaller terminal
+std::string outBuf;
+
+KeyDecoder decoder;
+int64_t escDeadline = 0;     // monotonic ms when the pending ESC stands alone
+uint32_t events = 0;
+
+// Signals: the handlers record, the input loop acts. The pipe wakes a poll() that a signal
+// arriving just before it would not interrupt.
+int wakePipe[2] = {-1, -1};
+volatile sig_atomic_t sigEnd = 0, sigWinch = 0, sigCont = 0, sigTstp = 0;
+// The crash path may only read these and the precomputed bytes.
+volatile sig_atomic_t asyncRaw = 0, asyncScreen = 0;
+char asyncLeave[64];
+size_t asyncLeaveLen = 0;
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL};
+struct sigaction prevCrash[std::size(kCrashSignals)];
+constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+alignas(16) char altStack[64 * 1024];
+
+int64_t nowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void writeAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w > 0) {
+            p += w;
+            n -= size_t(w);
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            struct pollfd pf = {fd, POLLOUT, 0};
+            poll(&pf, 1, 1000);
+        } else {
+            return;   // the terminal is gone (hang-up): nothing more can be shown
+        }
+    }
+}
+
+// --- signals ----------------------------------------------------------------------------------
+
+void recordSignal(int s) {
+    int saved = errno;
+    if (s == SIGWINCH) sigWinch = 1;
+    else if (s == SIGCONT) sigCont = 1;
+    else if (s == SIGTSTP) sigTstp = 1;
+    else sigEnd = s;
+    if (wakePipe[1] >= 0) {
+        ssize_t ignored = write(wakePipe[1], "s", 1);
+        (void)ignored;
+    }
+    errno = saved;
+}
+
+// Async-signal-safe: the precomputed leave bytes and tcsetattr only.
+void restoreTerminalAsync() {
+    if (asyncScreen) {
+        asyncScreen = 0;
+        size_t n = asyncLeaveLen;
+        const char* p = asyncLeave;
+        while (n > 0) {
+            ssize_t w = write(outFd, p, n);
+            if (w <= 0) break;
+            p += w;
+            n -= size_t(w);
+        }
+    }
+    if (asyncRaw) {
+        asyncRaw = 0;
+        tcsetattr(inFd, TCSANOW, &savedTios);
+    }
+}
+
+void setDefaultAndRaise(int s) {
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(s, &dfl, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, s);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(s);
+}
+
+void crashHandler(int s, siginfo_t* info, void* context) {
+    restoreTerminalAsync();
+    // A real fault goes on to the handler that was there before (the sanitizer's, which
+    // reports it); a signal sent by someone, or no such handler, ends with the default action.
+    for (size_t i = 0; i < std::size(kCrashSignals); i++) {
+        if (kCrashSignals[i] != s) continue;
+        const struct sigaction& prev = prevCrash[i];
+        bool fault = info && info->si_code > 0;
+        if (fault && (prev.sa_flags & SA_SIGINFO) && prev.sa_sigaction) {
+            prev.sa_sigaction(s, info, context);
+            return;
+        }
+        if (fault && !(prev.sa_flags & SA_SIGINFO) && prev.sa_handler != SIG_DFL &&
+            prev.sa_handler != SIG_IGN) {
+            prev.sa_handler(s);
+            return;
+        }
+    }
+    setDefaultAndRaise(s);
+}
+
+void sanitizerDeath() { restoreTerminalAsync(); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer report ends the process on its own path: give the terminal back there too. Each
+// sanitizer runtime (ASan, UBSan) keeps its own death callback, so every loaded one gets it.
+int registerDeathCallback(struct dl_phdr_info* info, size_t, void*) {
+    using Setter = void (*)(void (*)());
+    void* h = dlopen(info->dlpi_name && *info->dlpi_name ? info->dlpi_name : nullptr,
+                     RTLD_LAZY | RTLD_NOLOAD);
+    if (!h) return 0;
+    if (void* f = dlsym(h, "__sanitizer_set_death_callback"))
+        reinterpret_cast<Setter>(f)(sanitizerDeath);
+    dlclose(h);
+    return 0;
+}
+#endif
+
+void installRecorder(int s, bool keepIgnored) {
+    struct sigaction sa, old;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = recordSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    if (keepIgnored && sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    sigaction(s, &sa, nullptr);
+}
+
+void installSignals() {
+    if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
+    // A user who started the editor with nohup keeps SIGHUP (and the others) ignored.
+    for (int s : kEndSignals) installRecorder(s, true);
+    installRecorder(SIGWINCH, false);
+    installRecorder(SIGCONT, false);
+    installRecorder(SIGTSTP, true);
+
+    struct sigaction ign;
+    std::memset(&ign, 0, sizeof ign);
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGXFSZ, &ign, nullptr);
+
+    // The crash handler must run even when the stack overflowed.
+    stack_t old;
+    if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE)) {
+        stack_t st;
+        st.ss_sp = altStack;
+        st.ss_size = sizeof altStack;
+        st.ss_flags = 0;
+        sigaltstack(&st, nullptr);
+    }
+    for (size_t i = 0; i < std::size(kCrashSignals); i++) {
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = crashHandler;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigaction(kCrashSignals[i], &sa, &prevCrash[i]);
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    dl_iterate_phdr(registerDeathCallback, nullptr);
+#else
+    (void)sanitizerDeath;
+#endif
+}
+
+void drainWakePipe() {
+    if (wakePipe[0] < 0) return;
+    char buf[64];
+    while (read(wakePipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+[[noreturn]] void endBySignal(int s) {
+    terminalLeaveScreen();
+    setDefaultAndRaise(s);
+    _exit(128 + s);   // the signal was ignored when the editor started (nohup)
+}
+
+void setRawNow() {
+    if (!opened) return;
+    tcsetattr(inFd, TCSADRAIN, &rawTios);
+    rawOn = true;
+    asyncRaw = 1;
+}
+
+// Stopped from outside (SIGTSTP): give the terminal back, stop, and take it again on SIGCONT.
+void suspend() {
+    bool wasRaw = rawOn;
+    terminalLeaveScreen();
+    struct sigaction dfl, mine;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, &mine);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &mine, nullptr);
+    if (wasRaw) setRawNow();
+    shownValid = false;
+    events |= EventRepaint;
+    sigWinch = 1;
+}
+
+// Continued (after SIGSTOP or our own stop): the shell may have changed the modes meanwhile.
+void resumed() {
+    if (rawOn) setRawNow();
+    if (onScreen) writeAll(outFd, kEnterModes.data(), kEnterModes.size());
+    shownValid = false;
+    events |= EventRepaint;
+    sigWinch = 1;   // the size may have changed while stopped
+}
+
+void actOnSignals() {
+    drainWakePipe();
+    if (sigEnd) endBySignal(sigEnd);
+    if (sigTstp) {
+        sigTstp = 0;
+        suspend();
+    }
+    if (sigCont) {
+        sigCont = 0;
+        resumed();
+    }
+}
+
+// --- input -----------------------------------------------------------------------------------
+
+void ensureRaw() {
+    if (opened && !rawOn) setRawNow();
+}
+
+[[noreturn]] void hangUp() { endBySignal(SIGHUP); }
+
+// Waits up to timeoutMs (-1: no limit) for terminal bytes or a signal, and decodes what came.
+void readInput(int timeoutMs) {
+    struct pollfd p[2] = {{inFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    int n = poll(p, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
+    if (n <= 0) return;
+    if (p[0].revents & POLLIN) {
+        char buf[4096];
+        ssize_t r = read(inFd, buf, sizeof buf);
+        if (r > 0) {
+            decoderFeed(decoder, std::string_view(buf, size_t(r)));
+            if (decoderWaitsForEsc(decoder)) escDeadline = nowMs() + kEscTimeoutMs;
+        } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
+            hangUp();
+        }
+    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        hangUp();
+    }
+}
+
+void checkEscTimeout() {
+    if (decoderWaitsForEsc(decoder) && nowMs() >= escDeadline) decoderTimeout(decoder);
+}
+
+// The poll timeout while a lone ESC waits: what is left of its 50 ms, else none.
+int waitTimeout() {
+    if (!decoderWaitsForEsc(decoder)) return -1;
+    int64_t left = escDeadline - nowMs();
+    return left < 0 ? 0 : int(left);
+}
+
+// --- output ----------------------------------------------------------------------------------
+
+// PC colour order (blue is 1, red 4) to ANSI order (red is 1, blue 4).
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int fgCode(uint8_t attr) {
+    int f = attr & 0x0F;
+    return (f < 8 ? 30 : 90) + kAnsi[f & 7];
+}
+
+int bgCode(uint8_t attr) {
+    int b = attr >> 4;
+    return (b < 8 ? 40 : 100) + kAnsi[b & 7];
+}
+
+void appendNum(std::string& out, uint32_t n) {
+    char buf[12];
+    int len = std::snprintf(buf, sizeof buf, "%u", n);
+    out.append(buf, size_t(len));
+}
+
+void appendCup(std::string& out, uint32_t col, uint32_t row) {
+    out += "\x1b[";
+    if (row > 0 || col > 0) appendNum(out, row + 1);
+    if (col > 0) {
+        out += ';';
+        appendNum(out, col + 1);
+    }
+    out += 'H';
+}
+
+struct Encoder {
+    std::string& out;
+    const Cell* want;
+    uint32_t cols;
+    int attr = -1;             // colours in force, -1 unknown
+    bool known;                // the cursor position is known
+    uint32_t x, y;
+
+    void setAttr(uint8_t a) {
+        if (attr == a) return;
+        bool fg = attr < 0 || ((attr ^ a) & 0x0F);
+        bool bg = attr < 0 || ((attr ^ a) & 0xF0);
+        out += "\x1b[";
+        if (fg) appendNum(out, uint32_t(fgCode(a)));
+        if (fg && bg) out += ';';
+        if (bg) appendNum(out, uint32_t(bgCode(a)));
+        out += 'm';
+        attr = a;
+    }
+
+    void moveTo(uint32_t c, uint32_t r) {
+        if (known && y == r && x == c) return;
+        if (known && y == r && c > x) {
+            // A short gap in the colours in force is cheaper rewritten than skipped.
+            const Cell* row = want + size_t(r) * cols;
+            size_t bytes = 0;
+            bool same = true;
+            for (uint32_t i = x; i < c && same; i++) {
+                same = row[i].attr == attr;
+                bytes += std::strlen(cp437ToUtf8(row[i].ch));
+            }
+            if (same && bytes <= 4) {
+                for (uint32_t i = x; i < c; i++) out += cp437ToUtf8(row[i].ch);
+            } else {
+                out += "\x1b[";
+                if (c - x > 1) appendNum(out, c - x);
+                out += 'C';
+            }
+        } else if (known && c == 0 && r == y + 1) {
+            out += "\r\n";
+        } else if (known && c == 0 && r == y) {
+            out += '\r';
+        } else {
+            appendCup(out, c, r);
+        }
+        known = true;
+        x = c;
+        y = r;
+    }
+
+    void put(uint32_t c, uint32_t r) {
+        const Cell& cell = want[size_t(r) * cols + c];
+        moveTo(c, r);
+        setAttr(cell.attr);
+        out += cp437ToUtf8(cell.ch);
+        // At the last column the terminal holds a pending wrap: take the position as unknown.
+        x = c + 1;
+        if (x >= cols) known = false;
+    }
+};
+}  // namespace
+
+void terminalEncodeDiff(const Cell* shownCells, const Cell* want, uint32_t cols, uint32_t rows,
+                        uint32_t cx, uint32_t cy, bool cursorVisible, std::string& out,
+                        const TermCursor* was) {
+    if (cols == 0 || rows == 0) return;
+    cx = std::min(cx, cols - 1);
+    cy = std::min(cy, rows - 1);
+    Encoder e{out, want, cols, -1, true, was ? was->col : cx, was ? was->row : cy};
+    bool wrote = false;
+    for (uint32_t r = 0; r < rows; r++) {
+        const Cell* w = want + size_t(r) * cols;
+        const Cell* s = shownCells ? shownCells + size_t(r) * cols : nullptr;
+        for (uint32_t c = 0; c < cols; c++) {
+            if (s && s[c].ch == w[c].ch && s[c].attr == w[c].attr) continue;
+            e.put(c, r);
+            wrote = true;
+        }
+    }
+    if (wrote || (was && (was->col != cx || was->row != cy))) e.moveTo(cx, cy);
+    if (!shownCells || (was && was->visible != cursorVisible))
+        out += cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+}
+
+void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out) {
+    if (termCols < kMinCols || termRows < kMinRows) {
+        if (!tooSmallShown || termCols != shownTermCols || termRows != shownTermRows) {
+            out += kClearAll;
+            out += kTooSmall.substr(0, termCols);
+            out += "\x1b[?25l";
+            tooSmallShown = true;
+            shownTermCols = termCols;
+            shownTermRows = termRows;
+        }
+        shownValid = false;
+        return;
+    }
+    if (tooSmallShown || termCols != shownTermCols || termRows != shownTermRows) {
+        // The terminal changed size: what it shows now is its own business.
+        tooSmallShown = false;
+        shownValid = false;
+        shownTermCols = termCols;
+        shownTermRows = termRows;
+    }
+    uint32_t gc = displayCols(), gr = displayRows();
+    uint32_t cols = std::min(gc, termCols), rows = std::min(gr, termRows);
+    if (cols == 0 || rows == 0) return;
+    const Cell* want = displayRow(0);
+    if (cols != gc) {
+        region.resize(size_t(cols) * rows);
+        for (uint32_t r = 0; r < rows; r++)
+            std::copy_n(displayRow(r), cols, region.begin() + ptrdiff_t(r) * cols);
+        want = region.data();
+    }
+    if (shown.size() != size_t(cols) * rows) shownValid = false;
+    uint32_t cx, cy;
+    displayGetCursor(&cx, &cy);
+    cx = std::min(cx, cols - 1);
+    cy = std::min(cy, rows - 1);
+    bool visible = displayCursorVisible();
+    if (shownValid) {
+        terminalEncodeDiff(shown.data(), want, cols, rows, cx, cy, visible, out, &shownCursor);
+    } else {
+        out += kClearAll;
+        TermCursor home{0, 0, visible};
+        terminalEncodeDiff(nullptr, want, cols, rows, cx, cy, visible, out, &home);
+    }
+    shown.assign(want, want + size_t(cols) * rows);
+    shownValid = true;
+    shownCursor = TermCursor{cx, cy, visible};
+}
+
+// --- the life cycle --------------------------------------------------------------------------
+
+bool terminalOpen() {
+    if (!isatty(inFd) || !isatty(outFd)) return false;
+    if (tcgetattr(inFd, &savedTios) != 0) return false;
+    rawTios = savedTios;
+    cfmakeraw(&rawTios);
+    rawTios.c_lflag &= ~tcflag_t(ISIG);
+    rawTios.c_cc[VMIN] = 1;
+    rawTios.c_cc[VTIME] = 0;
+    uint8_t erase = savedTios.c_cc[VERASE];
+    decoder.erase = (erase == 0x08) ? 0x08 : 0x7F;
+
+    // The Linux console and GNU screen (without altscreen) have no alternate screen.
+    const char* term = std::getenv("TERM");
+    std::string_view t = term ? term : "";
+    bool gnuScreen = std::getenv("STY") && !std::getenv("TMUX") && t.substr(0, 6) == "screen";
+    clearOnLeave = t == "linux" || t.substr(0, 6) == "linux-" || gnuScreen;
+    std::string leave(kResetModes);
+    leave += clearOnLeave ? std::string(kClearAll) : std::string(kLeaveAlt);
+    asyncLeaveLen = std::min(leave.size(), sizeof asyncLeave);
+    std::memcpy(asyncLeave, leave.data(), asyncLeaveLen);
+
+    if (!opened) installSignals();
+    opened = true;
+    return true;
+}
+
+void terminalRaw(bool raw) {
+    if (!opened) return;
+    if (raw) {
+        setRawNow();
+    } else {
+        tcsetattr(inFd, TCSADRAIN, &savedTios);
+        rawOn = false;
+        asyncRaw = 0;
+    }
+}
+
+void terminalEnterScreen() {
+    if (!opened) return;
+    ensureRaw();
+    writeAll(outFd, kEnterModes.data(), kEnterModes.size());
+    onScreen = true;
+    asyncScreen = 1;
+    shownValid = false;
+}
+
+void terminalLeaveScreen() {
+    if (!opened) return;
+    if (onScreen) {
+        std::string leave(kResetModes);
+        leave += clearOnLeave ? kClearAll : kLeaveAlt;
+        writeAll(outFd, leave.data(), leave.size());
+        onScreen = false;
+        asyncScreen = 0;
+        shownValid = false;
+    }
+    if (rawOn) terminalRaw(false);
+    if (!kept.empty()) {
+        std::string text;
+        appendCp437(text, kept.data(), kept.size());
+        kept.clear();
+        writeAll(outFd, text.data(), text.size());
+    }
+}
+
+bool terminalOnScreen() { return onScreen; }
+
+void terminalWrite(const char* bytes, size_t n) { writeAll(outFd, bytes, n); }
+
+bool terminalSize(uint32_t* cols, uint32_t* rows) {
+    struct winsize ws;
+    if (ioctl(outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+    *cols = ws.ws_col;
+    *rows = ws.ws_row;
+    return true;
+}
+
+void terminalFlush() {
+    if (!opened) return;
+    if (!onScreen) terminalEnterScreen();
+    uint32_t tc = displayCols(), tr = displayRows();
+    terminalSize(&tc, &tr);
+    outBuf.clear();
+    terminalRender(tc, tr, outBuf);
+    if (!outBuf.empty()) writeAll(outFd, outBuf.data(), outBuf.size());
+}
+
+void terminalInvalidate() { shownValid = false; }
+
+void terminalWriteNormal(const char* text, size_t n) {
+    if (onScreen) {
+        kept.append(text, n);
+        return;
+    }
+    std::string out;
+    appendCp437(out, text, n);
+    writeAll(outFd, out.data(), out.size());
+}
+
+// --- keys ------------------------------------------------------------------------------------
+
+uint32_t terminalPeekKey() {
+    if (!opened) return 0;
+    ensureRaw();
+    actOnSignals();
+    readInput(0);
+    checkEscTimeout();
+    return decoder.keys.empty() ? 0 : decoder.keys.front();
+}
+
+uint32_t terminalReadKey() {
+    if (!opened) return 0x1B;
+    ensureRaw();
+    for (;;) {
+        actOnSignals();
+        if (!decoder.keys.empty()) {
+            uint32_t k = decoder.keys.front();
+            decoder.keys.pop_front();
+            return k;
+        }
+        readInput(waitTimeout());
+        checkEscTimeout();
+    }
+}
+
+bool terminalWaitKey() {
+    if (!opened) return true;
+    ensureRaw();
+    for (;;) {
+        actOnSignals();
+        if (events || sigWinch) return false;
+        if (!decoder.keys.empty()) return true;
+        readInput(waitTimeout());
+        checkEscTimeout();
+    }
+}
+
+uint32_t terminalTakeEvents() {
+    if (!opened) return 0;
+    actOnSignals();
+    if (sigWinch) {
+        sigWinch = 0;
+        uint32_t c, r;
+        if (terminalSize(&c, &r)) {
+            c = std::max(c, kMinCols);
+            r = std::max(r, kMinRows);
+            if (c != displayCols() || r != displayRows()) {
+                displayResize(c, r);
+                events |= EventResize;
+            }
+        }
+    }
+    uint32_t e = events;
+    events = 0;
+    return e;
+}
+
+// --- running a program -----------------------------------------------------------------------
+
+int terminalRunProgram(const char* const argv[]) {
+    if (!argv || !argv[0]) return -1;
+    bool wasRaw = rawOn;
+    terminalLeaveScreen();
+
+    struct sigaction ign, oldInt, oldQuit;
+    std::memset(&ign, 0, sizeof ign);
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGINT, &ign, &oldInt);
+    sigaction(SIGQUIT, &ign, &oldQuit);
+
+    int status = -1;
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) == 0) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            struct sigaction dfl;
+            std::memset(&dfl, 0, sizeof dfl);
+            dfl.sa_handler = SIG_DFL;
+            sigemptyset(&dfl.sa_mask);
+            for (int s : {SIGINT, SIGQUIT, SIGXFSZ, SIGTSTP}) sigaction(s, &dfl, nullptr);
+            close(errPipe[0]);
+            execvp(argv[0], const_cast<char* const*>(argv));
+            int e = errno;
+            ssize_t ignored = write(errPipe[1], &e, sizeof e);
+            (void)ignored;
+            _exit(127);
+        }
+        close(errPipe[1]);
+        if (pid > 0) {
+            int e = 0;
+            ssize_t r;
+            do r = read(errPipe[0], &e, sizeof e);
+            while (r < 0 && errno == EINTR);
+            bool started = r == 0;
+            int st = 0;
+            for (;;) {
+                pid_t w = waitpid(pid, &st, WUNTRACED);
+                if (w < 0) {
+                    if (errno == EINTR) continue;
+                    started = false;
+                    break;
+                }
+                if (WIFSTOPPED(st)) {
+                    // Ctl-Z in the child: the editor stops with it, and both go on together.
+                    raise(SIGSTOP);
+                    kill(pid, SIGCONT);
+                    continue;
+                }
+                break;
+            }
+            if (started) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        }
+        close(errPipe[0]);
+    }
+    // A stop meant for the child is not one for the editor.
+    sigTstp = 0;
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
+    if (wasRaw) setRawNow();
+    shownValid = false;
+    return status;
+}
+
+void resetTerminal() {
+    shown.clear();
+    shownValid = false;
+    shownCursor = TermCursor{0, 0, true};
+    shownTermCols = shownTermRows = 0;
+    tooSmallShown = false;
+    uint8_t erase = decoder.erase;
+    decoder = KeyDecoder{};
+    decoder.erase = erase;
+    escDeadline = 0;
+    events = 0;
+    kept.clear();
+}

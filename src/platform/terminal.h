@@ -1,25 +1,40 @@
 // The terminal back end: raw mode, the alternate screen, signals, key bytes in and the diffed
 // screen out. Only platform/ includes this.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/display.h"
 
 bool terminalOpen();                 // isatty checks, termios saved, signals installed
-void terminalRaw(bool raw);
+void terminalRaw(bool raw);          // raw keys (true) or the saved termios (false)
 void terminalEnterScreen();          // alternate screen, bracketed paste, metaSendsEscape
 void terminalLeaveScreen();          // the reverse; restores colours, cursor and termios
 bool terminalOnScreen();
 void terminalWrite(const char* bytes, size_t n);  // loops until every byte is written
 bool terminalSize(uint32_t* cols, uint32_t* rows);
 
-// Makes the terminal show the grid (called by displayFlush).
+// Makes the terminal show the grid (called by displayFlush); enters the screen first if needed.
 void terminalFlush();
+
+// Where the terminal's cursor is and whether it shows.
+struct TermCursor {
+    uint32_t col, row;
+    bool visible;
+};
 // Appends to out the bytes that turn a terminal showing `shown` into one showing `want`
-// (both cols x rows), with the cursor left at (cx, cy) and visible or not.
+// (both cols x rows, row by row), with the cursor left at (cx, cy) and visible or not.
+// shown null: what the terminal shows is unknown, every cell is written and the cursor's
+// visibility too. shownCursor null: the cursor already is at (cx, cy) as wanted, so an
+// unchanged grid gives no bytes at all. Colours are set afresh at the first cell written.
 void terminalEncodeDiff(const Cell* shown, const Cell* want, uint32_t cols, uint32_t rows,
-                        uint32_t cx, uint32_t cy, bool cursorVisible, std::string& out);
+                        uint32_t cx, uint32_t cy, bool cursorVisible, std::string& out,
+                        const TermCursor* shownCursor = nullptr);
+// The bytes of the next flush for a terminal of termCols x termRows showing the grid; takes
+// them as shown. Only cells inside the terminal are written; below 50 x 8 the terminal shows
+// only "Terminal too small".
+void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out);
 
 // Key input (the decoder of keydecode.h over the terminal's bytes); see platform/input.h.
 uint32_t terminalPeekKey();
@@ -30,3 +45,9 @@ void terminalInvalidate();           // next flush repaints every cell
 
 // Text for the user's normal screen: written now, or kept until the editor leaves its screen.
 void terminalWriteNormal(const char* text, size_t n);
+
+// Runs argv on the normal screen in cooked mode (see platformRunProgram).
+int terminalRunProgram(const char* const argv[]);
+
+// Forgets what the terminal is taken to show and any half-read input (a fresh editor).
+void resetTerminal();

@@ -112,11 +112,12 @@ void handleConsoleEvents(uint32_t events) {
         relayoutScreens();
         reserveShellScreen();
     }
-    if (events & (EventResize | EventRepaint)) {
-        displayInvalidate();
+    if (events & EventResize) {
         redrawScreen();
         displayFlags |= DispStatusDirty;
     }
+    // The grid still holds the picture: a terminal that came back only needs it sent again.
+    if (events & (EventResize | EventRepaint)) displayInvalidate();
 }
 
 void resetLayout() {}

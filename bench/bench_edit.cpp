@@ -1,0 +1,181 @@
+// Per-command cost of typing, cursor moves and deletions near the start and near the end of a
+// 100 MB file (1.7 million lines of 61 bytes). Both positions must cost the same: no command
+// may do work that grows with the file.
+//
+//   make bench && ./build/bench_edit [lines]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "config/settings.h"
+#include "console/render.h"
+#include "core/codes.h"
+#include "core/dispatch.h"
+#include "core/startup.h"
+#include "core/state.h"
+#include "edit/linestore.h"
+#include "edit/movement.h"
+#include "files/loading.h"
+#include "keys/bindings.h"
+#include "platform/headless.h"
+
+namespace {
+constexpr uint32_t kLineBytes = 61;   // 60 characters and the line end
+
+void lineText(uint32_t n, char* out) {
+    std::snprintf(out, kLineBytes, "%09u the quick brown fox jumps over the lazy dog %06u",
+                  n, n % 1000000);
+    size_t len = std::strlen(out);
+    while (len < kLineBytes - 1) out[len++] = '.';
+    out[kLineBytes - 1] = 0;
+}
+
+std::string writeFile(uint32_t lines) {
+    char dirTemplate[] = "/tmp/vorla-bench-XXXXXX";
+    if (!mkdtemp(dirTemplate)) return "";
+    std::string path = std::string(dirTemplate) + "/big.txt";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return "";
+    char text[kLineBytes + 1];
+    for (uint32_t n = 1; n <= lines; n++) {
+        lineText(n, text);
+        std::fputs(text, f);
+        std::fputc('\n', f);
+    }
+    std::fclose(f);
+    return path;
+}
+
+// Builds the list in memory when the loader cannot read the file.
+void buildInMemory(Window* w, uint32_t lines) {
+    char text[kLineBytes + 1];
+    loadArenaBegin();
+    LineNode* prev = nullptr;
+    for (uint32_t n = 1; n <= lines; n++) {
+        lineText(n, text);
+        LineNode* node = allocLoadedLine(kLineBytes - 1 + 10);
+        node->length = kLineBytes - 1;
+        std::memcpy(node->text(), text, kLineBytes - 1);
+        linkAfter(prev, node);
+        if (!prev) w->firstLine = node;
+        prev = node;
+    }
+    loadArenaEnd();
+    w->lastLine = prev;
+    w->lineCount = lines;
+}
+
+Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
+    resetEditor();
+    headlessStart(80, 25);
+    setDefaultSettings();
+    computeGeometry(80, 25);
+    reserveShellScreen();
+    shellWindow = newWindow();
+    shellWindow->flags = WinShell;
+    Window* w = newWindow();
+    std::snprintf(w->fileName, kNameMax, "%s", path.c_str());
+    w->fileId = nextFileId++;
+    LineNode *first = nullptr, *last = nullptr;
+    uint32_t count = 0;
+    *loaded = readLines(&count, &first, &last, w->fileName, 0, 0, &w->lineEnd) == 1 &&
+              count >= lines;
+    if (*loaded) {
+        w->firstLine = first;
+        w->lastLine = last;
+        w->lineCount = count;
+    } else {
+        freeLineList(first);
+        buildInMemory(w, lines);
+    }
+    w->curLine = w->firstLine;
+    currentWindow = returnWindow = w;
+    displayFlags |= DispLive | DispStatusDirty;
+    nextCommand = readBoundCommand;
+    return w;
+}
+
+// Puts the cursor on the line, on row 10 of the window, in column 20.
+void placeAt(Window* w, uint32_t lineNo) {
+    w->curLine = lineAt(w, lineNo);
+    w->lineNo = lineNo;
+    w->cursorY = w->top + (lineNo > 10 ? 10 : lineNo - 1);
+    w->column = 20;
+    w->textIndex = 19;
+    w->cursorX = w->left + 19;
+    w->flags |= WinRedraw;
+    idleRefresh();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Runs `rounds` rounds of the codes, each followed by the idle refresh the main loop does
+// between keys; the time per command in nanoseconds.
+double timeCommands(const uint32_t* codes, int count, int rounds) {
+    auto start = Clock::now();
+    for (int r = 0; r < rounds; r++) {
+        for (int i = 0; i < count; i++) {
+            dispatch(currentWindow, codes[i]);
+            idleRefresh();
+        }
+    }
+    double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    return ns / (double(rounds) * count);
+}
+
+struct Workload {
+    const char* name;
+    uint32_t codes[8];
+    int count;
+};
+
+const Workload kWorkloads[] = {
+    {"typing (insert, then DelLastChar)", {'a', 'b', 'c', 'd', DelLastChar, DelLastChar, DelLastChar, DelLastChar}, 8},
+    {"cursor moves (right, left, down, up)", {CsrRight, CsrRight, CsrLeft, CsrLeft, CsrDn, CsrDn, CsrUp, CsrUp}, 8},
+    {"word and line moves", {NextWord, PrevWord, EndOfLine, StartOfLine, PageDn, PageUp, SkipRight, SkipLeft}, 8},
+    {"deletions (DelCurChar, DelEOL, joins)", {DelCurChar, 'x', DelEOL, NewLine, DelLastChar, 'y', DelLastChar, DelCurChar}, 8},
+    {"split and join (NewLine, DelLastChar)", {NewLine, DelLastChar, NewLine, DelLastChar, NewLine, DelLastChar, NewLine, DelLastChar}, 8},
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t lines = argc > 1 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 1700000;
+    uint32_t farLine = lines > 1600000 ? 1500000 : lines - lines / 10;
+    int rounds = 20000;
+    std::printf("generating %u lines of %u bytes (%.1f MB)...\n", lines, kLineBytes,
+                double(lines) * kLineBytes / 1e6);
+    std::string path = writeFile(lines);
+    bool loaded = false;
+    Window* w = openEditor(path, lines, &loaded);
+    std::printf("%s, %u lines\n\n", loaded ? "loaded from disk" : "built in memory (loader not available)",
+                w->lineCount);
+    std::printf("%-50s %14s %14s\n", "ns per command", "line 1", "line 1500000");
+    bool same = true;
+    for (const Workload& load : kWorkloads) {
+        double at[2];
+        uint32_t where[2] = {1, farLine};
+        for (int k = 0; k < 2; k++) {
+            placeAt(w, where[k]);
+            timeCommands(load.codes, load.count, rounds / 10);   // warm up
+            placeAt(w, where[k]);
+            at[k] = timeCommands(load.codes, load.count, rounds);
+        }
+        std::printf("%-50s %14.0f %14.0f\n", load.name, at[0], at[1]);
+        if (at[1] > at[0] * 3 + 2000 || at[0] > at[1] * 3 + 2000) same = false;
+        std::string broken = checkInvariants();
+        if (!broken.empty()) {
+            std::printf("invariant broken: %s\n", broken.c_str());
+            return 1;
+        }
+    }
+    std::printf("\n%s\n", same ? "both positions cost the same" : "COST GROWS WITH THE POSITION");
+    resetEditor();
+    if (!path.empty()) {
+        std::remove(path.c_str());
+        rmdir(path.substr(0, path.rfind('/')).c_str());
+    }
+    return same ? 0 : 1;
+}

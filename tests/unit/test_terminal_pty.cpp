@@ -1,0 +1,139 @@
+// The terminal layer on a pseudo-terminal, in a child process: a crash gives the terminal back
+// (out of the alternate screen, the saved cooked mode again) whether the sanitizers or the
+// default action end the process; a program runs in cooked mode and the editor survives it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/terminal.h"
+
+namespace {
+
+enum class Crash { WildStore, NullStore, Abort, Term };
+
+[[noreturn]] void crash(Crash how) {
+    volatile uintptr_t wild = 16;
+    switch (how) {
+    case Crash::WildStore: *reinterpret_cast<volatile int*>(wild) = 1; break;
+    case Crash::NullStore: *reinterpret_cast<volatile int*>(wild - 16) = 1; break;
+    case Crash::Abort: std::abort();
+    case Crash::Term:
+        kill(getpid(), SIGTERM);
+        // A recorded signal is acted on where the editor reads its keys.
+        terminalPeekKey();
+        break;
+    }
+    _exit(99);
+}
+
+// What the child wrote to the terminal, its wait status, and the terminal's modes afterwards.
+struct Outcome {
+    std::string bytes;
+    int status = 0;
+    struct termios after {};
+};
+
+// Runs body in a child whose standard input and output are a fresh pseudo-terminal in cooked
+// mode, with the terminal layer opened, raw and on its screen.
+Outcome runInPty(const std::function<void()>& body) {
+    Outcome o;
+    int master = -1, slave = -1;
+    struct termios cooked {};
+    cfmakeraw(&cooked);
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_iflag |= ICRNL;
+    if (openpty(&master, &slave, nullptr, &cooked, nullptr) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return o;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(devnull, 2);   // the sanitizer's report is not this test's output
+        if (!terminalOpen()) _exit(98);
+        terminalRaw(true);
+        terminalEnterScreen();
+        body();
+        _exit(97);
+    }
+    waitpid(pid, &o.status, 0);
+    char buf[4096];
+    for (;;) {
+        struct pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        o.bytes.append(buf, size_t(n));
+    }
+    tcgetattr(slave, &o.after);
+    close(master);
+    close(slave);
+    return o;
+}
+
+}  // namespace
+
+TEST(TerminalCrash, EveryWayOfDyingRestoresTheTerminal) {
+    struct Case {
+        Crash how;
+        const char* what;
+    };
+    const Case cases[] = {
+        {Crash::WildStore, "a fault (the sanitizer's handler or the default action)"},
+        {Crash::NullStore, "a null store (the sanitizer's own exit, or a fault)"},
+        {Crash::Abort, "abort"},
+        {Crash::Term, "SIGTERM"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = runInPty([&] { crash(c.how); });
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(WIFEXITED(o.status) && WEXITSTATUS(o.status) >= 98) << WEXITSTATUS(o.status);
+        EXPECT_TRUE(WIFSIGNALED(o.status) || (WIFEXITED(o.status) && WEXITSTATUS(o.status) != 0));
+        size_t entered = o.bytes.find("\x1b[?1049h");
+        ASSERT_NE(entered, std::string::npos);
+        EXPECT_NE(o.bytes.find("\x1b[?1049l", entered), std::string::npos);
+        EXPECT_NE(o.bytes.find("\x1b[?25h", entered), std::string::npos);
+        EXPECT_TRUE(o.after.c_lflag & ICANON);
+        EXPECT_TRUE(o.after.c_lflag & ECHO);
+        EXPECT_TRUE(o.after.c_lflag & ISIG);
+        EXPECT_TRUE(o.after.c_iflag & ICRNL);
+    }
+}
+
+TEST(TerminalProgram, RunsInCookedModeAndComesBack) {
+    Outcome o = runInPty([] {
+        // Cooked mode with echo while the child runs.
+        const char* const stty[] = {
+            "sh", "-c", "case \"$(stty -a)\" in *-icanon*|*-echo\\ *) exit 1;; esac; exit 7", nullptr};
+        if (terminalRunProgram(stty) != 7) _exit(1);
+        if (terminalOnScreen()) _exit(2);   // the next flush enters the screen again
+        struct termios t;
+        tcgetattr(0, &t);
+        if (t.c_lflag & (ICANON | ECHO)) _exit(3);   // raw again afterwards
+        // SIGINT reaches the child at its default; the editor ignores it meanwhile.
+        const char* const interrupt[] = {"sh", "-c", "kill -INT $PPID; kill -INT $$; exit 0", nullptr};
+        if (terminalRunProgram(interrupt) != 128 + SIGINT) _exit(4);
+        const char* const missing[] = {"/nonexistent/program", nullptr};
+        if (terminalRunProgram(missing) != -1) _exit(5);
+        const char* const none[] = {nullptr};
+        if (terminalRunProgram(none) != -1) _exit(6);
+        _exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(o.status)) << o.status;
+    EXPECT_EQ(WEXITSTATUS(o.status), 0);
+    // Each run left the alternate screen first.
+    EXPECT_NE(o.bytes.find("\x1b[?1049l"), std::string::npos);
+}
