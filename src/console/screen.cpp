@@ -168,12 +168,13 @@ void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t righ
 }
 
 void showShellScreen(const uint8_t* buffer, uint32_t bytes) {
-    if (activeBackend == Backend::Terminal) platformLeaveScreen();
+    if (activeBackend == Backend::Terminal) platformHoldNormalScreen(true);
     else restoreScreen(buffer, bytes);
 }
 
 void hideShellScreen(uint8_t* buffer, uint32_t bytes) {
-    if (activeBackend != Backend::Terminal) saveScreen(buffer, bytes);
+    if (activeBackend == Backend::Terminal) platformHoldNormalScreen(false);
+    else saveScreen(buffer, bytes);
 }
 
 bool reserveScreenBuffer(uint32_t bytes) {

@@ -36,6 +36,10 @@ void platformLeaveScreen() {
     if (activeBackend == Backend::Terminal) terminalLeaveScreen();
 }
 
+void platformHoldNormalScreen(bool hold) {
+    if (activeBackend == Backend::Terminal) terminalHoldNormalScreen(hold);
+}
+
 bool platformOnEditorScreen() {
     return activeBackend == Backend::Terminal ? terminalOnScreen() : false;
 }

@@ -13,6 +13,9 @@ void platformRawMode(bool raw);      // raw keyboard (true) or the saved cooked 
 // cursor, modes, termios); entering it again happens at the next display flush.
 void platformLeaveScreen();
 bool platformOnEditorScreen();
+// The shell screen: true leaves the editor's screen and keeps the user's normal screen shown
+// (flushes do not bring the editor's back) until it is called with false.
+void platformHoldNormalScreen(bool hold);
 
 // Writes text to the user's normal screen (CP437 bytes shown as UTF-8). While the editor's screen
 // is shown the text is kept and written when the editor next leaves its screen.

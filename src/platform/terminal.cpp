@@ -42,6 +42,7 @@ bool opened = false;
 struct termios savedTios, rawTios;
 bool rawOn = false;
 bool onScreen = false;
+bool normalHeld = false;   // the user's normal screen is in use: flushes keep off the editor's
 bool clearOnLeave = false;   // no alternate screen: clear it instead when leaving
 std::string kept;            // normal-screen text waiting until the editor leaves its screen
 
@@ -557,6 +558,11 @@ void terminalLeaveScreen() {
 
 bool terminalOnScreen() { return onScreen; }
 
+void terminalHoldNormalScreen(bool hold) {
+    normalHeld = hold;
+    if (hold) terminalLeaveScreen();
+}
+
 void terminalWrite(const char* bytes, size_t n) { writeAll(outFd, bytes, n); }
 
 bool terminalSize(uint32_t* cols, uint32_t* rows) {
@@ -569,7 +575,10 @@ bool terminalSize(uint32_t* cols, uint32_t* rows) {
 
 void terminalFlush() {
     if (!opened) return;
-    if (!onScreen) terminalEnterScreen();
+    if (!onScreen) {
+        if (normalHeld) return;
+        terminalEnterScreen();
+    }
     uint32_t tc = displayCols(), tr = displayRows();
     terminalSize(&tc, &tr);
     outBuf.clear();
@@ -726,4 +735,5 @@ void resetTerminal() {
     escDeadline = 0;
     events = 0;
     kept.clear();
+    normalHeld = false;
 }
