@@ -90,21 +90,42 @@ void removeWindowArea(Window* w) {
     freeWindow(w);
 }
 
+// Keeps a window's record whole after its edges moved: no edge outside the editing area, sizes
+// from the edges, the cursor inside, and no row above line 1 or column before 1 shown.
+static void fitWindow(Window* q) {
+    if (q->right > lastCol) q->right = lastCol;
+    if (q->left > q->right) q->left = q->right;
+    if (q->bottom > lastRow - 1) q->bottom = lastRow - 1;
+    if (q->top > q->bottom) q->top = q->bottom;
+    q->width = q->right - q->left + 1;
+    q->height = q->bottom - q->top + 1;
+    if (q->cursorX < q->left) q->cursorX = q->left;
+    if (q->cursorX > q->right) q->cursorX = q->right;
+    if (q->cursorY < q->top) q->cursorY = q->top;
+    if (q->cursorY > q->bottom) q->cursorY = q->bottom;
+    if (q->cursorX - q->left > q->textIndex) q->cursorX = q->left + q->textIndex;
+    if (q->lineNo && q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
+}
+
 void relayoutScreens() {
     uint32_t oldLastCol = lastCol, oldLastRow = lastRow, oldCols = screenCols, oldRows = textRows;
     uint32_t lc, lr;
     queryScreenSize(&lc, &lr);
     computeGeometry(lc + 1, lr + 1);
-    forEachFileWindow(currentWindow, [&](Window* q) {
+    Window* from = currentWindow && (currentWindow->flags & WinShell) ? returnWindow : currentWindow;
+    forEachFileWindow(from, [&](Window* q) {
         if (q->cursorX > lastCol) q->cursorX = lastCol;
         if (q->cursorY > lastRow - 1) q->cursorY = lastRow - 1;
         if (q->width == oldCols) q->width = screenCols;
         if (q->right == oldLastCol) q->right = lastCol;
         if (q->height == oldRows) q->height = textRows;
         if (q->bottom == oldLastRow - 1) q->bottom = lastRow - 1;
+        fitWindow(q);
     });
-    drawSeparators();
-    redrawScreen();
+    if (currentWindow && !(currentWindow->flags & WinShell)) {
+        drawSeparators();
+        redrawScreen();
+    }
 }
 
 void handleConsoleEvents(uint32_t events) {

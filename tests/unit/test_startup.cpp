@@ -116,3 +116,25 @@ TEST_F(Scenario, ShellPromptAndBanner) {
     EXPECT_EQ(ch(6, 0), ' ');
     EXPECT_EQ(attr(6, 0), settings.textColour);
 }
+
+TEST_F(Scenario, ColoursOfTheSettingsFileReachTheScreen) {
+    setDefaultSettings();
+    Settings custom = settings;
+    custom.blockColour = 0x2F;
+    custom.borderColour = 0x4E;
+    custom.statusColour = 0x70;
+    custom.textColour = 0x07;
+    mkdir(path(".config").c_str(), 0755);
+    mkdir(path(".config/vorla").c_str(), 0755);
+    writeFile(".config/vorla/vorla.cnf", std::string(reinterpret_cast<char*>(&custom), sizeof custom));
+    writeFile("a.c", "text\n");
+    EXPECT_EQ(start({"a.c"}), -1);
+    EXPECT_EQ(attr(6, 0), 0x4E);     // the banner's frame
+    EXPECT_EQ(attr(10, 2), 0x2F);    // its text
+    EXPECT_EQ(attr(0, 24), 0x70);    // the status line
+    keys({altLetterKey('R')});       // unbound: a message
+    run();
+    EXPECT_EQ(row(24).substr(0, 16), "Key not defined.");
+    EXPECT_EQ(attr(0, 24), 0x70);
+    EXPECT_EQ(attr(0, 0), 0x07);     // window text
+}

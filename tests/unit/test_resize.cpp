@@ -1,0 +1,60 @@
+// A terminal resize lays the screens out again.
+#include "console/screen.h"
+#include "core/codes.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+#include "scenario.h"
+#include "windows/layout.h"
+#include "console/render.h"
+
+namespace {
+// Splits w vertically at column 40 the way ReadVert does, the new window sharing w's file.
+Window* splitAt40(Window* w) {
+    Window* n = newWindow();
+    *n = *w;
+    w->windowCount++;
+    linkWindowAfter(w, n);
+    n->left = n->cursorX = 41;
+    w->right = 39;
+    w->width = 40;
+    n->width = 39;
+    reanchorScreens(w);
+    return n;
+}
+}  // namespace
+
+TEST_F(Scenario, ResizeFollowsTheRightAndBottomEdges) {
+    Window* w = openText({"one", "two", "three"});
+    Window* n = splitAt40(w);
+    n->cursorX = 79;
+    n->column = n->textIndex + 1 + 38;
+    n->textIndex = n->column - 1;
+    w->cursorY = 2;
+    w->curLine = w->curLine->next->next;
+    w->lineNo = 3;
+    expectInvariants();
+
+    headlessResize(100, 30);
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(lastCol, 99u);
+    EXPECT_EQ(w->right, 39u);          // inside: left where it is
+    EXPECT_EQ(n->right, 99u);          // on the right edge: follows it
+    EXPECT_EQ(n->width, 59u);
+    EXPECT_EQ(w->bottom, 28u);
+    expectInvariants();
+
+    headlessResize(60, 8);             // smaller than the window's cursor row and column
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(n->right, 59u);
+    EXPECT_EQ(n->width, 19u);
+    EXPECT_EQ(w->bottom, 6u);
+    EXPECT_LE(n->cursorX, 59u);
+    EXPECT_EQ(w->cursorY, 2u);
+    expectInvariants();
+
+    // Every window is drawn again at the next refresh, separators included.
+    idleRefresh();
+    EXPECT_EQ(row(0).substr(0, 3), "one");
+    EXPECT_EQ(uint8_t(ch(40, 0)), 186);
+}
