@@ -26,6 +26,16 @@ bool askName(uint32_t* options) {
     return promptFileName(nameScratch, 0, options) != Abort;
 }
 
+// The name of a file to open beside or after this window, and its class; false (with the
+// message shown) when the prompt was aborted or the name cannot be opened.
+bool askFileToOpen(uint32_t* options, int* kind) {
+    if (!askName(options)) return false;
+    *kind = checkFileName(nameScratch);
+    if (*kind != NameBad) return true;
+    showError("Bad file name");
+    return false;
+}
+
 // A window on a file whose load was deferred holds no lines yet: read them so they can be
 // shared. 1, or 5 when out of memory (the window is left deferred).
 int ensureLoaded(Window* q) {
@@ -133,12 +143,8 @@ int readBeside(Window* w, uint32_t code) {
         return ResultDone;
     }
     uint32_t options;
-    if (!askName(&options)) return ResultDone;
-    int kind = checkFileName(nameScratch);
-    if (kind == NameBad) {
-        showError("Bad file name");
-        return ResultDone;
-    }
+    int kind;
+    if (!askFileToOpen(&options, &kind)) return ResultDone;
     Window* n = newWindow();
     if (!n) return ResultNoMemory;
     w->windowCount++;
@@ -184,12 +190,8 @@ int readBeside(Window* w, uint32_t code) {
 
 int readScreen(Window* w, uint32_t code) {
     uint32_t options;
-    if (!askName(&options)) return ResultDone;
-    int kind = checkFileName(nameScratch);
-    if (kind == NameBad) {
-        showError("Bad file name");
-        return ResultDone;
-    }
+    int kind;
+    if (!askFileToOpen(&options, &kind)) return ResultDone;
     Window* n = newWindow();
     if (!n) return ResultNoMemory;
     n->flags |= options;

@@ -4,27 +4,13 @@
 #include <cstdio>
 
 #include "edit/linestore.h"
+#include "scenario.h"
 
 Window* addScreenWith(const std::vector<std::string>& lines, const std::string& fullPath) {
     Window* w = newWindow();
     std::snprintf(w->fileName, kNameMax, "%s", fullPath.c_str());
     w->fileId = nextFileId++;
-    LineNode* prev = nullptr;
-    for (const std::string& s : lines) {
-        LineNode* n = allocLine(uint32_t(s.size() + 10));
-        n->length = uint32_t(s.size());
-        s.copy(n->text(), s.size());
-        linkAfter(prev, n);
-        if (!prev) w->firstLine = n;
-        prev = n;
-        w->lineCount++;
-    }
-    if (!prev) {
-        prev = w->firstLine = allocLine(0);
-        w->lineCount = 1;
-    }
-    w->lastLine = prev;
-    w->curLine = w->firstLine;
+    fillWindowLines(w, lines);
     linkScreenAfter(currentWindow->prevScreen, w);   // the ring keeps the order of creation
     reanchorScreens(currentWindow);
     return w;

@@ -88,19 +88,11 @@ int Scenario::run() {
     }
 }
 
-Window* Scenario::openText(const std::vector<std::string>& text, const std::string& name) {
-    setDefaultSettings();
-    computeGeometry(displayCols(), displayRows());
-    reserveShellScreen();
-    shellWindow = newWindow();
-    shellWindow->flags = WinShell;
-    Window* w = newWindow();
-    std::string full = path(name);
-    snprintf(w->fileName, kNameMax, "%s", full.c_str());
-    w->fileId = nextFileId++;
+void fillWindowLines(Window* w, const std::vector<std::string>& text, uint32_t spare) {
     LineNode* prev = nullptr;
+    w->lineCount = 0;
     for (const std::string& s : text) {
-        LineNode* n = allocLine(uint32_t(s.size() + 10));
+        LineNode* n = allocLine(uint32_t(s.size() + spare));
         n->length = uint32_t(s.size());
         s.copy(n->text(), s.size());
         linkAfter(prev, n);
@@ -114,6 +106,19 @@ Window* Scenario::openText(const std::vector<std::string>& text, const std::stri
     }
     w->lastLine = prev;
     w->curLine = w->firstLine;
+}
+
+Window* Scenario::openText(const std::vector<std::string>& text, const std::string& name) {
+    setDefaultSettings();
+    computeGeometry(displayCols(), displayRows());
+    reserveShellScreen();
+    shellWindow = newWindow();
+    shellWindow->flags = WinShell;
+    Window* w = newWindow();
+    std::string full = path(name);
+    snprintf(w->fileName, kNameMax, "%s", full.c_str());
+    w->fileId = nextFileId++;
+    fillWindowLines(w, text);
     currentWindow = returnWindow = w;
     displayFlags |= DispLive | DispStatusDirty;
     nextCommand = readBoundCommand;

@@ -53,5 +53,9 @@ private:
     std::string savedCwd;
 };
 
+// Gives w a line list holding these lines (one empty line when there are none), each with
+// `spare` bytes of room; sets firstLine, lastLine, curLine and lineCount.
+void fillWindowLines(Window* w, const std::vector<std::string>& lines, uint32_t spare = 10);
+
 // Raw key values of script keys are the key codes of core/codes.h: a character, or the scan
 // code << 8 for keys without one (KeyF10, altLetterKey('x')).

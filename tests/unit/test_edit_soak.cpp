@@ -26,18 +26,7 @@ Window* addFile(const std::vector<std::string>& text, uint32_t top, uint32_t rig
     Window* w = newWindow();
     snprintf(w->fileName, kNameMax, "/soak/file%d.txt", nextFileId);
     w->fileId = nextFileId++;
-    LineNode* prev = nullptr;
-    for (const std::string& s : text) {
-        LineNode* n = allocLine(uint32_t(s.size()));
-        n->length = uint32_t(s.size());
-        s.copy(n->text(), s.size());
-        linkAfter(prev, n);
-        if (!prev) w->firstLine = n;
-        prev = n;
-        w->lineCount++;
-    }
-    w->lastLine = prev;
-    w->curLine = w->firstLine;
+    fillWindowLines(w, text, 0);
     w->top = w->cursorY = top;
     w->height = w->bottom - top + 1;
     w->right = right;
