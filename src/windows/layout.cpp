@@ -1,4 +1,5 @@
-// Window layout (stand-in until layout lands).
+// Window layout: separators, relayout after a size change, console events (giving a deleted
+// window's area away is a stand-in until window deletion lands).
 #include "windows/layout.h"
 
 #include "config/settings.h"
