@@ -2,6 +2,7 @@
 #include "core/dispatch.h"
 
 #include "console/prompt.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "edit/blocks.h"
@@ -20,6 +21,13 @@ namespace {
 bool writableAfterOffer(Window* w) {
     if (w->flags & WinReadOnly) askWritable(w);
     return !(w->flags & WinReadOnly);
+}
+
+// The codes that work on the window's lines: characters, movement, deletion, the
+// miscellaneous group and blocks.
+bool touchesLines(uint32_t c) {
+    uint32_t code = c & 0xFFFF;
+    return code < 0x100 || (code >= 0x1000 && code < 0x5000);
 }
 
 int route(Window* w, uint32_t c) {
@@ -49,6 +57,10 @@ int route(Window* w, uint32_t c) {
 }  // namespace
 
 int dispatch(Window* w, uint32_t c) {
+    // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
+    // reads its file: read it now. When even that fails, nothing may touch its missing lines.
+    if ((w->flags & WinNotLoaded) && w == currentWindow) idleRefresh();
+    if ((w->flags & WinNotLoaded) && touchesLines(c)) return ResultNoMemory;
     reanchorScreens(w);
     int u = recordUndo(w, c, 1);
     int result = route(w, c);
