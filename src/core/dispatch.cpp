@@ -59,8 +59,10 @@ int route(Window* w, uint32_t c) {
 int dispatch(Window* w, uint32_t c) {
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
-    if ((w->flags & WinNotLoaded) && w == currentWindow) idleRefresh();
-    if ((w->flags & WinNotLoaded) && touchesLines(c)) return ResultNoMemory;
+    if ((w->flags & WinNotLoaded) && !w->curLine) {
+        if (w == currentWindow) idleRefresh();
+        if (!w->curLine && touchesLines(c)) return ResultNoMemory;
+    }
     reanchorScreens(w);
     int u = recordUndo(w, c, 1);
     int result = route(w, c);
