@@ -89,6 +89,22 @@ TEST_F(Edit, LinesGrowByTheGrowthPolicy) {
     expectInvariants();
 }
 
+TEST_F(Edit, AnEmptyLineWithoutRoomGrowsToTen) {
+    for (bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "insert" : "overwrite");
+        TearDown();
+        SetUp();
+        Window* w = openText({"x"});
+        freeLineList(w->firstLine);
+        w->firstLine = w->lastLine = w->curLine = allocLine(0);   // as an empty line loads
+        if (!insert) w->flags &= ~uint32_t(WinInsert);
+        command('a');
+        EXPECT_EQ(lineText(1), "a");
+        EXPECT_EQ(capacity(1), 10u);
+        expectInvariants();
+    }
+}
+
 TEST_F(Edit, BinaryModeNeverChangesALineLength) {
     Window* w = openText({"abcd"});
     w->flags |= WinBinary | WinInsert;
