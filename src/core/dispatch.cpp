@@ -24,10 +24,10 @@ bool writableAfterOffer(Window* w) {
 }
 
 // The codes that work on the window's lines: characters, movement, deletion, the
-// miscellaneous group and blocks.
+// miscellaneous group, blocks and InsFile. (Window commands never look at the text.)
 bool touchesLines(uint32_t c) {
     uint32_t code = c & 0xFFFF;
-    return code < 0x100 || (code >= 0x1000 && code < 0x5000);
+    return code < 0x100 || (code >= 0x1000 && code < 0x5000) || code == InsFile;
 }
 
 int route(Window* w, uint32_t c) {
@@ -59,7 +59,7 @@ int route(Window* w, uint32_t c) {
 int dispatch(Window* w, uint32_t c) {
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
-    if ((w->flags & WinNotLoaded) && !w->curLine) {
+    if ((w->flags & WinNotLoaded) && !w->curLine && (c & 0xF000) != 0x6000) {
         if (w == currentWindow) idleRefresh();
         if (!w->curLine && touchesLines(c)) return ResultNoMemory;
     }

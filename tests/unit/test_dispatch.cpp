@@ -61,6 +61,18 @@ TEST_F(Scenario, CommandsForAFileNotReadYetReadItFirst) {
     expectInvariants();
 }
 
+TEST_F(Scenario, ScreensWalkedPastQuicklyAreNotReadOnTheWay) {
+    writeFile("a.c", "aaa\n");
+    writeFile("b.c", "bbb\n");
+    writeFile("c.c", "ccc\nddd\n");
+    for (uint32_t k : {uint32_t(KeyF10), uint32_t(KeyF10), uint32_t(KeyDown)})
+        headlessQueueKey(k, true);
+    EXPECT_EQ(start({"a.c", "b.c", "c.c"}), -1);
+    EXPECT_EQ(currentWindow->lineNo, 2u);
+    EXPECT_TRUE(currentWindow->prevScreen->flags & WinNotLoaded);
+    expectInvariants();
+}
+
 TEST_F(Scenario, ACommandForAFileThatCannotBeReadYetTouchesNoLines) {
     writeFile("b.c", "bbb\n");
     Window* a = openText({"a"});
@@ -71,7 +83,8 @@ TEST_F(Scenario, ACommandForAFileThatCannotBeReadYetTouchesNoLines) {
     linkScreenAfter(a, b);
     currentWindow = b;
     for (uint32_t code : {uint32_t(CsrDn), uint32_t('x'), uint32_t(DelLine), uint32_t(NextWord),
-                          uint32_t(TabFwd), uint32_t(InsLine), uint32_t(DispValues)}) {
+                          uint32_t(TabFwd), uint32_t(InsLine), uint32_t(DispValues),
+                          uint32_t(InsFile)}) {
         memFailAfter(0, true);   // not even an empty line can be had
         EXPECT_EQ(command(code), ResultNoMemory) << std::hex << code;
         memFailNever();
