@@ -2,6 +2,7 @@
 #include "core/dispatch.h"
 
 #include "console/prompt.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "edit/blocks.h"
@@ -20,6 +21,13 @@ namespace {
 bool writableAfterOffer(Window* w) {
     if (w->flags & WinReadOnly) askWritable(w);
     return !(w->flags & WinReadOnly);
+}
+
+// The codes that work on the window's lines: characters, movement, deletion, the
+// miscellaneous group, blocks and InsFile. (Window commands never look at the text.)
+bool touchesLines(uint32_t c) {
+    uint32_t code = c & 0xFFFF;
+    return code < 0x100 || (code >= 0x1000 && code < 0x5000) || code == InsFile;
 }
 
 int route(Window* w, uint32_t c) {
@@ -49,6 +57,12 @@ int route(Window* w, uint32_t c) {
 }  // namespace
 
 int dispatch(Window* w, uint32_t c) {
+    // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
+    // reads its file: read it now. When even that fails, nothing may touch its missing lines.
+    if ((w->flags & WinNotLoaded) && !w->curLine && (c & 0xF000) != 0x6000) {
+        if (w == currentWindow) idleRefresh();
+        if (!w->curLine && touchesLines(c)) return ResultNoMemory;
+    }
     reanchorScreens(w);
     int u = recordUndo(w, c, 1);
     int result = route(w, c);

@@ -190,6 +190,11 @@ int insertLineAbove(Window* w, LineNode* node) {
     // On the bottom row the cursor stays put and its line moves up: the view scrolls.
     if (w->cursorY < w->bottom) w->cursorY++;
     w->flags |= WinRedraw;
+    // A sibling on the line below now has the number w's line took: renumber it first, or the
+    // sync would put it on w's line.
+    forEachFileWindow(w, [&](Window* q) {
+        if (q != w && q->fileId == w->fileId && q->lineNo == w->lineNo) q->lineNo++;
+    });
     syncSiblingWindows(w, +1);
     return 1;
 }

@@ -246,6 +246,14 @@ int setFileAttributes(const char* path, uint32_t attributes) {
     return access(p, W_OK) == 0 ? 0 : EACCES;
 }
 
+bool fileUnreadable(const char* path) {
+    char expanded[kNameMax];
+    const char* p = expandUserHome(path, expanded);
+    struct stat st;
+    if (stat(p, &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+    return !S_ISREG(st.st_mode) || access(p, R_OK) != 0;
+}
+
 int checkBeforeOpen(const char* path, int forWrite) {
     char expanded[kNameMax];
     const char* p = expandUserHome(path, expanded);

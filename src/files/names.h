@@ -28,6 +28,9 @@ int getFileAttributes(const char* path, uint32_t* attributes);
 // already write the file, else the owner's write permission added. 0 on success, else errno.
 int setFileAttributes(const char* path, uint32_t attributes);
 constexpr uint32_t AttrReadOnly = 0x01, AttrDirectory = 0x10;
+// True when the name exists but its text cannot be read: no read permission, or not a regular
+// file. A missing name is not unreadable.
+bool fileUnreadable(const char* path);
 // 1 when the open may go ahead: a missing file for writing, a regular file for reading, or an
 // existing file the user agreed to overwrite (a read-only one is made writable first).
 // Otherwise the reason is shown and 0 returned.

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "edit/linestore.h"
 #include "edit_helpers.h"
+#include "platform/headless.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -68,6 +69,36 @@ TEST_F(Edit, DeletionCommands) {
         EXPECT_TRUE(w->flags & WinRedraw);
         EXPECT_EQ(w->places[1].lineNo, c.wantLine);
         EXPECT_EQ(w->places[1].column, c.wantColumn);
+        expectInvariants();
+    }
+}
+
+// The dispatcher keeps every deletion out of binary windows, and out of read-only ones unless
+// the user makes them writable.
+TEST_F(Edit, DeletionIsRefusedInBinaryAndReadOnlyWindows) {
+    for (uint32_t code : {uint32_t(DelCurChar), uint32_t(DelLastChar), uint32_t(DelLine),
+                          uint32_t(DelEOL), uint32_t(DelNextWord)}) {
+        SCOPED_TRACE(commandName(code));
+        TearDown();
+        SetUp();
+        Window* w = openText({"ab cd", "ef"});
+        place(w, 2, 1, 1);   // column 1 of line 2: every command would change something
+        if (code == DelCurChar || code == DelEOL || code == DelNextWord) place(w, 1, 1, 0);
+        w->flags |= WinBinary;
+        putString(0, 24, std::string(80, ' ').c_str(), 0x07);
+        uint32_t bells = headlessBells();
+        EXPECT_EQ(command(code), ResultDone);
+        EXPECT_EQ(lines(), (Lines{"ab cd", "ef"}));
+        EXPECT_EQ(w->changeState, 2);
+        EXPECT_EQ(headlessBells(), bells);   // silently
+        EXPECT_EQ(row(24).substr(0, 30), std::string(30, ' '));
+        w->flags &= ~uint32_t(WinBinary);
+        w->flags |= WinReadOnly;
+        text("n");
+        EXPECT_EQ(command(code), ResultDone);
+        EXPECT_EQ(lines(), (Lines{"ab cd", "ef"}));
+        EXPECT_EQ(w->changeState, 2);
+        EXPECT_TRUE(w->flags & WinReadOnly);
         expectInvariants();
     }
 }

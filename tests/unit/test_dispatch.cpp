@@ -1,7 +1,12 @@
 // The dispatcher's frame.
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
+#include "core/memory.h"
 #include "edit/linestore.h"
 #include "platform/headless.h"
 #include "scenario.h"
@@ -39,5 +44,55 @@ TEST_F(Scenario, ScreenSwitchKeepsTheNewWindowRepresentative) {
     EXPECT_EQ(currentWindow, a);
     command(NextScreen);
     EXPECT_EQ(currentWindow, b2);
+    expectInvariants();
+}
+
+// Keys that arrive before the idle moment that reads a screen's file go to that file once read.
+TEST_F(Scenario, CommandsForAFileNotReadYetReadItFirst) {
+    writeFile("a.c", "aaa\n");
+    writeFile("b.c", "bbb\nccc\n");
+    for (uint32_t k : {uint32_t(KeyF10), uint32_t(KeyDown), uint32_t('x'), uint32_t(KeyDel),
+                       uint32_t(KeyEnd), uint32_t(KeyBackspace)})
+        headlessQueueKey(k, true);   // typeahead: no idle refresh between them
+    EXPECT_EQ(start({"a.c", "b.c"}), -1);
+    EXPECT_FALSE(currentWindow->flags & WinNotLoaded);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"bbb", "xc", ""}));
+    EXPECT_EQ(currentWindow->lineNo, 2u);
+    expectInvariants();
+}
+
+TEST_F(Scenario, ScreensWalkedPastQuicklyAreNotReadOnTheWay) {
+    writeFile("a.c", "aaa\n");
+    writeFile("b.c", "bbb\n");
+    writeFile("c.c", "ccc\nddd\n");
+    for (uint32_t k : {uint32_t(KeyF10), uint32_t(KeyF10), uint32_t(KeyDown)})
+        headlessQueueKey(k, true);
+    EXPECT_EQ(start({"a.c", "b.c", "c.c"}), -1);
+    EXPECT_EQ(currentWindow->lineNo, 2u);
+    EXPECT_TRUE(currentWindow->prevScreen->flags & WinNotLoaded);
+    expectInvariants();
+}
+
+TEST_F(Scenario, ACommandForAFileThatCannotBeReadYetTouchesNoLines) {
+    writeFile("b.c", "bbb\n");
+    Window* a = openText({"a"});
+    Window* b = newWindow();
+    std::snprintf(b->fileName, kNameMax, "%s", path("b.c").c_str());
+    b->fileId = nextFileId++;
+    b->flags |= WinNotLoaded;
+    linkScreenAfter(a, b);
+    currentWindow = b;
+    for (uint32_t code : {uint32_t(CsrDn), uint32_t('x'), uint32_t(DelLine), uint32_t(NextWord),
+                          uint32_t(TabFwd), uint32_t(InsLine), uint32_t(DispValues),
+                          uint32_t(InsFile)}) {
+        memFailAfter(0, true);   // not even an empty line can be had
+        EXPECT_EQ(command(code), ResultNoMemory) << std::hex << code;
+        memFailNever();
+        EXPECT_TRUE(b->flags & WinNotLoaded);
+        EXPECT_EQ(b->curLine, nullptr);
+    }
+    EXPECT_EQ(command(CsrDn), ResultDone);   // memory is back: read, then moved
+    EXPECT_FALSE(b->flags & WinNotLoaded);
+    EXPECT_EQ(b->lineNo, 2u);
     expectInvariants();
 }

@@ -257,6 +257,31 @@ TEST_F(LineStore, InsertLineAboveReachesSiblingWindows) {
     expectInvariants();
 }
 
+TEST_F(LineStore, InsertLineAboveKeepsEverySiblingOnItsOwnLine) {
+    // Siblings on the lines around the cursor line; each keeps its own text line.
+    for (uint32_t siblingLine : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(siblingLine);
+        TearDown();
+        SetUp();
+        Window* w = openText({"a", "b", "c", "d", "e"});
+        Window* s = newWindow();
+        *s = *w;
+        s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
+        s->windowCount = 1;
+        linkScreenAfter(w, s);
+        reanchorScreens(w);
+        cursorTo(s, siblingLine);
+        s->cursorY = s->top;
+        cursorTo(w, 3);
+        w->cursorY = 2;
+        std::string before = str(s->curLine);
+        insertLineAbove(w, node("new", 3));
+        EXPECT_EQ(str(s->curLine), before);
+        EXPECT_EQ(s->lineNo, siblingLine < 3 ? siblingLine : siblingLine + 1);
+        expectInvariants();
+    }
+}
+
 TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
     Window* w = loaded({"abc", "", "defgh"});
     // 28 header bytes + length + 10, rounded up to 4; an empty line takes the header alone.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/memory.h"
 #include "edit/linestore.h"
 #include "edit/typing.h"
+#include "files/loading.h"
 #include "edit_helpers.h"
 #include "platform/headless.h"
 
@@ -85,6 +87,22 @@ TEST_F(Edit, LinesGrowByTheGrowthPolicy) {
     EXPECT_EQ(capacity(1), 50u);
     EXPECT_EQ(w->curLine->length, 41u);
     expectInvariants();
+}
+
+TEST_F(Edit, AnEmptyLineWithoutRoomGrowsToTen) {
+    for (bool insert : {true, false}) {
+        SCOPED_TRACE(insert ? "insert" : "overwrite");
+        TearDown();
+        SetUp();
+        Window* w = openText({"x"});
+        freeLineList(w->firstLine);
+        w->firstLine = w->lastLine = w->curLine = allocLine(0);   // as an empty line loads
+        if (!insert) w->flags &= ~uint32_t(WinInsert);
+        command('a');
+        EXPECT_EQ(lineText(1), "a");
+        EXPECT_EQ(capacity(1), 10u);
+        expectInvariants();
+    }
 }
 
 TEST_F(Edit, BinaryModeNeverChangesALineLength) {
@@ -213,6 +231,41 @@ TEST_F(Edit, ReadOnlyQuestionAnsweredYes) {
     EXPECT_FALSE(w->flags & WinReadOnly);
     EXPECT_EQ(lineText(1), "xabc");
     EXPECT_EQ(access(p.c_str(), W_OK), 0);
+}
+
+// A window on a file that could not be read holds none of its text: making it writable would let
+// a save replace the file with what the window shows, so the question cannot clear it.
+TEST_F(Edit, ReadOnlyQuestionKeepsAnUnreadFileReadOnly) {
+    struct Case {
+        const char* what;
+        const char* name;
+        bool needsUser;   // root reads any file
+    } cases[] = {
+        {"a directory", "d", false},
+        {"a file without read permission", "secret.c", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsUser && geteuid() == 0) continue;
+        TearDown();
+        SetUp();
+        mkdir(path("d").c_str(), 0755);
+        std::string secret = writeFile("secret.c", "precious\n");
+        chmod(secret.c_str(), 0200);
+        Window* w = openText({"x"});
+        std::snprintf(w->fileName, kNameMax, "%s", path(c.name).c_str());
+        freeLineList(w->firstLine);
+        ASSERT_EQ(loadFile(w, 0, w->flags), 1);
+        ASSERT_TRUE(w->flags & WinReadOnly);
+        text("y");
+        command('x');
+        EXPECT_TRUE(w->flags & WinReadOnly);
+        EXPECT_EQ(lines(), (std::vector<std::string>{""}));
+        EXPECT_TRUE(messageIs("opening file.")) << message();
+        struct stat st;
+        ASSERT_EQ(stat(secret.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0200u);   // its permissions were not touched
+    }
 }
 
 TEST_F(Edit, TypingMarksTheSiblingForRedraw) {
