@@ -15,7 +15,10 @@ static uint32_t greyKeysAsKeypad(uint32_t raw) {
     return raw;
 }
 
-uint32_t readKeyRaw() { return greyKeysAsKeypad(inputRead()); }
+static uint32_t lastRaw = 0;
+
+uint32_t readKeyRaw() { return lastRaw = greyKeysAsKeypad(inputRead()); }
+uint32_t lastKeyRead() { return lastRaw; }
 
 uint32_t readKey() {
     uint32_t raw = readKeyRaw();
@@ -41,4 +44,7 @@ void beep() {
 void tone(uint32_t, uint32_t) {}
 void setTypematic(int) {}
 
-void resetKeyboard() { shiftState = 0; }
+void resetKeyboard() {
+    shiftState = 0;
+    lastRaw = 0;
+}

@@ -7,6 +7,7 @@ extern uint32_t shiftState;   // lock bits of the last key read or peeked (alway
 uint32_t readKeyRaw();        // raw value scan << 8 | character; blocks
 uint32_t readKey();           // key code: the character, else scan << 8 (RawPasted kept)
 uint32_t peekKey();           // raw value of a waiting key, or 0; never blocks
+uint32_t lastKeyRead();       // raw value of the key readKeyRaw returned last (0 before any)
 // The idle wait of the command reader: flushes the screen and blocks until a key waits (true),
 // or until a platform event (resize, repaint) was handled (false).
 bool waitForKey();

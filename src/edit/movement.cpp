@@ -216,8 +216,10 @@ void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
 
     if (edgeScroll) {
         // Under key repeat only every second edge move of a held CsrUp/CsrDn scrolls; the
-        // dropped one leaves the window to be redrawn when the keys stop.
-        if (heldMove && peekKey() && scrollToggle) {
+        // dropped one leaves the window to be redrawn when the keys stop. Only the same key
+        // waiting again is a repeat: any other key ends it, so nothing typed next goes astray.
+        uint32_t waiting = heldMove ? peekKey() : 0;
+        if (waiting && waiting == lastKeyRead() && scrollToggle) {
             scrollToggle = false;
             w->cursorX = oldX;   // the sideways part goes with the dropped move
             w->flags |= WinRedraw;

@@ -176,12 +176,25 @@ TEST_F(Edit, StartAndEndOfWindow) {
 
 TEST_F(Edit, HeldCsrDnOnTheBottomRowMovesEverySecondTime) {
     Window* w = openText(numbered(40));
+    ASSERT_TRUE(buildDefaultBindings());
     place(w, 24, 1, 23);
-    for (int i = 0; i < 20; i++) headlessQueueKey(KeyDown, true);   // keys keep coming
-    for (int i = 0; i < 4; i++) command(CsrDn);
+    for (int i = 0; i < 4; i++) headlessQueueKey(KeyDown, true);   // keys keep coming
+    EXPECT_EQ(run(), -1);
+    // Down scrolls, the repeat behind it is dropped, the third scrolls again and its scroll
+    // finds the same key waiting once more and drains it.
     EXPECT_EQ(w->lineNo, 26u);
-    EXPECT_TRUE(w->flags & WinRedraw);   // redrawn when the keys stop
+    EXPECT_EQ(row(23).substr(0, 7), lineText(26).substr(0, 7));   // redrawn when the keys stop
     expectInvariants();
+}
+
+TEST_F(Edit, AnotherKeyWaitingEndsTheRepeat) {
+    Window* w = openText(numbered(40));
+    ASSERT_TRUE(buildDefaultBindings());
+    place(w, 24, 1, 23);
+    for (uint32_t k : {uint32_t(KeyDown), uint32_t('x')}) headlessQueueKey(k, true);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(w->lineNo, 25u);   // the Down was not dropped: the x lands where the keys point
+    EXPECT_EQ(lineText(25).substr(0, 1), "x");
 }
 
 TEST_F(Edit, MovesInsideOtherCommandsAreNeverDropped) {
