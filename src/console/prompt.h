@@ -32,4 +32,7 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
 // wider than `width` are cut. Pasted input is discarded. What was under the box stays covered.
 uint32_t pickFromList(const void* items, const char* const* messages, uint32_t count,
                       uint32_t stride, uint32_t width);
+// After the console was resized or came back under a prompt: the prompt being shown draws
+// itself again where it was (the new size is laid out when it ends).
+void repaintPrompt();
 void resetPrompt();

@@ -153,11 +153,13 @@ uint32_t tableLength(const Binding* t) {
     return n;
 }
 
-// The idle wait: refresh what is pending, then block until a key or an event arrives.
+// The idle wait: refresh what is pending, then block until a key or an event arrives. After an
+// event (a resize blanks the console) a prompt being shown draws itself again.
 void waitForInput() {
     while (!peekKey()) {
         idleRefresh();
         if (waitForKey()) break;
+        repaintPrompt();
     }
 }
 
