@@ -335,6 +335,8 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
     uint32_t savedCol, savedRow;
     getCursor(&savedCol, &savedRow);
 
+    // 0xFFFF is the abort: no index offered may be mistaken for it.
+    if (count > kPickAborted) count = kPickAborted;
     // A list wider than the console is narrowed; its names are cut to the new width.
     if (width + 3 > screenCols) width = screenCols > 3 ? screenCols - 3 : 1;
     uint32_t h = lastRow > 5 ? lastRow - 2 : 3;
@@ -435,11 +437,11 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
             s = f + v < count ? v - 1 : last - f;
             break;
         case NewLine:
-            result = count ? f + s : 0xFFFF;   // an empty list offers nothing to choose
+            result = count ? f + s : kPickAborted;   // an empty list offers nothing to choose
             done = true;
             break;
         case Abort:
-            result = 0xFFFF;
+            result = kPickAborted;
             done = true;
             break;
         case DelLastChar:

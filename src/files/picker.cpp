@@ -276,7 +276,7 @@ char* pickFile(char* pattern) {
                 redrawScreen();
                 fillRect(0, 0, lastRow + 1, lastCol + 1, ' ', 0x07);
             }
-            if (chosen >= count) break;
+            if (chosen == kPickAborted || chosen >= count) break;
             const char* entry = listIndex[chosen];
             if (isDirectoryEntry(entry)) {
                 if (!enterDirectory(pattern, entry)) beep();   // too long a path: stay here
