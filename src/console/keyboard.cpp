@@ -2,11 +2,17 @@
 #include "console/keyboard.h"
 
 #include "config/settings.h"
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "windows/layout.h"
 
 uint32_t shiftState = 0;
+
+namespace {
+int eventHolds = 0;
+uint32_t heldEvents = 0;
+}  // namespace
 
 // 0xE0 with a scan code marks the grey keys of enhanced keyboards: they are their keypad twins.
 // A character 0xE0 without one (typed or pasted text) stays a character.
@@ -33,8 +39,27 @@ uint32_t peekKey() {
 
 bool waitForKey() {
     if (inputWait()) return true;
-    handleConsoleEvents(inputTakeEvents());
+    uint32_t events = inputTakeEvents();
+    if (eventHolds > 0) {
+        // The grid has the new size already and is sent in full; the prompt draws itself again.
+        heldEvents |= events & EventResize;
+        if (events) displayInvalidate();
+    } else {
+        handleConsoleEvents(events);
+    }
     return false;
+}
+
+void holdConsoleEvents(bool hold) {
+    if (hold) {
+        eventHolds++;
+        return;
+    }
+    if (eventHolds > 0 && --eventHolds == 0 && heldEvents) {
+        uint32_t events = heldEvents;
+        heldEvents = 0;
+        handleConsoleEvents(events);
+    }
 }
 
 void beep() {
@@ -47,4 +72,6 @@ void setTypematic(int) {}
 void resetKeyboard() {
     shiftState = 0;
     lastRaw = 0;
+    eventHolds = 0;
+    heldEvents = 0;
 }

@@ -11,6 +11,9 @@ uint32_t lastKeyRead();       // raw value of the key readKeyRaw returned last (
 // The idle wait of the command reader: flushes the screen and blocks until a key waits (true),
 // or until a platform event (resize, repaint) was handled (false).
 bool waitForKey();
+// While held (a prompt is shown), the idle wait keeps a resize for later: the console already has
+// its new size, the screens keep their layout until the last hold ends, which applies it.
+void holdConsoleEvents(bool hold);
 
 void beep();                  // BEL when the sound setting is on
 void tone(uint32_t frequency, uint32_t ms);   // no tone on a terminal

@@ -12,6 +12,58 @@
 #include "core/state.h"
 #include "platform/system.h"
 
+namespace {
+// The prompt being shown, so that it can draw itself again when a resize blanked the console
+// under it. A prompt inside another one stacks on it.
+struct ShownPrompt {
+    void (*repaint)(void*);
+    void* state;
+    ShownPrompt* outer;
+};
+ShownPrompt* shownPrompt = nullptr;
+
+// For as long as a prompt runs: a resize waits for its end, and it is the prompt drawn again.
+struct PromptScope {
+    ShownPrompt self;
+    template <class F>
+    explicit PromptScope(F& repaint)
+        : self{[](void* f) { (*static_cast<F*>(f))(); }, &repaint, shownPrompt} {
+        shownPrompt = &self;
+        holdConsoleEvents(true);
+    }
+    ~PromptScope() {
+        shownPrompt = self.outer;
+        holdConsoleEvents(false);
+    }
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+};
+
+// A row as it was when a prompt started: the label or question its caller wrote there.
+struct SavedRow {
+    uint32_t row = 0, count = 0;
+    uint8_t cells[2 * kNameMax];
+};
+SavedRow fieldRow, questionRow;
+
+void saveRow(SavedRow& saved, uint32_t row) {
+    saved.row = row;
+    saved.count = std::min(screenCols, kNameMax);
+    for (uint32_t i = 0; i < saved.count; i++)
+        readCell(i, row, &saved.cells[2 * i], &saved.cells[2 * i + 1]);
+}
+
+void restoreRow(const SavedRow& saved) {
+    for (uint32_t i = 0; i < saved.count; i++)
+        putChars(i, saved.row, reinterpret_cast<const char*>(&saved.cells[2 * i]), 1,
+                 saved.cells[2 * i + 1]);
+}
+}  // namespace
+
+void repaintPrompt() {
+    if (shownPrompt) shownPrompt->repaint(shownPrompt->state);
+}
+
 void showMessage(const char* text) {
     if ((displayFlags & DispMsgLock) || (currentWindow && currentWindow == shellWindow)) return;
     putChars(0, lastRow, blankRow(), screenCols, settings.statusColour);
@@ -46,6 +98,9 @@ uint32_t readPromptKey() {
 }
 
 int askYesNo() {
+    saveRow(questionRow, lastRow);
+    auto repaint = [] { restoreRow(questionRow); };
+    PromptScope scope(repaint);
     for (;;) {
         uint32_t code = readPromptKey();
         if (code & CodePasted) continue;   // a paste never answers a question
@@ -96,6 +151,13 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
     displayFlags |= DispMsgLock;
     uint32_t savedCol, savedRow;
     getCursor(&savedCol, &savedRow);
+    saveRow(fieldRow, row);
+    auto repaint = [&] {
+        restoreRow(fieldRow);
+        drawField(col, row, width, length, offset, attr);
+        setCursor(col + cursor - offset, row);
+    };
+    PromptScope scope(repaint);
 
     auto giveBack = [&] {
         std::memcpy(buffer, fieldText, length);
@@ -273,6 +335,8 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
     uint32_t savedCol, savedRow;
     getCursor(&savedCol, &savedRow);
 
+    // 0xFFFF is the abort: no index offered may be mistaken for it.
+    if (count > kPickAborted) count = kPickAborted;
     // A list wider than the console is narrowed; its names are cut to the new width.
     if (width + 3 > screenCols) width = screenCols > 3 ? screenCols - 3 : 1;
     uint32_t h = lastRow > 5 ? lastRow - 2 : 3;
@@ -288,15 +352,7 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
     bool drawAll = true, blank = false;
     uint32_t shownS = 0;
     uint32_t result;
-    for (;;) {
-        if (blank) blankInterior(p);
-        if (drawAll) {
-            for (uint32_t k = 0; k < v && f + k < count; k++) drawItem(p, f + k, k, settings.textColour);
-        } else if (s != shownS) {
-            putAttrs(p.left + 1, p.top + 1 + shownS, width + 1, settings.textColour);
-        }
-        drawAll = blank = false;
-        shownS = s;
+    auto showSelection = [&] {
         if (count > 0) {
             if (messages) {
                 displayFlags &= ~DispMsgLock;
@@ -307,6 +363,24 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
         }
         setCursor(std::min(p.left + 2 + t, p.left + 1 + width), p.top + 1 + s);
         showCursor();
+    };
+    auto repaint = [&] {
+        drawBox(p.left, p.top, h, w, FrameDouble, settings.borderColour);
+        blankInterior(p);
+        for (uint32_t k = 0; k < v && f + k < count; k++) drawItem(p, f + k, k, settings.textColour);
+        showSelection();
+    };
+    PromptScope scope(repaint);
+    for (;;) {
+        if (blank) blankInterior(p);
+        if (drawAll) {
+            for (uint32_t k = 0; k < v && f + k < count; k++) drawItem(p, f + k, k, settings.textColour);
+        } else if (s != shownS) {
+            putAttrs(p.left + 1, p.top + 1 + shownS, width + 1, settings.textColour);
+        }
+        drawAll = blank = false;
+        shownS = s;
+        showSelection();
 
         uint32_t code = nextCommand();
         if (code & CodePasted) continue;   // a paste never chooses
@@ -363,11 +437,11 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
             s = f + v < count ? v - 1 : last - f;
             break;
         case NewLine:
-            result = count ? f + s : 0xFFFF;   // an empty list offers nothing to choose
+            result = count ? f + s : kPickAborted;   // an empty list offers nothing to choose
             done = true;
             break;
         case Abort:
-            result = 0xFFFF;
+            result = kPickAborted;
             done = true;
             break;
         case DelLastChar:

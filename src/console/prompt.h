@@ -27,9 +27,14 @@ enum EditOption : uint32_t {
 uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint32_t width,
                   uint32_t options, uint8_t attr);
 
-// Shows the list and returns the chosen index, or 0xFFFF when aborted (and for an empty list).
-// Item i is the record at items + i * stride, whose first field is a `const char*` name; names
-// wider than `width` are cut. Pasted input is discarded. What was under the box stays covered.
+constexpr uint32_t kPickAborted = 0xFFFF;   // pickFromList: the user chose nothing
+// Shows the list and returns the chosen index, or kPickAborted when aborted (and for an empty
+// list). Item i is the record at items + i * stride, whose first field is a `const char*` name;
+// names wider than `width` are cut; only the first 0xFFFF items are offered, so no index is
+// taken for the abort. Pasted input is discarded. What was under the box stays covered.
 uint32_t pickFromList(const void* items, const char* const* messages, uint32_t count,
                       uint32_t stride, uint32_t width);
+// After the console was resized or came back under a prompt: the prompt being shown draws
+// itself again where it was (the new size is laid out when it ends).
+void repaintPrompt();
 void resetPrompt();

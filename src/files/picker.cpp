@@ -268,9 +268,15 @@ char* pickFile(char* pattern) {
             bool saved = reserveScreenBuffer(saveBytes);
             if (saved) saveScreen(screenBuffer, saveBytes);
             uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
-            if (saved && cols == screenCols && rows == lastRow) restoreScreen(screenBuffer, saveBytes);
-            else redrawScreen();
-            if (chosen >= count) break;
+            if (saved && cols == screenCols && rows == lastRow) {
+                restoreScreen(screenBuffer, saveBytes);
+            } else {
+                // Nothing is drawn while the picker runs: the next pass must not start over the
+                // box of a console that has since changed size.
+                redrawScreen();
+                fillRect(0, 0, lastRow + 1, lastCol + 1, ' ', 0x07);
+            }
+            if (chosen == kPickAborted || chosen >= count) break;
             const char* entry = listIndex[chosen];
             if (isDirectoryEntry(entry)) {
                 if (!enterDirectory(pattern, entry)) beep();   // too long a path: stay here

@@ -227,6 +227,18 @@ TEST_F(Bindings, PrefixPromptIsCutToTheRow) {
                   .substr(0, 50));
 }
 
+TEST_F(Bindings, PrefixPromptComesBackAfterAResize) {
+    // The terminal grows while the key after Ctl-K is awaited: the console is blank at its new
+    // size, the windows are laid out again and the prompt stands on the new last row.
+    headlessResize(100, 30);
+    rowWhileWaiting({ctlKey('K')});
+    EXPECT_EQ(lastRow, 29u);
+    EXPECT_EQ(row(29).substr(0, 58), "Ctl-K: B=KeyBinding D=DefineKey L=LoadKeyMap S=SaveKeyMap ");
+    EXPECT_EQ(attr(0, 29), settings.statusColour);
+    EXPECT_EQ(row(0).substr(0, 4), "one ");
+    EXPECT_TRUE(displayFlags & DispMsgLock);
+}
+
 TEST_F(Bindings, CapturedAndPromptKeys) {
     // DefineKey reads key codes: nothing is looked up.
     displayFlags |= DispCaptureKey;

@@ -1,5 +1,7 @@
 // The directory listing, the picker and the "File:" prompt.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -129,6 +131,21 @@ TEST_F(Picker, AbortAndNothingToList) {
     scriptCommands({});
     EXPECT_EQ(pickFile(pattern), nullptr);
     EXPECT_EQ(headlessBells(), before + 1);
+}
+
+TEST_F(Picker, AbortInAHugeDirectoryChoosesNothing) {
+    openText({""});
+    for (int i = 0; i < 0x10001; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%05d.c", i);
+        int fd = open(path(name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    char pattern[kNameMax] = "*.c";
+    scriptCommands({Abort});
+    EXPECT_EQ(pickFile(pattern), nullptr);
+    EXPECT_TRUE(displayFlags & DispLive);
 }
 
 TEST_F(Picker, PromptOffersThePatternOfTheLastName) {

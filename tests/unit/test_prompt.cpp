@@ -385,6 +385,25 @@ TEST_F(PickList, EmptyList) {
     EXPECT_EQ(pick(l, {Abort}), 0xFFFFu);
 }
 
+TEST_F(PickList, NoChoiceLooksLikeAnAbort) {
+    // 0xFFFF means "aborted": a longer list offers its first 0xFFFF items only, so that no
+    // index chosen is ever taken for an abort.
+    openText({""});
+    std::vector<std::string> names;
+    char b[16];
+    for (int i = 0; i < 0x10001; i++) {
+        std::snprintf(b, sizeof b, "n%05d", i);
+        names.push_back(b);
+    }
+    ItemList l(names);
+    uint32_t bells = headlessBells();
+    EXPECT_EQ(pick(l, {'n', '6', '5', '5', '3', '4', NewLine}), 65534u);
+    EXPECT_EQ(pick(l, {'n', '6', '5', '5', '3', '5', NewLine}), 65530u);   // 65535 is not offered
+    EXPECT_EQ(headlessBells(), bells + 1);
+    EXPECT_EQ(pick(l, {'n', '6', '5', '5', '3', '4', CsrDn, CsrDn, NewLine}), 65534u);
+    EXPECT_EQ(pick(l, {Abort}), 0xFFFFu);
+}
+
 TEST_F(PickList, MessagesFollowTheSelection) {
     openText({""});
     ItemList l = numbered(3);
