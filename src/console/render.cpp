@@ -98,10 +98,11 @@ void drawKeyStateField() {
     if (!w || (w->flags & WinShell)) return;
     peekKey();
     if ((displayFlags & DispMsgLock) || screenCols <= 26) return;
-    bool changed = shiftState != shown.shift || w->flags != shown.flags;
+    // Only the insert flag is shown: WinRedraw and the others change without a need to redraw.
+    bool changed = shiftState != shown.shift || (w->flags & WinInsert) != shown.flags;
     if (!changed && !(displayFlags & DispStatusDirty)) return;
     shown.shift = shiftState;
-    shown.flags = w->flags;
+    shown.flags = w->flags & WinInsert;
     char field[] = "[....]";
     if (shiftState & 0x40) field[1] = 'c';
     if (shiftState & 0x20) field[2] = 'n';

@@ -172,3 +172,16 @@ TEST_F(Scenario, IdleRefreshStripsTrailingBlanksWhenAsked) {
     idleRefresh();
     EXPECT_EQ(w->curLine->length, 3u);
 }
+
+TEST_F(Scenario, KeyStateFieldRedrawsOnlyWhenWhatItShowsChanges) {
+    Window* w = openText({"x"});
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    putString(54, 24, "File: ", 0x07);   // a prompt's text on the row
+    w->flags |= WinRedraw;
+    drawKeyStateField();
+    EXPECT_EQ(row(24).substr(54, 6), "File: ");
+    w->flags &= ~WinInsert;
+    drawKeyStateField();
+    EXPECT_EQ(row(24).substr(54, 6), "[....]");
+}
