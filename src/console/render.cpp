@@ -175,7 +175,8 @@ void idleRefresh() {
     }
     drawKeyStateField();
     redrawPendingWindows();
-    if (settings.stripTrailing && w->curLine) {
+    // A binary record is written back byte for byte: its blanks are data.
+    if (settings.stripTrailing && w->curLine && !(w->flags & WinBinary)) {
         LineNode* line = w->curLine;
         uint32_t n = line->length;
         while (n > 0 && line->text()[n - 1] == ' ') n--;

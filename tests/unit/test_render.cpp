@@ -172,3 +172,13 @@ TEST_F(Scenario, IdleRefreshStripsTrailingBlanksWhenAsked) {
     idleRefresh();
     EXPECT_EQ(w->curLine->length, 3u);
 }
+
+TEST_F(Scenario, IdleRefreshKeepsTheBlanksOfABinaryRecord) {
+    // A binary file is saved byte for byte: blanks at the end of a record are data.
+    Window* w = openText({"rec   "});
+    w->flags |= WinBinary;
+    settings.stripTrailing = 1;
+    idleRefresh();
+    EXPECT_EQ(w->curLine->length, 6u);
+    expectInvariants();
+}
