@@ -166,10 +166,10 @@ void idleRefresh() {
                 w->flags |= WinNotLoaded;   // try again when memory is back
                 return;
             }
-        } else {
+        } else if (!*readFailureReason()) {
             displayFlags |= DispStatusDirty;
             drawStatusLine();
-        }
+        }   // a file that could not be read keeps its error on the message line until a key
         syncSiblingWindows(w, 0);
         setCursor(w->cursorX, w->cursorY);
     }

@@ -1,4 +1,7 @@
 // Window rendering and the status line.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -181,4 +184,26 @@ TEST_F(Scenario, IdleRefreshKeepsTheBlanksOfABinaryRecord) {
     idleRefresh();
     EXPECT_EQ(w->curLine->length, 6u);
     expectInvariants();
+}
+
+TEST_F(Scenario, DeferredLoadKeepsItsReadErrorOnTheMessageLine) {
+    writeFile("a.c", "x\n");
+    writeFile("b.c", "y\n");
+    writeFile("c.c", "z\n");
+    EXPECT_EQ(start({"a.c", "b.c", "c.c"}), -1);
+    // b.c turned into a directory before its screen was first shown.
+    ASSERT_EQ(unlink(path("b.c").c_str()), 0);
+    ASSERT_EQ(mkdir(path("b.c").c_str(), 0755), 0);
+    keys({KeyF10});
+    run();
+    std::string msg = "Cannot read " + path("b.c") + ": Is a directory";
+    EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+    EXPECT_TRUE(currentWindow->flags & WinReadOnly);
+    expectInvariants();
+    // A deferred load that reads its file puts the status line over its announcement.
+    keys({KeyF10});
+    run();
+    std::string name = path("c.c");
+    EXPECT_EQ(row(24).substr(0, name.size()), name);
+    EXPECT_EQ(row(0).substr(0, 2), "z ");
 }
