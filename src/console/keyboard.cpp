@@ -2,11 +2,16 @@
 #include "console/keyboard.h"
 
 #include "config/settings.h"
+#include "core/state.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "windows/layout.h"
 
 uint32_t shiftState = 0;
+
+// Console events that came while a prompt or pick list held the screen (DispMsgLock): it keeps
+// the layout it drew, and they are applied at the first wait after it returned.
+static uint32_t heldEvents = 0;
 
 // 0xE0 with a scan code marks the grey keys of enhanced keyboards: they are their keypad twins.
 // A character 0xE0 without one (typed or pasted text) stays a character.
@@ -29,8 +34,21 @@ uint32_t peekKey() {
 }
 
 bool waitForKey() {
+    if (heldEvents && !(displayFlags & DispMsgLock)) {
+        uint32_t events = heldEvents;
+        heldEvents = 0;
+        handleConsoleEvents(events);
+        return false;
+    }
     if (inputWait()) return true;
-    handleConsoleEvents(inputTakeEvents());
+    uint32_t events = inputTakeEvents();
+    if (displayFlags & DispMsgLock) {
+        heldEvents |= events & EventResize;
+        // The grid still holds the prompt's picture: a terminal that came back gets it again.
+        if (events & EventRepaint) handleConsoleEvents(EventRepaint);
+    } else {
+        handleConsoleEvents(events);
+    }
     return false;
 }
 
@@ -41,4 +59,7 @@ void beep() {
 void tone(uint32_t, uint32_t) {}
 void setTypematic(int) {}
 
-void resetKeyboard() { shiftState = 0; }
+void resetKeyboard() {
+    shiftState = 0;
+    heldEvents = 0;
+}

@@ -36,6 +36,10 @@ void platformLeaveScreen() {
     if (activeBackend == Backend::Terminal) terminalLeaveScreen();
 }
 
+void platformFitConsole() {
+    if (activeBackend == Backend::Terminal) terminalFitGrid();
+}
+
 void platformHoldNormalScreen(bool hold) {
     if (activeBackend == Backend::Terminal) terminalHoldNormalScreen(hold);
 }

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/system.h"
 
 namespace {
 // One separator line: its two end cells. y0 may lie above the console (-1).
@@ -130,6 +131,7 @@ void relayoutScreens() {
 
 void handleConsoleEvents(uint32_t events) {
     if (events & EventResize) {
+        platformFitConsole();
         relayoutScreens();
         reserveShellScreen();
     }
