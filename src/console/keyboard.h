@@ -8,7 +8,8 @@ uint32_t readKeyRaw();        // raw value scan << 8 | character; blocks
 uint32_t readKey();           // key code: the character, else scan << 8 (RawPasted kept)
 uint32_t peekKey();           // raw value of a waiting key, or 0; never blocks
 // The idle wait of the command reader: flushes the screen and blocks until a key waits (true),
-// or until a platform event (resize, repaint) was handled (false).
+// or until a platform event (resize, repaint) came (false). While a prompt or pick list holds
+// the screen (DispMsgLock) a resize is kept and applied at the first wait after it.
 bool waitForKey();
 
 void beep();                  // BEL when the sound setting is on
