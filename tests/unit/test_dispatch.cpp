@@ -2,6 +2,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
+#include "core/memory.h"
 #include "edit/linestore.h"
 #include "platform/headless.h"
 #include "scenario.h"
@@ -39,5 +40,37 @@ TEST_F(Scenario, ScreenSwitchKeepsTheNewWindowRepresentative) {
     EXPECT_EQ(currentWindow, a);
     command(NextScreen);
     EXPECT_EQ(currentWindow, b2);
+    expectInvariants();
+}
+
+TEST_F(Scenario, KeyTypedAheadOfTheIdleRefreshReachesALoadedFile) {
+    // F10 then a key already waiting: the idle refresh that reads the new screen's file does not
+    // run before the key, so the command itself must find the file read.
+    writeFile("a.c", "int a;\n");
+    writeFile("b.c", "int b;\n");
+    ASSERT_EQ(start({"a.c", "b.c"}), -1);
+    headlessQueueKey(KeyF10);
+    headlessQueueKey('x', true);
+    headlessQueueKey(KeyDown, true);
+    run();
+    EXPECT_FALSE(currentWindow->flags & WinNotLoaded);
+    EXPECT_EQ(lineText(1), "xint b;");
+    EXPECT_EQ(currentWindow->lineNo, 2u);
+    expectInvariants();
+}
+
+TEST_F(Scenario, NoMemoryForADeferredFileStopsTheCommand) {
+    writeFile("a.c", "int a;\n");
+    writeFile("b.c", "int b;\n");
+    ASSERT_EQ(start({"a.c", "b.c"}), -1);
+    command(NextScreen);   // no idle refresh in between: b.c is not read yet
+    ASSERT_TRUE(currentWindow->flags & WinNotLoaded);
+    memFailAfter(0, true);
+    EXPECT_EQ(command('x'), ResultNoMemory);
+    memFailNever();
+    EXPECT_TRUE(currentWindow->flags & WinNotLoaded);
+    EXPECT_EQ(row(24).substr(0, 25), "*** Not Enough Memory ***");
+    EXPECT_EQ(command('x'), ResultDone);
+    EXPECT_EQ(lineText(1), "xint b;");
     expectInvariants();
 }
