@@ -160,3 +160,32 @@ TEST_F(Scenario, BannerFitsASmallConsole) {
     EXPECT_EQ(row(15).substr(34, 6), "[...i]");   // the status line is whole
     EXPECT_EQ(attr(0, 15), settings.statusColour);
 }
+
+TEST_F(Scenario, PickerAtStartUpOpensOnlyThePickedFile) {
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t flags;   // WinReadOnly | WinBinary of the picked file's window
+    } cases[] = {
+        {{}, 0},
+        {{"-P", "*.c", "a.c", "c.c"}, 0},   // the pattern's list; the names after it are ignored
+        {{"-R"}, WinReadOnly},
+        {{"-R", "-P"}, WinReadOnly},
+        {{"-pb", "*.c"}, WinBinary},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        writeFile("a.c", "int a;\n");
+        writeFile("b.c", "int b;\n");
+        writeFile("c.c", "int c;\n");
+        writeFile("b.txt", "text\n");
+        keys({'b', KeyEnter});   // the type-ahead finds the first name starting with b
+        ASSERT_EQ(start(c.args), -1) << c.args.size();
+        auto s = screens();
+        ASSERT_EQ(s.size(), 1u) << c.args.size();
+        EXPECT_EQ(std::string(s[0]->fileName), path("b.c"));
+        EXPECT_EQ(s[0]->flags & (WinReadOnly | WinBinary), c.flags) << c.args.size();
+        EXPECT_EQ(lineText(1).substr(0, 6), "int b;");   // a binary record keeps its LF
+        expectInvariants();
+    }
+}
