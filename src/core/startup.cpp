@@ -190,7 +190,7 @@ const char* const kBanner[] = {
     "  F1                              help",
     "  Alt-X then Z, Q or N            leave: save all, ask, or not",
     "",
-    "Terminals may keep some keys (F1, F10, Ctl-S, Ctl-Q) for",
+    "Terminals may keep some keys (F1, F10, Ctl-A, Ctl-B) for",
     "themselves; the README lists the keys that reach each command.",
     "",
     "Press any key to begin.",
