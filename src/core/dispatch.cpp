@@ -2,7 +2,6 @@
 #include "core/dispatch.h"
 
 #include "console/prompt.h"
-#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "edit/blocks.h"
@@ -50,9 +49,6 @@ int route(Window* w, uint32_t c) {
 }  // namespace
 
 int dispatch(Window* w, uint32_t c) {
-    // A key typed ahead of the idle refresh reaches a new screen before its deferred file was
-    // read: read it now, so no command meets a window without lines.
-    if (!loadDeferredFile(w)) return ResultNoMemory;
     reanchorScreens(w);
     int u = recordUndo(w, c, 1);
     int result = route(w, c);

@@ -232,6 +232,9 @@ void runMainLoop() {
             firstCommandSeen = true;
             currentWindow->flags |= WinRedraw;
         }
+        // A key typed ahead of the idle refresh reaches a new screen before its deferred file
+        // was read: read it now, so that no command meets a window without lines.
+        if (!loadDeferredFile(currentWindow)) continue;   // out of memory, reported
         if (dispatch(currentWindow, code) == ResultQuit) break;
     }
     shutdown(0);

@@ -59,18 +59,21 @@ TEST_F(Scenario, KeyTypedAheadOfTheIdleRefreshReachesALoadedFile) {
     expectInvariants();
 }
 
-TEST_F(Scenario, NoMemoryForADeferredFileStopsTheCommand) {
+TEST_F(Scenario, NoMemoryForADeferredFileDropsTheCommand) {
     writeFile("a.c", "int a;\n");
     writeFile("b.c", "int b;\n");
     ASSERT_EQ(start({"a.c", "b.c"}), -1);
     command(NextScreen);   // no idle refresh in between: b.c is not read yet
     ASSERT_TRUE(currentWindow->flags & WinNotLoaded);
+    keys({'x'});
     memFailAfter(0, true);
-    EXPECT_EQ(command('x'), ResultNoMemory);
+    run();
     memFailNever();
     EXPECT_TRUE(currentWindow->flags & WinNotLoaded);
+    EXPECT_EQ(currentWindow->firstLine, nullptr);
     EXPECT_EQ(row(24).substr(0, 25), "*** Not Enough Memory ***");
-    EXPECT_EQ(command('x'), ResultDone);
+    keys({'x'});
+    run();
     EXPECT_EQ(lineText(1), "xint b;");
     expectInvariants();
 }
