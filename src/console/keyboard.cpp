@@ -2,6 +2,7 @@
 #include "console/keyboard.h"
 
 #include "config/settings.h"
+#include "core/state.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/system.h"
@@ -9,9 +10,20 @@
 
 uint32_t shiftState = 0;
 
+// Console events that came while a prompt, a pick list or a reader holding the message row
+// (DispMsgLock, a key sequence) had the screen: it keeps the layout and the grid it drew, and
+// they are applied when the last prompt returns or at the first wait after the row was given back.
 namespace {
 int eventHolds = 0;
 uint32_t heldEvents = 0;
+
+bool eventsHeld() { return eventHolds > 0 || (displayFlags & DispMsgLock); }
+
+void applyHeldEvents() {
+    uint32_t events = heldEvents;
+    heldEvents = 0;
+    handleConsoleEvents(events);
+}
 }  // namespace
 
 // 0xE0 with a scan code marks the grey keys of enhanced keyboards: they are their keypad twins.
@@ -38,11 +50,15 @@ uint32_t peekKey() {
 }
 
 bool waitForKey() {
+    if (heldEvents && !eventsHeld()) {
+        applyHeldEvents();
+        return false;
+    }
     if (inputWait()) return true;
     uint32_t events = inputTakeEvents();
-    if (eventHolds > 0) {
-        // The grid has the new size already and is sent in full; the prompt draws itself again.
+    if (eventsHeld()) {
         heldEvents |= events & EventResize;
+        // The grid still holds the prompt's picture: the terminal gets all of it again.
         if (events) displayInvalidate();
     } else {
         handleConsoleEvents(events);
@@ -55,11 +71,7 @@ void holdConsoleEvents(bool hold) {
         eventHolds++;
         return;
     }
-    if (eventHolds > 0 && --eventHolds == 0 && heldEvents) {
-        uint32_t events = heldEvents;
-        heldEvents = 0;
-        handleConsoleEvents(events);
-    }
+    if (eventHolds > 0 && --eventHolds == 0 && heldEvents) applyHeldEvents();
 }
 
 void beep() {

@@ -9,7 +9,8 @@ uint32_t readKey();           // key code: the character, else scan << 8 (RawPas
 uint32_t peekKey();           // raw value of a waiting key, or 0; never blocks
 uint32_t lastKeyRead();       // raw value of the key readKeyRaw returned last (0 before any)
 // The idle wait of the command reader: flushes the screen and blocks until a key waits (true),
-// or until a platform event (resize, repaint) was handled (false).
+// or until a platform event (resize, repaint) came (false). While a prompt or pick list holds
+// the screen (DispMsgLock) a resize is kept and applied at the first wait after it.
 bool waitForKey();
 // While held (a prompt is shown), the idle wait keeps a resize for later: the console already has
 // its new size, the screens keep their layout until the last hold ends, which applies it.

@@ -151,32 +151,36 @@ void drawStatusLine() {
     displayFlags &= ~DispStatusDirty;
 }
 
+bool loadDeferredFile(Window* w) {
+    if (!(w->flags & WinNotLoaded)) return true;
+    if (loadFile(w, 0, w->flags) == ResultNoMemory) {
+        reportOutOfMemory();
+        // The file was not read: show an empty read-only text so no save can replace it.
+        LineNode* empty = allocLine(0);
+        if (!empty) {
+            w->flags |= WinNotLoaded;   // try again when memory is back
+            return false;
+        }
+        w->firstLine = w->lastLine = w->curLine = empty;
+        w->lineCount = 1;
+        w->flags |= WinReadOnly | WinRedraw;
+    } else if (!*readFailureReason()) {
+        displayFlags |= DispStatusDirty;
+        drawStatusLine();
+    }   // a file that could not be read keeps its error on the message line until a key
+    syncSiblingWindows(w, 0);
+    setCursor(w->cursorX, w->cursorY);
+    return true;
+}
+
 void idleRefresh() {
     Window* w = currentWindow;
     if (!w || (w->flags & WinShell)) return;
-    if (w->flags & WinNotLoaded) {
-        if (loadFile(w, 0, w->flags) == ResultNoMemory) {
-            reportOutOfMemory();
-            // The file was not read: show an empty read-only text so no save can replace it.
-            LineNode* empty = allocLine(0);
-            if (empty) {
-                w->firstLine = w->lastLine = w->curLine = empty;
-                w->lineCount = 1;
-                w->flags |= WinReadOnly | WinRedraw;
-            } else {
-                w->flags |= WinNotLoaded;   // try again when memory is back
-                return;
-            }
-        } else {
-            displayFlags |= DispStatusDirty;
-            drawStatusLine();
-        }
-        syncSiblingWindows(w, 0);
-        setCursor(w->cursorX, w->cursorY);
-    }
+    if (!loadDeferredFile(w)) return;
     drawKeyStateField();
     redrawPendingWindows();
-    if (settings.stripTrailing && w->curLine) {
+    // A binary record is written back byte for byte: its blanks are data.
+    if (settings.stripTrailing && w->curLine && !(w->flags & WinBinary)) {
         LineNode* line = w->curLine;
         uint32_t n = line->length;
         while (n > 0 && line->text()[n - 1] == ' ') n--;

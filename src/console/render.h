@@ -14,4 +14,8 @@ void drawStatusLine();                      // only when DispStatusDirty and not
 void drawKeyStateField();
 void drawPositionField();
 void idleRefresh();                         // deferred load, status, pending redraws
+// Reads w's file when its load was deferred (WinNotLoaded), as the idle refresh does: the
+// announcement, then the status line or the read error. false when memory ran out before w got
+// any lines (reported; w stays deferred).
+bool loadDeferredFile(Window* w);
 void resetRender();

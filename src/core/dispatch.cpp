@@ -60,7 +60,7 @@ int dispatch(Window* w, uint32_t c) {
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
     if ((w->flags & WinNotLoaded) && !w->curLine && (c & 0xF000) != 0x6000) {
-        if (w == currentWindow) idleRefresh();
+        if (w == currentWindow) loadDeferredFile(w);
         if (!w->curLine && touchesLines(c)) return ResultNoMemory;
     }
     reanchorScreens(w);

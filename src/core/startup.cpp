@@ -190,19 +190,28 @@ const char* const kBanner[] = {
     "  F1                              help",
     "  Alt-X then Z, Q or N            leave: save all, ask, or not",
     "",
-    "Terminals may keep some keys (F1, F10, Ctl-S, Ctl-Q) for",
+    "Terminals may keep some keys (F1, F10, Ctl-A, Ctl-B) for",
     "themselves; the README lists the keys that reach each command.",
     "",
     "Press any key to begin.",
 };
 
 void showBanner() {
-    uint32_t left = screenCols > 68 ? (screenCols - 68) / 2 : 0;
-    uint32_t top = textRows > 23 ? (textRows - 23) / 2 : 0;
-    fillRect(left, top, 23, 68, ' ', settings.blockColour);
-    drawBox(left, top, 23, 68, FrameDouble, settings.borderColour);
+    // The 68 x 23 box, cut to the editing area of a smaller console: writes past a row's end
+    // would go on at the next row and over the status line.
+    uint32_t width = screenCols < 68 ? screenCols : 68;
+    uint32_t height = textRows < 23 ? textRows : 23;
+    uint32_t left = (screenCols - width) / 2;
+    uint32_t top = (textRows - height) / 2;
+    fillRect(left, top, height, width, ' ', settings.blockColour);
+    drawBox(left, top, height, width, FrameDouble, settings.borderColour);
+    uint32_t room = width > 5 ? width - 5 : 0;   // from column 4 to the frame
     uint32_t row = top + 2;
-    for (const char* line : kBanner) putString(left + 4, row++, line, settings.blockColour);
+    for (const char* line : kBanner) {
+        if (row + 1 >= top + height) break;
+        uint32_t n = uint32_t(std::strlen(line));
+        putChars(left + 4, row++, line, n < room ? n : room, settings.blockColour);
+    }
 }
 }  // namespace
 

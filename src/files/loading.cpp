@@ -275,6 +275,7 @@ int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowF
 
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
               int isNew, uint32_t windowFlags, LineEnd* lineEnd) {
+    failureReason = "";
     // The end line comes first, so that it shares the arena block with the lines it will follow.
     if (!isNew) loadArenaBegin();
     LineNode* end = isNew ? allocLine(0) : allocLoadedLine(0);

@@ -14,7 +14,9 @@
 // *last one empty line (counted), errno set and readFailureReason() saying why.
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
               int isNew, uint32_t windowFlags, LineEnd* lineEnd = nullptr);
-const char* readFailureReason();   // the reason of the last result 2, as shown to the user
+// Why the last readLines could not read its file (result 2), as shown to the user; empty when
+// it could.
+const char* readFailureReason();
 // The next text line from the open file, in a buffer valid until the next call; null at end
 // (and on a read error or when the buffer cannot grow for a long line).
 const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut);

@@ -13,6 +13,7 @@ struct QueuedKey {
     bool typeahead;
 };
 std::deque<QueuedKey> keys;
+uint32_t pendingCols = 0, pendingRows = 0;   // a resize not laid out yet
 uint32_t events = 0;
 DateTime clockNow{1995, 3, 7, 13, 7, 0};
 HeadlessHook endHook = nullptr;
@@ -35,7 +36,9 @@ void headlessStart(uint32_t cols, uint32_t rows) {
 }
 
 void headlessResize(uint32_t cols, uint32_t rows) {
-    displayResize(cols < kMinCols ? kMinCols : cols, rows < kMinRows ? kMinRows : rows);
+    // As on a terminal, the grid takes the new size when the editor lays itself out anew.
+    pendingCols = cols < kMinCols ? kMinCols : cols;
+    pendingRows = rows < kMinRows ? kMinRows : rows;
     events |= EventResize;
 }
 
@@ -57,6 +60,7 @@ void headlessSetProgramRunner(int (*runner)(const char* const argv[])) { program
 
 void resetHeadless() {
     keys.clear();
+    pendingCols = pendingRows = 0;
     events = 0;
     clockNow = DateTime{1995, 3, 7, 13, 7, 0};
     bells = 0;
@@ -89,6 +93,12 @@ uint32_t headlessTakeEvents() {
     uint32_t e = events;
     events = 0;
     return e;
+}
+
+void headlessFitGrid() {
+    if (pendingCols && (pendingCols != displayCols() || pendingRows != displayRows()))
+        displayResize(pendingCols, pendingRows);
+    pendingCols = pendingRows = 0;
 }
 
 void headlessBell() { bells++; }

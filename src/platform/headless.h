@@ -11,7 +11,9 @@
 #include "platform/system.h"
 
 void headlessStart(uint32_t cols = 80, uint32_t rows = 25);  // choose the headless back end
-void headlessResize(uint32_t cols, uint32_t rows);           // as a terminal resize would
+// As a terminal resize would: an EventResize now, the grid resized when the editor lays itself
+// out again (handleConsoleEvents).
+void headlessResize(uint32_t cols, uint32_t rows);
 
 // Queues a raw key value. Script keys are not seen by inputPeek (nothing appears to be waiting),
 // so held-key logic stays out of ordinary scenarios; typeahead keys are, on purpose.

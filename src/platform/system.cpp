@@ -13,6 +13,7 @@
 
 // The headless back end's side (headless.cpp).
 void headlessBell();
+void headlessFitGrid();
 void headlessWriteNormal(const char* text, size_t n);
 DateTime headlessNow();
 int headlessRunProgram(const char* const argv[]);
@@ -34,6 +35,11 @@ void platformRawMode(bool raw) {
 
 void platformLeaveScreen() {
     if (activeBackend == Backend::Terminal) terminalLeaveScreen();
+}
+
+void platformFitConsole() {
+    if (activeBackend == Backend::Terminal) terminalFitGrid();
+    else if (activeBackend == Backend::Headless) headlessFitGrid();
 }
 
 void platformHoldNormalScreen(bool hold) {

@@ -229,6 +229,14 @@ void installSignals() {
 #endif
 }
 
+// The grid for the terminal's size: at least the smallest one the editor lays out.
+bool gridSizeFor(uint32_t* cols, uint32_t* rows) {
+    if (!terminalSize(cols, rows)) return false;
+    *cols = std::max(*cols, kMinCols);
+    *rows = std::max(*rows, kMinRows);
+    return true;
+}
+
 void drainWakePipe() {
     if (wakePipe[0] < 0) return;
     char buf[64];
@@ -636,20 +644,22 @@ bool terminalWaitKey() {
     }
 }
 
+void terminalFitGrid() {
+    uint32_t c, r;
+    if (opened && gridSizeFor(&c, &r) && (c != displayCols() || r != displayRows()))
+        displayResize(c, r);
+}
+
 uint32_t terminalTakeEvents() {
     if (!opened) return 0;
     actOnSignals();
     if (sigWinch) {
         sigWinch = 0;
+        // The grid keeps its size until the editor lays itself out anew (terminalFitGrid): a
+        // prompt shown meanwhile stays whole on the terminal, cut only where it shrank.
         uint32_t c, r;
-        if (terminalSize(&c, &r)) {
-            c = std::max(c, kMinCols);
-            r = std::max(r, kMinRows);
-            if (c != displayCols() || r != displayRows()) {
-                displayResize(c, r);
-                events |= EventResize;
-            }
-        }
+        if (gridSizeFor(&c, &r) && (c != displayCols() || r != displayRows()))
+            events |= EventResize;
     }
     uint32_t e = events;
     events = 0;

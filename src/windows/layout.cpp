@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "platform/display.h"
 #include "platform/input.h"
+#include "platform/system.h"
 
 namespace {
 // One separator line: its two end cells. y0 may lie above the console (-1).
@@ -131,6 +132,7 @@ void relayoutScreens() {
 
 void handleConsoleEvents(uint32_t events) {
     if (events & EventResize) {
+        platformFitConsole();
         relayoutScreens();
         reserveShellScreen();
     }

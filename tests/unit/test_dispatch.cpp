@@ -48,6 +48,7 @@ TEST_F(Scenario, ScreenSwitchKeepsTheNewWindowRepresentative) {
 }
 
 // Keys that arrive before the idle moment that reads a screen's file go to that file once read.
+
 TEST_F(Scenario, CommandsForAFileNotReadYetReadItFirst) {
     writeFile("a.c", "aaa\n");
     writeFile("b.c", "bbb\nccc\n");
@@ -94,5 +95,40 @@ TEST_F(Scenario, ACommandForAFileThatCannotBeReadYetTouchesNoLines) {
     EXPECT_EQ(command(CsrDn), ResultDone);   // memory is back: read, then moved
     EXPECT_FALSE(b->flags & WinNotLoaded);
     EXPECT_EQ(b->lineNo, 2u);
+    expectInvariants();
+}
+
+TEST_F(Scenario, KeyTypedAheadOfTheIdleRefreshReachesALoadedFile) {
+    // F10 then a key already waiting: the idle refresh that reads the new screen's file does not
+    // run before the key, so the command itself must find the file read.
+    writeFile("a.c", "int a;\n");
+    writeFile("b.c", "int b;\n");
+    ASSERT_EQ(start({"a.c", "b.c"}), -1);
+    headlessQueueKey(KeyF10);
+    headlessQueueKey('x', true);
+    headlessQueueKey(KeyDown, true);
+    run();
+    EXPECT_FALSE(currentWindow->flags & WinNotLoaded);
+    EXPECT_EQ(lineText(1), "xint b;");
+    EXPECT_EQ(currentWindow->lineNo, 2u);
+    expectInvariants();
+}
+
+TEST_F(Scenario, NoMemoryForADeferredFileDropsTheCommand) {
+    writeFile("a.c", "int a;\n");
+    writeFile("b.c", "int b;\n");
+    ASSERT_EQ(start({"a.c", "b.c"}), -1);
+    command(NextScreen);   // no idle refresh in between: b.c is not read yet
+    ASSERT_TRUE(currentWindow->flags & WinNotLoaded);
+    keys({'x'});
+    memFailAfter(0, true);
+    run();
+    memFailNever();
+    EXPECT_TRUE(currentWindow->flags & WinNotLoaded);
+    EXPECT_EQ(currentWindow->firstLine, nullptr);
+    EXPECT_EQ(row(24).substr(0, 25), "*** Not Enough Memory ***");
+    keys({'x'});
+    run();
+    EXPECT_EQ(lineText(1), "xint b;");
     expectInvariants();
 }

@@ -175,7 +175,7 @@ TEST_F(FileCommands, SeparatorsOfFourWindowsCross) {
 
 TEST_F(FileCommands, SeparatorTableGrowsWithTheWindows) {
     // 8 x 6 windows on a large console: far more segments than a fixed table of 96 holds.
-    headlessResize(400, 121);
+    headlessStart(400, 121);
     Window* first = openText({""});
     const uint32_t cols = 8, rows = 6, w = 400 / cols, h = 120 / rows;
     Window* prev = first;

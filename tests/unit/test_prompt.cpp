@@ -415,7 +415,7 @@ TEST_F(PickList, MessagesFollowTheSelection) {
 }
 
 TEST_F(PickList, FormulasScaleWithTheConsole) {
-    headlessResize(120, 40);
+    headlessStart(120, 40);
     openText({""});
     ItemList l = numbered(50);
     // h = 37, w = 23: left = 59 - 11, top = 19 - 18, 35 items shown.

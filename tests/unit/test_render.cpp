@@ -1,6 +1,8 @@
 // Window rendering and the status line.
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "config/settings.h"
 #include "console/render.h"
@@ -8,7 +10,6 @@
 #include "core/codes.h"
 #include "platform/headless.h"
 #include "scenario.h"
-
 namespace {
 // Puts the window's view so that `lineNo` is on `row` with text offset `h` at the left edge,
 // the cursor on that line at column `column`.
@@ -184,4 +185,36 @@ TEST_F(Scenario, KeyStateFieldRedrawsOnlyWhenWhatItShowsChanges) {
     w->flags &= ~WinInsert;
     drawKeyStateField();
     EXPECT_EQ(row(24).substr(54, 6), "[....]");
+}
+
+TEST_F(Scenario, IdleRefreshKeepsTheBlanksOfABinaryRecord) {
+    // A binary file is saved byte for byte: blanks at the end of a record are data.
+    Window* w = openText({"rec   "});
+    w->flags |= WinBinary;
+    settings.stripTrailing = 1;
+    idleRefresh();
+    EXPECT_EQ(w->curLine->length, 6u);
+    expectInvariants();
+}
+
+TEST_F(Scenario, DeferredLoadKeepsItsReadErrorOnTheMessageLine) {
+    writeFile("a.c", "x\n");
+    writeFile("b.c", "y\n");
+    writeFile("c.c", "z\n");
+    EXPECT_EQ(start({"a.c", "b.c", "c.c"}), -1);
+    // b.c turned into a directory before its screen was first shown.
+    ASSERT_EQ(unlink(path("b.c").c_str()), 0);
+    ASSERT_EQ(mkdir(path("b.c").c_str(), 0755), 0);
+    keys({KeyF10});
+    run();
+    std::string msg = "Cannot read " + path("b.c") + ": Is a directory";
+    EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+    EXPECT_TRUE(currentWindow->flags & WinReadOnly);
+    expectInvariants();
+    // A deferred load that reads its file puts the status line over its announcement.
+    keys({KeyF10});
+    run();
+    std::string name = path("c.c");
+    EXPECT_EQ(row(24).substr(0, name.size()), name);
+    EXPECT_EQ(row(0).substr(0, 2), "z ");
 }

@@ -1,4 +1,7 @@
 // A terminal resize lays the screens out again.
+#include <cstring>
+
+#include "console/keyboard.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "platform/display.h"
@@ -57,4 +60,28 @@ TEST_F(Scenario, ResizeFollowsTheRightAndBottomEdges) {
     idleRefresh();
     EXPECT_EQ(row(0).substr(0, 3), "one");
     EXPECT_EQ(uint8_t(ch(40, 0)), 186);
+}
+
+TEST_F(Scenario, ResizeWaitsWhileAPromptHoldsTheScreen) {
+    // A prompt or pick list (DispMsgLock) keeps the layout it drew; the new size is applied at
+    // the first wait after it returned.
+    Window* w = openText({"one", "two"});
+    displayFlags |= DispMsgLock;
+    headlessResize(100, 30);
+    EXPECT_FALSE(waitForKey());
+    EXPECT_EQ(lastRow, 24u);
+    EXPECT_EQ(w->bottom, 23u);
+    headlessResize(90, 28);            // a second one meanwhile: the last size counts
+    EXPECT_FALSE(waitForKey());
+    EXPECT_EQ(lastRow, 24u);
+    displayFlags &= ~DispMsgLock;
+    EXPECT_FALSE(waitForKey());
+    EXPECT_EQ(lastCol, 89u);
+    EXPECT_EQ(lastRow, 27u);
+    EXPECT_EQ(w->bottom, 26u);
+    EXPECT_EQ(w->right, 89u);
+    expectInvariants();
+    idleRefresh();
+    EXPECT_EQ(row(1).substr(0, 3), "two");
+    EXPECT_EQ(row(27).substr(0, std::strlen(w->fileName)), w->fileName);
 }

@@ -219,7 +219,7 @@ TEST_F(SettingsFile, RowCountFromTheFileAtStartUp) {
         mkdir(path(".config/vorla").c_str(), 0755);
         writeFile(".config/vorla/vorla.cnf", bytesOf(onDisk));
         writeFile("a.c", "text\n");
-        headlessResize(80, c.consoleRows);
+        headlessStart(80, c.consoleRows);
         EXPECT_EQ(start({"a.c"}), -1);
         EXPECT_EQ(displayRows(), c.expectedRows);
         EXPECT_EQ(lastRow, c.expectedRows - 1);

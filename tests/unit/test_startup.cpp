@@ -5,6 +5,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
+#include "platform/headless.h"
 #include "scenario.h"
 
 namespace {
@@ -137,4 +138,54 @@ TEST_F(Scenario, ColoursOfTheSettingsFileReachTheScreen) {
     EXPECT_EQ(row(24).substr(0, 16), "Key not defined.");
     EXPECT_EQ(attr(0, 24), 0x70);
     EXPECT_EQ(attr(0, 0), 0x07);     // window text
+}
+
+TEST_F(Scenario, BannerFitsASmallConsole) {
+    // 60 x 16: the 68 x 23 box is cut to the editing area instead of wrapping onto the next rows
+    // and over the status line.
+    TearDown();
+    SetUp();
+    headlessStart(60, 16);
+    writeFile("a.c", "");
+    EXPECT_EQ(start({"a.c"}), -1);
+    EXPECT_EQ(uint8_t(ch(0, 0)), 0xC9);
+    EXPECT_EQ(uint8_t(ch(59, 0)), 0xBB);
+    EXPECT_EQ(uint8_t(ch(0, 14)), 0xC8);
+    EXPECT_EQ(uint8_t(ch(59, 14)), 0xBC);
+    for (uint32_t r = 1; r < 14; r++) {
+        EXPECT_EQ(uint8_t(ch(0, r)), 0xBA) << r;
+        EXPECT_EQ(uint8_t(ch(59, r)), 0xBA) << r;
+    }
+    EXPECT_EQ(row(2).substr(4, 9), "Vorla 2.6");
+    EXPECT_EQ(row(15).substr(34, 6), "[...i]");   // the status line is whole
+    EXPECT_EQ(attr(0, 15), settings.statusColour);
+}
+
+TEST_F(Scenario, PickerAtStartUpOpensOnlyThePickedFile) {
+    struct Case {
+        std::vector<std::string> args;
+        uint32_t flags;   // WinReadOnly | WinBinary of the picked file's window
+    } cases[] = {
+        {{}, 0},
+        {{"-P", "*.c", "a.c", "c.c"}, 0},   // the pattern's list; the names after it are ignored
+        {{"-R"}, WinReadOnly},
+        {{"-R", "-P"}, WinReadOnly},
+        {{"-pb", "*.c"}, WinBinary},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        writeFile("a.c", "int a;\n");
+        writeFile("b.c", "int b;\n");
+        writeFile("c.c", "int c;\n");
+        writeFile("b.txt", "text\n");
+        keys({'b', KeyEnter});   // the type-ahead finds the first name starting with b
+        ASSERT_EQ(start(c.args), -1) << c.args.size();
+        auto s = screens();
+        ASSERT_EQ(s.size(), 1u) << c.args.size();
+        EXPECT_EQ(std::string(s[0]->fileName), path("b.c"));
+        EXPECT_EQ(s[0]->flags & (WinReadOnly | WinBinary), c.flags) << c.args.size();
+        EXPECT_EQ(lineText(1).substr(0, 6), "int b;");   // a binary record keeps its LF
+        expectInvariants();
+    }
 }
