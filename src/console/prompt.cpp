@@ -13,56 +13,15 @@
 #include "platform/system.h"
 
 namespace {
-// The prompt being shown, so that it can draw itself again when a resize blanked the console
-// under it. A prompt inside another one stacks on it.
-struct ShownPrompt {
-    void (*repaint)(void*);
-    void* state;
-    ShownPrompt* outer;
+// For as long as a prompt runs, a console resize waits: the prompt keeps the screen it drew, and
+// the new size is laid out when it returns.
+struct EventHold {
+    EventHold() { holdConsoleEvents(true); }
+    ~EventHold() { holdConsoleEvents(false); }
+    EventHold(const EventHold&) = delete;
+    EventHold& operator=(const EventHold&) = delete;
 };
-ShownPrompt* shownPrompt = nullptr;
-
-// For as long as a prompt runs: a resize waits for its end, and it is the prompt drawn again.
-struct PromptScope {
-    ShownPrompt self;
-    template <class F>
-    explicit PromptScope(F& repaint)
-        : self{[](void* f) { (*static_cast<F*>(f))(); }, &repaint, shownPrompt} {
-        shownPrompt = &self;
-        holdConsoleEvents(true);
-    }
-    ~PromptScope() {
-        shownPrompt = self.outer;
-        holdConsoleEvents(false);
-    }
-    PromptScope(const PromptScope&) = delete;
-    PromptScope& operator=(const PromptScope&) = delete;
-};
-
-// A row as it was when a prompt started: the label or question its caller wrote there.
-struct SavedRow {
-    uint32_t row = 0, count = 0;
-    uint8_t cells[2 * kNameMax];
-};
-SavedRow fieldRow, questionRow;
-
-void saveRow(SavedRow& saved, uint32_t row) {
-    saved.row = row;
-    saved.count = std::min(screenCols, kNameMax);
-    for (uint32_t i = 0; i < saved.count; i++)
-        readCell(i, row, &saved.cells[2 * i], &saved.cells[2 * i + 1]);
-}
-
-void restoreRow(const SavedRow& saved) {
-    for (uint32_t i = 0; i < saved.count; i++)
-        putChars(i, saved.row, reinterpret_cast<const char*>(&saved.cells[2 * i]), 1,
-                 saved.cells[2 * i + 1]);
-}
 }  // namespace
-
-void repaintPrompt() {
-    if (shownPrompt) shownPrompt->repaint(shownPrompt->state);
-}
 
 void showMessage(const char* text) {
     if ((displayFlags & DispMsgLock) || (currentWindow && currentWindow == shellWindow)) return;
@@ -98,9 +57,7 @@ uint32_t readPromptKey() {
 }
 
 int askYesNo() {
-    saveRow(questionRow, lastRow);
-    auto repaint = [] { restoreRow(questionRow); };
-    PromptScope scope(repaint);
+    EventHold hold;
     for (;;) {
         uint32_t code = readPromptKey();
         if (code & CodePasted) continue;   // a paste never answers a question
@@ -151,13 +108,7 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
     displayFlags |= DispMsgLock;
     uint32_t savedCol, savedRow;
     getCursor(&savedCol, &savedRow);
-    saveRow(fieldRow, row);
-    auto repaint = [&] {
-        restoreRow(fieldRow);
-        drawField(col, row, width, length, offset, attr);
-        setCursor(col + cursor - offset, row);
-    };
-    PromptScope scope(repaint);
+    EventHold hold;
 
     auto giveBack = [&] {
         std::memcpy(buffer, fieldText, length);
@@ -364,13 +315,7 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
         setCursor(std::min(p.left + 2 + t, p.left + 1 + width), p.top + 1 + s);
         showCursor();
     };
-    auto repaint = [&] {
-        drawBox(p.left, p.top, h, w, FrameDouble, settings.borderColour);
-        blankInterior(p);
-        for (uint32_t k = 0; k < v && f + k < count; k++) drawItem(p, f + k, k, settings.textColour);
-        showSelection();
-    };
-    PromptScope scope(repaint);
+    EventHold hold;
     for (;;) {
         if (blank) blankInterior(p);
         if (drawAll) {

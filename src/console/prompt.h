@@ -34,7 +34,4 @@ constexpr uint32_t kPickAborted = 0xFFFF;   // pickFromList: the user chose noth
 // taken for the abort. Pasted input is discarded. What was under the box stays covered.
 uint32_t pickFromList(const void* items, const char* const* messages, uint32_t count,
                       uint32_t stride, uint32_t width);
-// After the console was resized or came back under a prompt: the prompt being shown draws
-// itself again where it was (the new size is laid out when it ends).
-void repaintPrompt();
 void resetPrompt();

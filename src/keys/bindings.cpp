@@ -153,22 +153,12 @@ uint32_t tableLength(const Binding* t) {
     return n;
 }
 
-// The prefix prompt on the message row while the rest of a sequence is read, if it was shown.
-uint32_t promptKey = 0;
-const Binding* promptTable = nullptr;
-
-// The idle wait: refresh what is pending, then block until a key or an event arrives. After an
-// event (a resize blanks the console) a prompt being shown draws itself again.
+// The idle wait: refresh what is pending, then block until a key or an event arrives. (A resize
+// while the rest of a sequence is awaited waits too: the prefix prompt holds the message row.)
 void waitForInput() {
     while (!peekKey()) {
         idleRefresh();
         if (waitForKey()) break;
-        repaintPrompt();
-        if (promptTable) {
-            displayFlags &= ~DispMsgLock;
-            showPrefixPrompt(promptKey, promptTable);
-            displayFlags |= DispMsgLock;
-        }
     }
 }
 
@@ -437,13 +427,8 @@ uint32_t readBoundCommand() {
             // A caller that already holds the message row keeps it after the sequence.
             bool held = displayFlags & DispMsgLock;
             showPrefixPrompt(k, e->sub);
-            if (!held) {
-                promptKey = k;
-                promptTable = e->sub;
-            }
             displayFlags |= DispMsgLock;
             r = e->sub ? readSequenceRest(e->sub) : uint32_t(KeyNotBound);
-            promptTable = nullptr;
             if (!held) displayFlags &= ~DispMsgLock;
             displayFlags |= DispStatusDirty;
             drawStatusLine();
@@ -470,6 +455,5 @@ void resetBindings() {
     }
     bindingCount = 0;
     quoteNext = false;
-    promptTable = nullptr;
     bindingTable[0] = kEndEntry;
 }
