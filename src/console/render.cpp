@@ -169,6 +169,8 @@ void idleRefresh() {
         } else {
             displayFlags |= DispStatusDirty;
             drawStatusLine();
+            // A file that could not be read says why, over the status line just drawn.
+            if (loadFailureText()[0]) showMessage(loadFailureText());
         }
         syncSiblingWindows(w, 0);
         setCursor(w->cursorX, w->cursorY);

@@ -26,4 +26,7 @@ uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width);
 // were). A file that exists but cannot be read is reported with its reason and the window gets
 // one empty line and WinReadOnly, so a save cannot replace the unread file.
 int loadFile(Window* w, int mode, uint32_t windowFlags);
+// "Cannot read NAME: REASON" when the last loadFile found its file unreadable, else "": for
+// callers that redraw the status line after a load, so the reason stays in sight.
+const char* loadFailureText();
 void resetLoading();
