@@ -55,6 +55,23 @@ Reader rd;
 const char* failureReason = "";
 char loadFailure[kNameMax + 160];   // what the last loadFile said about an unreadable file
 
+// The fileIds of the files loadFile could not read (ids are never reused).
+int32_t* unreadIds = nullptr;
+uint32_t unreadCount = 0, unreadCapacity = 0;
+
+// False when there is no memory to remember it.
+bool noteUnread(int32_t fileId) {
+    if (unreadCount == unreadCapacity) {
+        uint32_t want = unreadCapacity ? unreadCapacity * 2 : 16;
+        auto* grown = static_cast<int32_t*>(memRealloc(unreadIds, want * sizeof(int32_t)));
+        if (!grown) return false;
+        unreadIds = grown;
+        unreadCapacity = want;
+    }
+    unreadIds[unreadCount++] = fileId;
+    return true;
+}
+
 // The standard block stays for the next load; a block grown for a long line goes.
 void trimBuffer() {
     if (rd.size > kReadBlock) {
@@ -356,8 +373,10 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
         return 5;
     }
     if (r == 2) {
-        // Read-only, so that a save cannot put an empty file in place of the unread one.
+        // Read-only, and remembered, so that no save puts this text in place of the unread file
+        // even after the window was made writable.
         w->flags |= WinReadOnly;
+        if (!fileWasUnread(w->fileId) && !noteUnread(w->fileId)) reportOutOfMemory();
         std::snprintf(loadFailure, sizeof loadFailure, "Cannot read %s: %s", w->fileName,
                       readFailureReason());
         if (mode == 1) {
@@ -374,9 +393,18 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
 
 const char* loadFailureText() { return loadFailure; }
 
+bool fileWasUnread(int32_t fileId) {
+    for (uint32_t i = 0; i < unreadCount; i++)
+        if (unreadIds[i] == fileId) return true;
+    return false;
+}
+
 void resetLoading() {
     memFree(rd.buf);
     rd = Reader{};
     failureReason = "";
     loadFailure[0] = 0;
+    memFree(unreadIds);
+    unreadIds = nullptr;
+    unreadCount = unreadCapacity = 0;
 }

@@ -29,4 +29,7 @@ int loadFile(Window* w, int mode, uint32_t windowFlags);
 // "Cannot read NAME: REASON" when the last loadFile found its file unreadable, else "": for
 // callers that redraw the status line after a load, so the reason stays in sight.
 const char* loadFailureText();
+// True for a file (by fileId) that loadFile found but could not read: its windows hold a text
+// that is not the file's, which must never be saved over it.
+bool fileWasUnread(int32_t fileId);
 void resetLoading();

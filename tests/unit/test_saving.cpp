@@ -483,3 +483,46 @@ TEST_F(Saving, AltXZThatCannotSaveKeepsTheEditorRunning) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(readFile("sub/a.c"), "xa\n");
 }
+
+TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
+    // The open fails for want of a descriptor: the file is there, whole, but was not read.
+    writeFile("data.c", "precious\n");
+    Window* w = openText({"x", ""});
+    settings.createBak = 0;
+    scriptName(path("data.c"));
+    {
+        struct rlimit saved;
+        getrlimit(RLIMIT_NOFILE, &saved);
+        int next = dup(0);
+        close(next);
+        struct rlimit low = saved;
+        low.rlim_cur = rlim_t(next);
+        setrlimit(RLIMIT_NOFILE, &low);
+        command(ReadNext);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    Window* n = currentWindow;
+    ASSERT_NE(n, w);
+    ASSERT_TRUE(n->flags & WinReadOnly);
+    EXPECT_TRUE(messageStartsWith("Cannot read " + path("data.c"))) << lastRowText();
+
+    // Made writable on request, then typed in: no save of its own may replace the unread file.
+    scriptCommands({'Y'});
+    command('z');
+    ASSERT_FALSE(n->flags & WinReadOnly);
+    ASSERT_EQ(n->changeState, 1);
+    command(QuickSave);
+    EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+    EXPECT_EQ(readFile("data.c"), "precious\n");
+    EXPECT_EQ(n->changeState, 1);
+    scriptCommands({});
+    EXPECT_EQ(command(SaveAll), ResultDone);   // the editor does not end
+    EXPECT_EQ(readFile("data.c"), "precious\n");
+
+    // A copy under another name is still possible.
+    scriptName(path("copy.c"));
+    command(SaveFile);
+    EXPECT_EQ(readFile("copy.c"), "z");
+    EXPECT_EQ(readFile("data.c"), "precious\n");
+    expectInvariants();
+}
