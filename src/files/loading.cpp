@@ -55,23 +55,6 @@ Reader rd;
 const char* failureReason = "";
 char loadFailure[kNameMax + 160];   // what the last loadFile said about an unreadable file
 
-// The fileIds of the files loadFile could not read (ids are never reused).
-int32_t* unreadIds = nullptr;
-uint32_t unreadCount = 0, unreadCapacity = 0;
-
-// False when there is no memory to remember it.
-bool noteUnread(int32_t fileId) {
-    if (unreadCount == unreadCapacity) {
-        uint32_t want = unreadCapacity ? unreadCapacity * 2 : 16;
-        auto* grown = static_cast<int32_t*>(memRealloc(unreadIds, want * sizeof(int32_t)));
-        if (!grown) return false;
-        unreadIds = grown;
-        unreadCapacity = want;
-    }
-    unreadIds[unreadCount++] = fileId;
-    return true;
-}
-
 // The standard block stays for the next load; a block grown for a long line goes.
 void trimBuffer() {
     if (rd.size > kReadBlock) {
@@ -368,15 +351,16 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
     int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
+    // Until the file has been read, no save may put the window's text in its place, not even
+    // after the window was made writable.
+    if (r == 1) w->flags &= ~WinUnread;
+    else if (!isNew) w->flags |= WinUnread;
     if (r == 5) {
         freeLineList(first);
         return 5;
     }
     if (r == 2) {
-        // Read-only, and remembered, so that no save puts this text in place of the unread file
-        // even after the window was made writable.
         w->flags |= WinReadOnly;
-        if (!fileWasUnread(w->fileId) && !noteUnread(w->fileId)) reportOutOfMemory();
         std::snprintf(loadFailure, sizeof loadFailure, "Cannot read %s: %s", w->fileName,
                       readFailureReason());
         if (mode == 1) {
@@ -393,18 +377,9 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
 
 const char* loadFailureText() { return loadFailure; }
 
-bool fileWasUnread(int32_t fileId) {
-    for (uint32_t i = 0; i < unreadCount; i++)
-        if (unreadIds[i] == fileId) return true;
-    return false;
-}
-
 void resetLoading() {
     memFree(rd.buf);
     rd = Reader{};
     failureReason = "";
     loadFailure[0] = 0;
-    memFree(unreadIds);
-    unreadIds = nullptr;
-    unreadCount = unreadCapacity = 0;
 }

@@ -16,7 +16,6 @@
 #include "core/codes.h"
 #include "edit/undo.h"
 #include "files/fileio.h"
-#include "files/loading.h"
 #include "files/names.h"
 #include "files/picker.h"
 #include "platform/system.h"
@@ -213,7 +212,7 @@ void writeNormal(const char* format, const char* a, const char* b = nullptr) {
 bool saveFile(Window* w) {
     // A window whose file was never read holds nothing to write: writing would empty the file.
     if (!w->firstLine || (w->flags & WinNotLoaded)) return true;
-    if (fileWasUnread(w->fileId)) {
+    if (w->flags & WinUnread) {
         // Its text is not the file's: writing it would destroy what could not be read.
         std::snprintf(reasonText, sizeof reasonText, "%s", "the file on disk was never read");
         reportFailure(w->fileName);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/render.h"
 #include "core/codes.h"
+#include "core/memory.h"
 #include "core/startup.h"
 #include "files/loading.h"
 #include "files/saving.h"
@@ -485,44 +487,60 @@ TEST_F(Saving, AltXZThatCannotSaveKeepsTheEditorRunning) {
 }
 
 TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
-    // The open fails for want of a descriptor: the file is there, whole, but was not read.
-    writeFile("data.c", "precious\n");
-    Window* w = openText({"x", ""});
-    settings.createBak = 0;
-    scriptName(path("data.c"));
-    {
-        struct rlimit saved;
-        getrlimit(RLIMIT_NOFILE, &saved);
-        int next = dup(0);
-        close(next);
-        struct rlimit low = saved;
-        low.rlim_cur = rlim_t(next);
-        setrlimit(RLIMIT_NOFILE, &low);
-        command(ReadNext);
-        setrlimit(RLIMIT_NOFILE, &saved);
+    // Two ways a file that is there, whole, goes unread: its open fails for want of a
+    // descriptor (ReadNext), or memory runs out while its deferred load runs at idle.
+    for (bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred load out of memory" : "open failed");
+        writeFile("data.c", "precious\n");
+        Window* n = nullptr;
+        if (deferred) {
+            writeFile("a.c", "a\n");
+            ASSERT_EQ(start({"a.c", "data.c"}), -1);
+            command(NextScreen);
+            n = currentWindow;
+            ASSERT_TRUE(n->flags & WinNotLoaded);
+            memFailAfter(0);   // the load's first allocation; the empty line after it succeeds
+            idleRefresh();
+            memFailNever();
+            ASSERT_EQ(n->lineCount, 1u);
+        } else {
+            openText({"x", ""});
+            scriptName(path("data.c"));
+            struct rlimit saved;
+            getrlimit(RLIMIT_NOFILE, &saved);
+            int next = dup(0);
+            close(next);
+            struct rlimit low = saved;
+            low.rlim_cur = rlim_t(next);
+            setrlimit(RLIMIT_NOFILE, &low);
+            command(ReadNext);
+            setrlimit(RLIMIT_NOFILE, &saved);
+            n = currentWindow;
+            EXPECT_TRUE(messageStartsWith("Cannot read " + path("data.c"))) << lastRowText();
+        }
+        ASSERT_TRUE(n->flags & WinReadOnly);
+        settings.createBak = 0;
+
+        // Made writable on request, then typed in: no save of its own replaces the unread file.
+        scriptCommands({'Y'});
+        command('z');
+        ASSERT_FALSE(n->flags & WinReadOnly);
+        ASSERT_EQ(n->changeState, 1);
+        command(QuickSave);
+        EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+        EXPECT_EQ(readFile("data.c"), "precious\n");
+        EXPECT_EQ(n->changeState, 1);
+        scriptCommands({});
+        EXPECT_EQ(command(SaveAll), ResultDone);   // the editor does not end
+        EXPECT_EQ(readFile("data.c"), "precious\n");
+
+        // A copy under another name is still possible.
+        scriptName(path("copy.c"));
+        command(SaveFile);
+        EXPECT_EQ(readFile("copy.c"), "z");
+        EXPECT_EQ(readFile("data.c"), "precious\n");
+        expectInvariants();
+        restart();
+        unlink(path("copy.c").c_str());
     }
-    Window* n = currentWindow;
-    ASSERT_NE(n, w);
-    ASSERT_TRUE(n->flags & WinReadOnly);
-    EXPECT_TRUE(messageStartsWith("Cannot read " + path("data.c"))) << lastRowText();
-
-    // Made writable on request, then typed in: no save of its own may replace the unread file.
-    scriptCommands({'Y'});
-    command('z');
-    ASSERT_FALSE(n->flags & WinReadOnly);
-    ASSERT_EQ(n->changeState, 1);
-    command(QuickSave);
-    EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
-    EXPECT_EQ(readFile("data.c"), "precious\n");
-    EXPECT_EQ(n->changeState, 1);
-    scriptCommands({});
-    EXPECT_EQ(command(SaveAll), ResultDone);   // the editor does not end
-    EXPECT_EQ(readFile("data.c"), "precious\n");
-
-    // A copy under another name is still possible.
-    scriptName(path("copy.c"));
-    command(SaveFile);
-    EXPECT_EQ(readFile("copy.c"), "z");
-    EXPECT_EQ(readFile("data.c"), "precious\n");
-    expectInvariants();
 }
