@@ -272,12 +272,13 @@ void saveFileCommand(Window* w) {
     std::memcpy(w->fileName, keptName, kNameMax);
     if (result == Abort) return;
 
+    // Classified as the name that will be written: "x/../y" is y even where x does not exist.
+    normaliseName(typedName);
     int kind = checkFileName(typedName);
     if (kind == NameBad || kind == NameReadOnly) {
         showError("Read only or bad file name");
         return;
     }
-    normaliseName(typedName);
     if (sameFile(typedName, w->fileName)) {
         if (w->changeState == 1) saveOwnFile(w);
         else showError("No Changes");

@@ -272,6 +272,19 @@ TEST_F(Saving, SaveFileOverAnExistingFileAsksFirst) {
     EXPECT_EQ(w->changeState, 1);
 }
 
+TEST_F(Saving, SaveFileClassifiesTheNameItWrites) {
+    // "gone/.." leads nowhere on disk, but the name written is the existing copy.c beside it.
+    writeFile("copy.c", "keep\n");
+    Window* w = openText({"edited", ""});
+    w->changeState = 1;
+    scriptName("gone/../copy.c");
+    scriptMore({'N'});
+    command(SaveFile);
+    EXPECT_EQ(readFile("copy.c"), "keep\n");
+    EXPECT_EQ(scriptLeft(), 0u) << "the overwrite question was not asked";
+    EXPECT_TRUE(messageStartsWith("Command aborted")) << lastRowText();
+}
+
 TEST_F(Saving, SaveFileRefusals) {
     Window* w = openText({"x", ""});
     w->changeState = 1;
