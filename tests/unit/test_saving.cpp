@@ -1,6 +1,7 @@
 // Saving: the bytes written, line ends, backups, the save commands, saving at exit, and saves
 // that fail without touching the file on disk.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -521,7 +522,7 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
             scriptName(path("data.c"));
             struct rlimit saved;
             getrlimit(RLIMIT_NOFILE, &saved);
-            int next = dup(0);
+            int next = open("/dev/null", O_RDONLY);   // the lowest free descriptor
             close(next);
             struct rlimit low = saved;
             low.rlim_cur = rlim_t(next);
