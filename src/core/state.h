@@ -41,6 +41,7 @@ enum WindowFlag : uint32_t {
     WinInsert = 0x10,      // insert mode (clear: overwrite)
     WinNotLoaded = 0x20,   // named, lines not read yet
     WinUndoMark = 0x40,    // carried inside undo records
+    WinUnread = 0x80,      // the file is there but was not read: its text must never replace it
 };
 
 enum DisplayFlag : uint32_t {

@@ -37,8 +37,9 @@ bool programDirFromVorla(const char* vorla, std::string& dir) {
         size_t end = p.find(':', start);
         if (end == std::string::npos) end = p.size();
         std::string entry = p.substr(start, end - start);
-        // An empty entry means the current directory, which is never searched.
-        if (!entry.empty() && entry != ".") {
+        // An empty entry means the current directory, which is never searched; nor is any other
+        // relative entry, which names a directory of wherever the editor was started.
+        if (!entry.empty() && entry[0] == '/') {
             std::string candidate = entry + (entry.back() == '/' ? "" : "/") + name;
             if (access(candidate.c_str(), F_OK) == 0) {
                 dir = entry;

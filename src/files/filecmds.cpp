@@ -19,6 +19,21 @@
 
 namespace {
 char nameScratch[kNameMax];   // the name typed at the "File:" prompt
+bool readFailed = false;      // a load of this command found its file unreadable
+
+// loadFile for the window being opened or shared; notes an unreadable file, whose reason is
+// shown again once the new layout and its status line are drawn.
+int loadNow(Window* w) {
+    int r = loadFile(w, 0, w->flags);
+    if (r != ResultNoMemory && loadFailureText()[0]) readFailed = true;
+    return r;
+}
+
+// The last word of an open command: the load's reason when the file could not be read.
+void showReadFailure() {
+    if (readFailed) showMessage(loadFailureText());
+    readFailed = false;
+}
 
 // Asks for a file name; false when the user gave up.
 bool askName(uint32_t* options) {
@@ -40,7 +55,7 @@ bool askFileToOpen(uint32_t* options, int* kind) {
 // shared. 1, or 5 when out of memory (the window is left deferred).
 int ensureLoaded(Window* q) {
     if (!(q->flags & WinNotLoaded)) return 1;
-    if (loadFile(q, 0, q->flags) == ResultNoMemory) {
+    if (loadNow(q) == ResultNoMemory) {
         q->flags |= WinNotLoaded;
         return ResultNoMemory;
     }
@@ -79,7 +94,7 @@ int attachFile(Window* n, bool* shared) {
     n->undoRecords = nullptr;
     n->undoCapacity = n->undoCount = 0;
     n->lineEnd = LineEndLF;
-    return loadFile(n, 0, n->flags);
+    return loadNow(n);
 }
 
 int insertFile(Window* w) {
@@ -145,6 +160,7 @@ int readBeside(Window* w, uint32_t code) {
     uint32_t options;
     int kind;
     if (!askFileToOpen(&options, &kind)) return ResultDone;
+    readFailed = false;
     Window* n = newWindow();
     if (!n) return ResultNoMemory;
     w->windowCount++;
@@ -185,6 +201,7 @@ int readBeside(Window* w, uint32_t code) {
     drawSeparators();
     // After the separators, whose status line would otherwise cover it at once.
     if (shared) showMessage("Buffer exists elsewhere");
+    showReadFailure();
     return ResultDone;
 }
 
@@ -192,6 +209,7 @@ int readScreen(Window* w, uint32_t code) {
     uint32_t options;
     int kind;
     if (!askFileToOpen(&options, &kind)) return ResultDone;
+    readFailed = false;
     Window* n = newWindow();
     if (!n) return ResultNoMemory;
     n->flags |= options;
@@ -213,6 +231,7 @@ int readScreen(Window* w, uint32_t code) {
         linkScreenAfter(w->prevScreen, n);
         dispatch(w, PrevScreen);
     }
+    showReadFailure();
     return ResultDone;
 }
 

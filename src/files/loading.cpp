@@ -53,6 +53,7 @@ struct Reader {
 Reader rd;
 
 const char* failureReason = "";
+char loadFailure[kNameMax + 160];   // what the last loadFile said about an unreadable file
 
 // The standard block stays for the next load; a block grown for a long line goes.
 void trimBuffer() {
@@ -347,22 +348,27 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     if (mode == 1) platformWriteNormal(text);
     else showMessage(text);
     w->flags &= ~WinNotLoaded;
+    loadFailure[0] = 0;
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
     int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
+    // Until the file has been read, no save may put the window's text in its place, not even
+    // after the window was made writable.
+    if (r == 1) w->flags &= ~WinUnread;
+    else if (!isNew) w->flags |= WinUnread;
     if (r == 5) {
         freeLineList(first);
         return 5;
     }
     if (r == 2) {
-        // Read-only, so that a save cannot put an empty file in place of the unread one.
         w->flags |= WinReadOnly;
-        std::snprintf(text, sizeof text, "Cannot read %s: %s", w->fileName, readFailureReason());
+        std::snprintf(loadFailure, sizeof loadFailure, "Cannot read %s: %s", w->fileName,
+                      readFailureReason());
         if (mode == 1) {
-            platformWriteNormal(text);
+            platformWriteNormal(loadFailure);
             platformWriteNormal("\r\n");
         }
-        showError(text);
+        showError(loadFailure);
     }
     w->firstLine = w->curLine = first;
     w->lastLine = last;
@@ -370,8 +376,11 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     return 1;
 }
 
+const char* loadFailureText() { return loadFailure; }
+
 void resetLoading() {
     memFree(rd.buf);
     rd = Reader{};
     failureReason = "";
+    loadFailure[0] = 0;
 }

@@ -26,6 +26,10 @@ uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width);
 // Announces and loads the window's file (mode 1: announcement on the normal screen at start-up).
 // 1, or 5 when out of memory (the partial list freed, the window's lines and lineCount as they
 // were). A file that exists but cannot be read is reported with its reason and the window gets
-// one empty line and WinReadOnly, so a save cannot replace the unread file.
+// one empty line and WinReadOnly. WinUnread stays set on the window until a load has read the
+// file (also after running out of memory), so no save replaces a file that was not read.
 int loadFile(Window* w, int mode, uint32_t windowFlags);
+// "Cannot read NAME: REASON" when the last loadFile found its file unreadable, else "": for
+// callers that redraw the status line after a load, so the reason stays in sight.
+const char* loadFailureText();
 void resetLoading();

@@ -212,6 +212,12 @@ void writeNormal(const char* format, const char* a, const char* b = nullptr) {
 bool saveFile(Window* w) {
     // A window whose file was never read holds nothing to write: writing would empty the file.
     if (!w->firstLine || (w->flags & WinNotLoaded)) return true;
+    if (w->flags & WinUnread) {
+        // Its text is not the file's: writing it would destroy what could not be read.
+        std::snprintf(reasonText, sizeof reasonText, "%s", "the file on disk was never read");
+        reportFailure(w->fileName);
+        return false;
+    }
     if (!writeLines(w, w->fileName)) {
         reportFailure(w->fileName);
         return false;
@@ -266,12 +272,13 @@ void saveFileCommand(Window* w) {
     std::memcpy(w->fileName, keptName, kNameMax);
     if (result == Abort) return;
 
+    // Classified as the name that will be written: "x/../y" is y even where x does not exist.
+    normaliseName(typedName);
     int kind = checkFileName(typedName);
     if (kind == NameBad || kind == NameReadOnly) {
         showError("Read only or bad file name");
         return;
     }
-    normaliseName(typedName);
     if (sameFile(typedName, w->fileName)) {
         if (w->changeState == 1) saveOwnFile(w);
         else showError("No Changes");

@@ -41,6 +41,10 @@ TEST_F(HomeDir, WhereTheSettingsLive) {
         {"VORLA never found in the current directory", std::nullopt, std::string("inhere"),
          ":.:/usr/bin", ""},
         {"VORLA not found", std::nullopt, std::string("nonesuch"), "/usr/bin", ""},
+        // Relative entries name directories of wherever the editor was started.
+        {"VORLA not found through ./", std::nullopt, std::string("inhere"), "./:/usr/bin", ""},
+        {"VORLA not found through a relative entry", std::nullopt, std::string("myvorla"),
+         "bin:./bin/:/usr/bin", ""},
     };
     for (auto& c : cases) {
         ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg), vorla("VORLA", c.vorla), p("PATH", c.pathVar);

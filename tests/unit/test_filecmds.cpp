@@ -385,3 +385,22 @@ TEST_F(FileCommands, ConfigCommands) {
     EXPECT_TRUE(messageStartsWith("Config loaded"));
     EXPECT_EQ(settings.sound, 0);
 }
+
+TEST_F(FileCommands, UnreadableFileOpenedBesideOrAfterSaysWhy) {
+    // /proc/self/mem is a regular file whose read fails, whoever runs the test.
+    for (uint32_t code : {ReadHorz, ReadVert, ReadNext, ReadPrev}) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        Window* w = openText({"a", ""});
+        answer("/proc/self/mem");
+        EXPECT_EQ(command(code), ResultDone);
+        Window* n = currentWindow;
+        ASSERT_NE(n, w);
+        EXPECT_TRUE(n->flags & WinReadOnly);
+        // The layout and the status line are drawn after the load: the reason must outlast them.
+        std::string why = std::string("Cannot read ") + n->fileName + ": Input/output error";
+        EXPECT_TRUE(messageStartsWith(why)) << message();
+        expectInvariants();
+        resetEditor();
+        headlessStart(80, 25);
+    }
+}

@@ -10,6 +10,7 @@
 
 #include "config/settings.h"
 #include "config/tabs.h"
+#include "core/codes.h"
 #include "core/memory.h"
 #include "edit/linestore.h"
 #include "files/loading.h"
@@ -422,4 +423,17 @@ TEST_F(Loading, OutOfMemoryAtEveryAllocation) {
         break;
     }
     EXPECT_GT(failures, 300);
+}
+
+TEST_F(Loading, DeferredFileThatCannotBeReadSaysWhyWhenShown) {
+    writeFile("a.c", "a\n");
+    ASSERT_EQ(start({"a.c", "/proc/self/mem"}), -1);
+    Window* second = currentWindow->nextScreen;
+    ASSERT_TRUE(second->flags & WinNotLoaded);
+    keys({KeyF10});   // NextScreen: the file is read when its screen is first shown
+    EXPECT_EQ(run(), -1);
+    ASSERT_EQ(currentWindow, second);
+    EXPECT_TRUE(second->flags & WinReadOnly);
+    std::string why = std::string("Cannot read ") + second->fileName + ": Input/output error";
+    EXPECT_EQ(row(24).substr(0, why.size()), why);
 }

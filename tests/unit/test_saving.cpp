@@ -1,6 +1,7 @@
 // Saving: the bytes written, line ends, backups, the save commands, saving at exit, and saves
 // that fail without touching the file on disk.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/render.h"
 #include "core/codes.h"
+#include "core/memory.h"
 #include "core/startup.h"
 #include "files/loading.h"
 #include "files/saving.h"
@@ -270,6 +273,19 @@ TEST_F(Saving, SaveFileOverAnExistingFileAsksFirst) {
     EXPECT_EQ(w->changeState, 1);
 }
 
+TEST_F(Saving, SaveFileClassifiesTheNameItWrites) {
+    // "gone/.." leads nowhere on disk, but the name written is the existing copy.c beside it.
+    writeFile("copy.c", "keep\n");
+    Window* w = openText({"edited", ""});
+    w->changeState = 1;
+    scriptName("gone/../copy.c");
+    scriptMore({'N'});
+    command(SaveFile);
+    EXPECT_EQ(readFile("copy.c"), "keep\n");
+    EXPECT_EQ(scriptLeft(), 0u) << "the overwrite question was not asked";
+    EXPECT_TRUE(messageStartsWith("Command aborted")) << lastRowText();
+}
+
 TEST_F(Saving, SaveFileRefusals) {
     Window* w = openText({"x", ""});
     w->changeState = 1;
@@ -482,4 +498,63 @@ TEST_F(Saving, AltXZThatCannotSaveKeepsTheEditorRunning) {
     keys({altLetterKey('X'), 'Z'});
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(readFile("sub/a.c"), "xa\n");
+}
+
+TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
+    // Two ways a file that is there, whole, goes unread: its open fails for want of a
+    // descriptor (ReadNext), or memory runs out while its deferred load runs at idle.
+    for (bool deferred : {false, true}) {
+        SCOPED_TRACE(deferred ? "deferred load out of memory" : "open failed");
+        writeFile("data.c", "precious\n");
+        Window* n = nullptr;
+        if (deferred) {
+            writeFile("a.c", "a\n");
+            ASSERT_EQ(start({"a.c", "data.c"}), -1);
+            command(NextScreen);
+            n = currentWindow;
+            ASSERT_TRUE(n->flags & WinNotLoaded);
+            memFailAfter(0);   // the load's first allocation; the empty line after it succeeds
+            idleRefresh();
+            memFailNever();
+            ASSERT_EQ(n->lineCount, 1u);
+        } else {
+            openText({"x", ""});
+            scriptName(path("data.c"));
+            struct rlimit saved;
+            getrlimit(RLIMIT_NOFILE, &saved);
+            int next = open("/dev/null", O_RDONLY);   // the lowest free descriptor
+            close(next);
+            struct rlimit low = saved;
+            low.rlim_cur = rlim_t(next);
+            setrlimit(RLIMIT_NOFILE, &low);
+            command(ReadNext);
+            setrlimit(RLIMIT_NOFILE, &saved);
+            n = currentWindow;
+            EXPECT_TRUE(messageStartsWith("Cannot read " + path("data.c"))) << lastRowText();
+        }
+        ASSERT_TRUE(n->flags & WinReadOnly);
+        settings.createBak = 0;
+
+        // Made writable on request, then typed in: no save of its own replaces the unread file.
+        scriptCommands({'Y'});
+        command('z');
+        ASSERT_FALSE(n->flags & WinReadOnly);
+        ASSERT_EQ(n->changeState, 1);
+        command(QuickSave);
+        EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+        EXPECT_EQ(readFile("data.c"), "precious\n");
+        EXPECT_EQ(n->changeState, 1);
+        scriptCommands({});
+        EXPECT_EQ(command(SaveAll), ResultDone);   // the editor does not end
+        EXPECT_EQ(readFile("data.c"), "precious\n");
+
+        // A copy under another name is still possible.
+        scriptName(path("copy.c"));
+        command(SaveFile);
+        EXPECT_EQ(readFile("copy.c"), "z");
+        EXPECT_EQ(readFile("data.c"), "precious\n");
+        expectInvariants();
+        restart();
+        unlink(path("copy.c").c_str());
+    }
 }
