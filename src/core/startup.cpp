@@ -72,6 +72,13 @@ bool isPrefixSwitch(const char* a) {
     return a[0] == '-' && a[1] && std::strchr("RBrb", a[1]);
 }
 
+// A file window already made for this name (the ring is still anchored on the shell window).
+bool alreadyNamed(const char* fileName) {
+    for (Window* q = shellWindow->nextScreen; q != shellWindow; q = q->nextScreen)
+        if (std::strcmp(q->fileName, fileName) == 0) return true;
+    return false;
+}
+
 void processCommandLine(int n, char** a) {
     shellWindow = newWindow();
     if (!shellWindow) shutdown(2);
@@ -129,9 +136,15 @@ void processCommandLine(int n, char** a) {
                 reportOutOfMemory();
                 break;
             }
-            linkScreenAfter(shellWindow->prevScreen, w);
             std::snprintf(name, sizeof name, "%s%s", prefixOn ? prefix : "", m);
             setFileName(w, name);
+            if (alreadyNamed(w->fileName)) {
+                // Two windows on one file, each with its own copy, would save over each other.
+                freeWindow(w);
+                accepted--;
+                continue;
+            }
+            linkScreenAfter(shellWindow->prevScreen, w);
             if (kind == NameReadOnly) w->flags |= WinReadOnly;
             w->fileId = nextFileId++;
             if (accepted == 1) {

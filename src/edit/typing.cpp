@@ -129,7 +129,8 @@ int askWritable(Window* w) {
         uint32_t attributes = 0;
         // A file whose text could not be read stays read-only: a save would replace it with
         // the empty text the window holds.
-        if (fileUnreadable(w->fileName) || getFileAttributes(w->fileName, &attributes) != 0 ||
+        if ((w->flags & WinUnread) || fileUnreadable(w->fileName) ||
+            getFileAttributes(w->fileName, &attributes) != 0 ||
             setFileAttributes(w->fileName, attributes & ~AttrReadOnly) != 0) {
             // The window stays read-only; the message stays on the line so it is seen.
             showError("opening file.");

@@ -189,3 +189,14 @@ TEST_F(Scenario, PickerAtStartUpOpensOnlyThePickedFile) {
         expectInvariants();
     }
 }
+
+TEST_F(Scenario, AFileNamedTwiceOpensOnce) {
+    writeFile("a.c", "");
+    writeFile("b.c", "");
+    EXPECT_EQ(start({"a.c", "b.c", "./a.c", "*.c"}), -1);
+    auto s = screens();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(base(s[0]), "a.c");
+    EXPECT_EQ(base(s[1]), "b.c");
+    expectInvariants();
+}

@@ -268,6 +268,22 @@ TEST_F(Edit, ReadOnlyQuestionKeepsAnUnreadFileReadOnly) {
     }
 }
 
+TEST_F(Edit, ReadOnlyQuestionKeepsAWindowWhoseLoadFailedReadOnly) {
+    // Out of memory while its file was read: the window holds none of the file's text.
+    std::string file = writeFile("big.c", "precious\n");
+    chmod(file.c_str(), 0444);
+    Window* w = openText({""});
+    std::snprintf(w->fileName, kNameMax, "%s", file.c_str());
+    w->flags |= WinReadOnly | WinUnread;
+    text("y");
+    command('x');
+    EXPECT_TRUE(w->flags & WinReadOnly);
+    EXPECT_EQ(lines(), (std::vector<std::string>{""}));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
 TEST_F(Edit, TypingMarksTheSiblingForRedraw) {
     Window* a = openText({"abc", "def"});
     Window* b = sibling(a);
