@@ -535,10 +535,14 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
         ASSERT_TRUE(n->flags & WinReadOnly);
         settings.createBak = 0;
 
-        // Made writable on request, then typed in: no save of its own replaces the unread file.
+        // The read-only question keeps it read-only.
         scriptCommands({'Y'});
         command('z');
-        ASSERT_FALSE(n->flags & WinReadOnly);
+        EXPECT_TRUE(n->flags & WinReadOnly);
+        EXPECT_EQ(n->changeState, 2);
+        // Even made writable some other way and typed in, no save of its own replaces it.
+        n->flags &= ~WinReadOnly;
+        command('z');
         ASSERT_EQ(n->changeState, 1);
         command(QuickSave);
         EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
