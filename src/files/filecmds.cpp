@@ -151,6 +151,23 @@ int insertFile(Window* w) {
     return ResultDone;
 }
 
+// Gives the new window n the name typed at the prompt and its file (shared or read), with the
+// cursor at its start. false when memory ran out: n is freed.
+bool openInWindow(Window* n, uint32_t options, int kind, bool* shared) {
+    n->flags |= options;
+    setFileName(n, nameScratch);
+    if (kind == NameReadOnly) n->flags |= WinReadOnly;
+    if (attachFile(n, shared) == ResultNoMemory) {
+        freeWindow(n);
+        return false;
+    }
+    n->curLine = n->firstLine;
+    n->textIndex = 0;
+    n->column = 1;
+    n->lineNo = 1;
+    return true;
+}
+
 int readBeside(Window* w, uint32_t code) {
     bool vertical = code == ReadVert;
     if (vertical ? w->width <= minSplitWidth + 1 : w->height <= minSplitHeight + 1) {
@@ -166,21 +183,13 @@ int readBeside(Window* w, uint32_t code) {
     w->windowCount++;
     w->flags |= WinRedraw;
     *n = *w;
-    n->flags = w->flags | options;
     // The places belong to the other file: none is set in a window on a new one.
     std::memset(n->places, 0, sizeof n->places);
-    setFileName(n, nameScratch);
-    if (kind == NameReadOnly) n->flags |= WinReadOnly;
     bool shared;
-    if (attachFile(n, &shared) == ResultNoMemory) {
-        freeWindow(n);
+    if (!openInWindow(n, options, kind, &shared)) {
         w->windowCount--;   // the count stays that of the windows linked
         return ResultNoMemory;
     }
-    n->curLine = n->firstLine;
-    n->textIndex = 0;
-    n->column = 1;
-    n->lineNo = 1;
     linkWindowAfter(w, n);
     if (vertical) {
         n->left = n->cursorX = w->left + w->width / 2 + 1;
@@ -212,18 +221,8 @@ int readScreen(Window* w, uint32_t code) {
     readFailed = false;
     Window* n = newWindow();
     if (!n) return ResultNoMemory;
-    n->flags |= options;
-    setFileName(n, nameScratch);
-    if (kind == NameReadOnly) n->flags |= WinReadOnly;
     bool shared;
-    if (attachFile(n, &shared) == ResultNoMemory) {
-        freeWindow(n);
-        return ResultNoMemory;
-    }
-    n->curLine = n->firstLine;
-    n->textIndex = 0;
-    n->column = 1;
-    n->lineNo = 1;
+    if (!openInWindow(n, options, kind, &shared)) return ResultNoMemory;
     if (code == ReadNext) {
         linkScreenAfter(w, n);
         dispatch(w, NextScreen);

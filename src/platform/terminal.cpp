@@ -130,12 +130,17 @@ void restoreTerminalAsync() {
     }
 }
 
+// SIG_DFL or SIG_IGN for the signal, with no flags and no mask.
+void setPlainAction(int s, void (*handler)(int)) {
+    struct sigaction act;
+    std::memset(&act, 0, sizeof act);
+    act.sa_handler = handler;
+    sigemptyset(&act.sa_mask);
+    sigaction(s, &act, nullptr);
+}
+
 void setDefaultAndRaise(int s) {
-    struct sigaction dfl;
-    std::memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(s, &dfl, nullptr);
+    setPlainAction(s, SIG_DFL);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, s);
@@ -199,11 +204,7 @@ void installSignals() {
     installRecorder(SIGCONT, false);
     installRecorder(SIGTSTP, true);
 
-    struct sigaction ign;
-    std::memset(&ign, 0, sizeof ign);
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGXFSZ, &ign, nullptr);
+    setPlainAction(SIGXFSZ, SIG_IGN);
 
     // The crash handler must run even when the stack overflowed.
     stack_t old;
