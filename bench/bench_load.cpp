@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/state.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "files/loading.h"
 #include "platform/display.h"
 #include "platform/headless.h"

@@ -21,7 +21,7 @@
 
 #include "config/settings.h"
 #include "core/state.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "files/saving.h"
 #include "platform/headless.h"
 

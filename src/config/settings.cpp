@@ -9,9 +9,9 @@
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/state.h"
-#include "files/dirs.h"
-#include "files/fileio.h"
-#include "windows/layout.h"
+#include "platform/dirs.h"
+#include "platform/fileio.h"
+#include "console/layout.h"
 
 Settings settings;
 Settings workingSettings;

@@ -6,7 +6,7 @@
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/system.h"
-#include "windows/layout.h"
+#include "console/layout.h"
 
 uint32_t shiftState = 0;
 

@@ -10,7 +10,7 @@
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "files/loading.h"
 
 namespace {

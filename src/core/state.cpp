@@ -8,8 +8,8 @@
 #include "config/settings.h"
 #include "console/screen.h"
 #include "core/memory.h"
-#include "edit/linestore.h"
-#include "windows/layout.h"
+#include "text/linestore.h"
+#include "console/layout.h"
 
 Window* currentWindow = nullptr;
 Window* shellWindow = nullptr;

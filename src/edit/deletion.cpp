@@ -8,7 +8,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "edit/movement.h"
 #include "edit/typing.h"
 

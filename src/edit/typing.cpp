@@ -7,7 +7,7 @@
 #include "console/prompt.h"
 #include "console/render.h"
 #include "core/codes.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "edit/movement.h"
 #include "files/names.h"
 

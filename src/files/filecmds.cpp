@@ -15,7 +15,7 @@
 #include "files/picker.h"
 #include "files/saving.h"
 #include "platform/system.h"
-#include "windows/layout.h"
+#include "console/layout.h"
 
 namespace {
 char nameScratch[kNameMax];   // the name typed at the "File:" prompt

@@ -17,7 +17,7 @@
 #include "config/tabs.h"
 #include "console/prompt.h"
 #include "core/memory.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "platform/system.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "files/dirs.h"
-#include "files/fileio.h"
+#include "platform/dirs.h"
+#include "platform/fileio.h"
 
 namespace {
 bool isOptionLetter(char c) { return c == 'B' || c == 'b' || c == 'R' || c == 'r'; }

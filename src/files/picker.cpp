@@ -15,7 +15,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "files/dirs.h"
+#include "platform/dirs.h"
 #include "files/names.h"
 
 char lastFileName[kNameMax] = "";

@@ -15,7 +15,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "edit/undo.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/names.h"
 #include "files/picker.h"
 #include "platform/system.h"

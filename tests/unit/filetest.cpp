@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "scenario.h"
 
 Window* addScreenWith(const std::vector<std::string>& lines, const std::string& fullPath) {

@@ -10,8 +10,8 @@
 
 #include "config/settings.h"
 #include "core/dispatch.h"
-#include "core/startup.h"
-#include "edit/linestore.h"
+#include "app/startup.h"
+#include "text/linestore.h"
 #include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/headless.h"

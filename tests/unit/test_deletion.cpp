@@ -5,7 +5,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "edit_helpers.h"
 #include "platform/headless.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/settings.h"
-#include "files/dirs.h"
+#include "platform/dirs.h"
 #include "fs_helpers.h"
 #include "scenario.h"
 

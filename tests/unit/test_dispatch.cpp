@@ -7,7 +7,7 @@
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "platform/headless.h"
 #include "scenario.h"
 

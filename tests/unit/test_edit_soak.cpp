@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "edit_helpers.h"
 #include "platform/headless.h"
 

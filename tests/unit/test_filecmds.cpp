@@ -8,14 +8,14 @@
 #include "config/settings.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "files/dirs.h"
+#include "platform/dirs.h"
 #include "files/filecmds.h"
 #include "console/screen.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/headless.h"
 #include "scenario.h"
 #include "scripted.h"
-#include "windows/layout.h"
+#include "console/layout.h"
 
 namespace {
 constexpr char kVert = char(186), kHorz = char(205), kJunction = char(254);

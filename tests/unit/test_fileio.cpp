@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/memory.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "fs_helpers.h"
 #include "scenario.h"
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "files/loading.h"
 #include "scenario.h"
 

@@ -12,7 +12,7 @@
 #include "config/tabs.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "files/loading.h"
 #include "platform/headless.h"
 #include "scenario.h"

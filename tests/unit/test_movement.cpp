@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "edit/movement.h"
 #include "edit_helpers.h"
 #include "keys/bindings.h"

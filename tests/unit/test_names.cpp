@@ -13,7 +13,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "files/fileio.h"
+#include "platform/fileio.h"
 #include "files/names.h"
 #include "fs_helpers.h"
 #include "platform/headless.h"

@@ -7,7 +7,7 @@
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "files/dirs.h"
+#include "platform/dirs.h"
 #include "platform/headless.h"
 #include "scenario.h"
 #include "scripted.h"

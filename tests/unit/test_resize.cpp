@@ -8,7 +8,7 @@
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "scenario.h"
-#include "windows/layout.h"
+#include "console/layout.h"
 #include "console/render.h"
 
 namespace {

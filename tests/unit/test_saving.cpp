@@ -14,7 +14,7 @@
 #include "console/render.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "files/loading.h"
 #include "files/saving.h"
 #include "platform/headless.h"

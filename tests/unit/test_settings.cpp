@@ -7,7 +7,7 @@
 
 #include "config/settings.h"
 #include "console/screen.h"
-#include "files/dirs.h"
+#include "platform/dirs.h"
 #include "fs_helpers.h"
 #include "platform/display.h"
 #include "platform/headless.h"

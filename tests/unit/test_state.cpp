@@ -1,7 +1,7 @@
 // Editor state: window records, the screen ring and the file-sharing rule.
 #include "console/screen.h"
 #include "core/state.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "scenario.h"
 
 namespace {

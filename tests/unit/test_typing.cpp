@@ -10,7 +10,7 @@
 #include "config/settings.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "edit/typing.h"
 #include "files/loading.h"
 #include "edit_helpers.h"

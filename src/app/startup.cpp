@@ -1,5 +1,5 @@
 // Start-up, the command line, the main loop and shutdown.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <cctype>
 #include <cstdio>
@@ -16,10 +16,10 @@
 #include "core/memory.h"
 #include "core/state.h"
 #include "edit/blocks.h"
-#include "edit/linestore.h"
+#include "text/linestore.h"
 #include "edit/movement.h"
 #include "edit/undo.h"
-#include "files/dirs.h"
+#include "platform/dirs.h"
 #include "files/loading.h"
 #include "files/names.h"
 #include "files/picker.h"
@@ -31,7 +31,7 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"
-#include "windows/layout.h"
+#include "console/layout.h"
 #include "windows/shell.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Directories: configuration, home and current.
-#include "files/dirs.h"
+#include "platform/dirs.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

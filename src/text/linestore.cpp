@@ -5,7 +5,7 @@
 // and its text, rounded up to 4 bytes, bumped off the block's free end. Slots are never reused; a
 // block counts its live lines and is returned when the last one is freed. Blocks are kept in a
 // table sorted by address, so freeLine tells an arena line from a heap line by a binary search.
-#include "edit/linestore.h"
+#include "text/linestore.h"
 
 #include <cstring>
 

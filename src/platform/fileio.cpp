@@ -1,5 +1,5 @@
 // File access and the safe writer.
-#include "files/fileio.h"
+#include "platform/fileio.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

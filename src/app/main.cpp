@@ -1,4 +1,4 @@
 // Entry point.
-#include "core/startup.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) { vorlaMain(argc, argv); }

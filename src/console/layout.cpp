@@ -1,6 +1,6 @@
 // Window layout: separators, relayout after a size change, console events (giving a deleted
 // window's area away is a stand-in until window deletion lands).
-#include "windows/layout.h"
+#include "console/layout.h"
 
 #include "config/settings.h"
 #include "console/render.h"
