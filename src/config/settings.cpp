@@ -13,9 +13,6 @@
 #include "platform/fileio.h"
 #include "console/layout.h"
 
-Settings settings;
-Settings workingSettings;
-
 namespace {
 // Set once workingSettings holds a record (a read file, or the configuration screen's copy).
 bool workingFilled = false;
@@ -33,28 +30,6 @@ void terminateTextFields(Settings& s) {
         if (!std::memchr(field, 0, kSettingText)) field[kSettingText - 1] = 0;
 }
 }  // namespace
-
-void setDefaultSettings() {
-    std::memset(&settings, 0, sizeof settings);
-    settings.autoIndent = 1;
-    settings.sound = 1;
-    settings.createBak = 1;
-    settings.caseSensitive = 1;
-    settings.regexSearch = 0;
-    settings.stripTrailing = 0;
-    settings.insertOnEntry = 1;
-    settings.expandTabsOnLoad = 1;
-    settings.compressOnSave = 0;
-    settings.fastRepeat = 1;
-    settings.screenRows = 25;
-    settings.textColour = 0x17;
-    settings.blockColour = 0xCF;
-    settings.borderColour = 0x1C;
-    settings.statusColour = 0x1E;
-    settings.binaryLineLength = 75;
-    std::strcpy(settings.helpFile, "vorla.hlp");
-    std::strcpy(settings.tabSettings, ".c=4, .h=4, .pas=4, .asm=8, .=8");
-}
 
 int loadSettings() {
     Settings read;

@@ -1,41 +1,9 @@
-// The settings record: 1,320 bytes, byte for byte the settings file (integers little-endian).
+// The settings file: reading, writing and applying the record of core/settings.h.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t kSettingText = 260;   // bytes of each text field
+#include "core/settings.h"
 
-struct Settings {
-    uint8_t autoIndent;        //  0 "Auto indent"
-    uint8_t sound;             //  1 "Sound"
-    uint8_t createBak;         //  2 "Create .BAK files"
-    uint8_t caseSensitive;     //  3 "Case sensitive searching"
-    uint8_t regexSearch;       //  4 "Regular expression searching"
-    uint8_t stripTrailing;     //  5 "Strip trailing spaces on save"
-    uint8_t insertOnEntry;     //  6 "Insert mode on entry"
-    uint8_t expandTabsOnLoad;  //  7 "Expand tabs on load"
-    uint8_t compressOnSave;    //  8 "Compress spaces on save"
-    uint8_t fastRepeat;        //  9 "Fast keyboard repeat (286/386)"
-    uint8_t screenRows;        // 10 "Number of rows (EGA,VGA only)"
-    uint8_t textColour;        // 11 "Text"
-    uint8_t blockColour;       // 12 "Block"
-    uint8_t borderColour;      // 13 "Border"
-    uint8_t statusColour;      // 14 "Status line"
-    uint8_t reserved;          // 15 kept as read
-    uint32_t binaryLineLength; // 16 "Binary file line length"
-    char keymapFile[kSettingText];   //   20 "Keymap file"
-    char macroFile[kSettingText];    //  280 "Macro file"
-    char helpFile[kSettingText];     //  540 "Help file"
-    char viewFiles[kSettingText];    //  800 "View Files"
-    char tabSettings[kSettingText];  // 1060 "Tabs"
-};
-static_assert(sizeof(Settings) == 1320, "the settings file is exactly 1,320 bytes");
-static_assert(offsetof(Settings, binaryLineLength) == 16 && offsetof(Settings, tabSettings) == 1060);
-
-extern Settings settings;         // live: what every part reads
-extern Settings workingSettings;  // edited by the configuration screen, written by saveSettings
-
-void setDefaultSettings();
 // 1 when the file was read (exactly 1,320 bytes; anything else is ignored whole), then both
 // copies hold its bytes; in every case it then applies the repeat rate and the row count.
 int loadSettings();

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 
 namespace {
 char lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }

@@ -1,12 +1,12 @@
 // Keyboard input over the platform's key queue.
 #include "console/keyboard.h"
 
-#include "config/settings.h"
+#include "core/codes.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/system.h"
-#include "console/layout.h"
 
 uint32_t shiftState = 0;
 
@@ -19,10 +19,10 @@ uint32_t heldEvents = 0;
 
 bool eventsHeld() { return eventHolds > 0 || (displayFlags & DispMsgLock); }
 
-void applyHeldEvents() {
+uint32_t takeHeldEvents() {
     uint32_t events = heldEvents;
     heldEvents = 0;
-    handleConsoleEvents(events);
+    return events;
 }
 }  // namespace
 
@@ -40,7 +40,7 @@ uint32_t lastKeyRead() { return lastRaw; }
 
 uint32_t readKey() {
     uint32_t raw = readKeyRaw();
-    uint32_t flags = raw & RawPasted;
+    uint32_t flags = raw & CodePasted;
     raw &= 0xFFFF;
     return ((raw & 0xFF) ? (raw & 0xFF) : raw) | flags;
 }
@@ -49,29 +49,31 @@ uint32_t peekKey() {
     return greyKeysAsKeypad(inputPeek());
 }
 
-bool waitForKey() {
+bool waitForKey(uint32_t* events) {
+    *events = 0;
     if (heldEvents && !eventsHeld()) {
-        applyHeldEvents();
+        *events = takeHeldEvents();
         return false;
     }
     if (inputWait()) return true;
-    uint32_t events = inputTakeEvents();
+    uint32_t came = inputTakeEvents();
     if (eventsHeld()) {
-        heldEvents |= events & EventResize;
+        heldEvents |= came & EventResize;
         // The grid still holds the prompt's picture: the terminal gets all of it again.
-        if (events) displayInvalidate();
+        if (came) displayInvalidate();
     } else {
-        handleConsoleEvents(events);
+        *events = came;
     }
     return false;
 }
 
-void holdConsoleEvents(bool hold) {
+uint32_t holdConsoleEvents(bool hold) {
     if (hold) {
         eventHolds++;
-        return;
+        return 0;
     }
-    if (eventHolds > 0 && --eventHolds == 0 && heldEvents) applyHeldEvents();
+    if (eventHolds > 0 && --eventHolds == 0) return takeHeldEvents();
+    return 0;
 }
 
 void beep() {

@@ -2,7 +2,7 @@
 // window's area away is a stand-in until window deletion lands).
 #include "console/layout.h"
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/memory.h"

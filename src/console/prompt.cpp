@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "core/codes.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "console/keyboard.h"
 #include "core/memory.h"
 #include "core/state.h"

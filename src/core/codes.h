@@ -6,7 +6,8 @@
 #pragma once
 #include <cstdint>
 
-// Set on codes that came from a bracketed paste (see platform/input.h): text, not keys.
+// Set on raw key values, key codes and command codes that came from a bracketed paste: text to
+// insert, never a key to look up or an answer to a question.
 constexpr uint32_t CodePasted = 0x10000;
 
 enum Key : uint32_t {

@@ -1,5 +1,8 @@
-// The dispatcher: runs every command code in one frame (re-anchoring, undo recording, routing
-// by group digit, out-of-memory report, cursor placement, the binary-mode value display).
+// The dispatcher's entry and the idle step. Commands of every layer run other commands through
+// dispatch (tab moves, the date, undo replays) and bring the screen up to date through
+// idleRefresh, but both are carried out by the top layer (app/), which registers them at
+// start-up: the frame (re-anchoring, undo phases, routing by group digit, the out-of-memory
+// report, the cursor, the binary value display) and the idle step.
 #pragma once
 #include <cstdint>
 
@@ -8,3 +11,11 @@
 // Carries out the command for window w: ResultDone (7), ResultNoMemory (5) or ResultQuit (6).
 // Re-entrant: commands dispatch other commands through it.
 int dispatch(Window* w, uint32_t code);
+// The work done while no key waits: a console resize, the deferred load of the current window,
+// the idle strip of trailing blanks, the status fields and the pending redraws.
+void idleRefresh();
+
+using DispatchFrame = int (*)(Window* w, uint32_t code);
+using IdleStep = void (*)();
+void setDispatchFrame(DispatchFrame frame);
+void setIdleStep(IdleStep step);

@@ -1,15 +1,14 @@
 // Editor state: the global records and the ring operations.
 #include "core/state.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
 
-#include "config/settings.h"
-#include "console/screen.h"
 #include "core/memory.h"
-#include "text/linestore.h"
-#include "console/layout.h"
+#include "core/settings.h"
 
 Window* currentWindow = nullptr;
 Window* shellWindow = nullptr;
@@ -17,6 +16,7 @@ Window* returnWindow = nullptr;
 int32_t nextFileId = 2;
 uint32_t displayFlags = 0;
 uint32_t (*nextCommand)() = nullptr;
+uint32_t (*keyboardCommand)() = nullptr;
 char homeDir[kNameMax] = "";
 
 uint32_t lastCol = 79, lastRow = 24, screenCols = 80, textRows = 24;
@@ -156,35 +156,17 @@ Window* findOtherWindowOnFile(Window* w) {
     return found;
 }
 
-// The line number of q's cursor line after w's command inserted (d > 0) or removed (d < 0)
-// lines. Lines moved only near w's cursor: a sibling well below it shifts by d, one above it
-// stays; one close to the change is found by walking a few lines from w's cursor, so its lineNo
-// names its curLine again whether or not the change lay inside its view.
-static uint32_t siblingLineNo(const Window* w, const Window* q, int32_t d) {
-    uint32_t reach = uint32_t(d < 0 ? -d : d) + 2;
-    uint32_t a = w->lineNo;
-    uint32_t gap = q->lineNo > a ? q->lineNo - a : a - q->lineNo;
-    if (gap <= reach) {
-        const LineNode* fwd = w->curLine;
-        const LineNode* back = w->curLine;
-        for (uint32_t k = 1; k <= 2 * reach; k++) {
-            fwd = fwd ? fwd->next : nullptr;
-            back = back ? back->prev : nullptr;
-            if (fwd && fwd == q->curLine) return a + k;
-            if (back && back == q->curLine) return a - k;
-        }
-    }
-    return a < q->lineNo ? uint32_t(int64_t(q->lineNo) + d) : q->lineNo;
-}
-
-void syncSiblingWindows(Window* w, int32_t d) {
+void syncSiblingWindows(Window* w) {
     if (!w || (w->flags & WinShell)) return;
     forEachFileWindow(w, [&](Window* q) {
         if (q == w || q->fileId != w->fileId) return;
-        if (q->lineNo == w->lineNo) q->curLine = w->curLine;
         q->firstLine = w->firstLine;
         q->lastLine = w->lastLine;
         q->lineCount = w->lineCount;
+        if (!q->curLine) {   // a window that never had lines starts on the first
+            q->curLine = w->firstLine;
+            q->lineNo = 1;
+        }
         q->changeState = w->changeState;
         q->lineEnd = w->lineEnd;
         q->flags |= WinRedraw;
@@ -192,32 +174,7 @@ void syncSiblingWindows(Window* w, int32_t d) {
         q->undoRecords = w->undoRecords;
         q->undoCapacity = w->undoCapacity;
         q->undoCount = w->undoCount;
-        if (d != 0) q->lineNo = q->curLine == w->curLine ? w->lineNo : siblingLineNo(w, q, d);
-        // Lines gone above q's cursor inside its view: no row above line 1 may be shown.
-        if (q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
     });
-}
-
-void activateWindow(Window* a, Window* b) {
-    currentWindow = b;
-    getCursor(&a->cursorX, &a->cursorY);
-    if (a->flags & WinShell) hideShellScreen(shellScreen, saveBytes);
-    if (b->flags & WinShell) {
-        showShellScreen(shellScreen, saveBytes);
-    } else {
-        drawSeparators();
-        redrawScreen();
-    }
-    displayFlags |= DispStatusDirty;
-    setCursor(b->cursorX, b->cursorY);
-}
-
-void freeLineList(LineNode* first) {
-    while (first) {
-        LineNode* next = first->next;
-        freeLine(first);
-        first = next;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -237,6 +194,7 @@ std::string checkWindow(const Window* w) {
     if (w->column < 1 || w->lineNo < 1) return describe(w, "column or lineNo is 0");
     if (w->width != w->right - w->left + 1) return describe(w, "width != right - left + 1");
     if (w->height != w->bottom - w->top + 1) return describe(w, "height != bottom - top + 1");
+    if (w->left > w->right || w->top > w->bottom) return describe(w, "no area");
     if (w->right > lastCol || w->bottom >= lastRow) return describe(w, "outside the editing area");
     if (w->cursorX < w->left || w->cursorX > w->right || w->cursorY < w->top ||
         w->cursorY > w->bottom)
@@ -246,27 +204,69 @@ std::string checkWindow(const Window* w) {
     if (w->cursorY - w->top > w->lineNo - 1) return describe(w, "a row above line 1 is shown");
     if (w->cursorX - w->left > w->textIndex) return describe(w, "a column before 1 is shown");
     if (!w->firstLine || !w->lastLine || !w->curLine) return describe(w, "missing line pointers");
-    if (w->firstLine->prev) return describe(w, "firstLine has a predecessor");
-    if (w->lastLine->next) return describe(w, "lastLine has a successor");
-    uint32_t count = 0;
-    const LineNode* last = nullptr;
-    bool curFound = false;
-    for (const LineNode* p = w->firstLine; p; p = p->next) {
-        count++;
-        if (p->next && p->next->prev != p) return describe(w, "broken prev link");
-        if (p->length > p->capacity) return describe(w, "line longer than its capacity");
-        if (count == w->lineNo) curFound = (p == w->curLine);
-        last = p;
-        if (count > 0x7FFFFFFF) return describe(w, "line list does not end");
+    return "";
+}
+
+// The windows of one screen tile the editing area: no cell in two windows, no two windows
+// touching, and every cell outside them a separator cell, one wide: free cells never form a
+// 2 x 2 square, and a free cell on the area's edge runs across it between two windows.
+std::string checkTiling(Window* screen) {
+    const uint32_t cols = screenCols, rows = textRows;
+    if (cols == 0 || rows == 0) return "";
+    std::vector<uint32_t> owner(size_t(cols) * rows, 0);   // 0 free, else 1 + index in screen
+    auto at = [&](uint32_t x, uint32_t y) -> uint32_t& { return owner[size_t(y) * cols + x]; };
+    Window* q = screen;
+    for (uint32_t i = 0, n = screen->windowCount; i < n; i++, q = q->nextInScreen) {
+        for (uint32_t y = q->top; y <= q->bottom; y++)
+            for (uint32_t x = q->left; x <= q->right; x++) {
+                if (at(x, y)) return describe(q, "overlaps another window of its screen");
+                at(x, y) = i + 1;
+            }
     }
-    if (last != w->lastLine) return describe(w, "lastLine is not the list's last node");
-    if (count != w->lineCount) return describe(w, "lineCount differs from the list's length");
-    if (!curFound) return describe(w, "curLine is not the lineNo-th line");
+    auto covered = [&](int64_t x, int64_t y) {
+        return x >= 0 && y >= 0 && x < int64_t(cols) && y < int64_t(rows) && at(uint32_t(x), uint32_t(y));
+    };
+    for (uint32_t y = 0; y < rows; y++) {
+        for (uint32_t x = 0; x < cols; x++) {
+            uint32_t o = at(x, y);
+            if (o) {
+                if ((x + 1 < cols && at(x + 1, y) && at(x + 1, y) != o) ||
+                    (y + 1 < rows && at(x, y + 1) && at(x, y + 1) != o))
+                    return describe(screen, "two windows of its screen touch: no separator between them");
+                continue;
+            }
+            if (x + 1 < cols && y + 1 < rows && !at(x + 1, y) && !at(x, y + 1) && !at(x + 1, y + 1))
+                return describe(screen, "a gap wider than a separator in its screen");
+            bool acrossRow = covered(x, int64_t(y) - 1) && covered(x, int64_t(y) + 1);
+            bool acrossColumn = covered(int64_t(x) - 1, y) && covered(int64_t(x) + 1, y);
+            if (((x == 0 || x + 1 == cols) && !acrossRow) || ((y == 0 || y + 1 == rows) && !acrossColumn))
+                return describe(screen, "a gap at the edge of the editing area in its screen");
+        }
+    }
     return "";
 }
 }  // namespace
 
-std::string checkInvariants() {
+std::vector<Window*> allFileWindows() {
+    std::vector<Window*> all;
+    Window* start = currentWindow;
+    if (start && (start->flags & WinShell)) start = returnWindow;
+    if (!start || start == shellWindow) return all;
+    std::set<Window*> seen;
+    Window* screen = start;
+    for (int s = 0; s < 2000; s++) {
+        Window* q = screen;
+        for (uint32_t i = 0, n = screen->windowCount; i < n; i++) {
+            if (seen.insert(q).second) all.push_back(q);
+            q = q->nextInScreen;
+        }
+        screen = screen->nextScreen;
+        if (seen.count(screen)) break;
+    }
+    return all;
+}
+
+std::string checkWindowInvariants() {
     if (shellWindow) {
         Window* s = shellWindow;
         if (!(s->flags & WinShell)) return "shell window lacks WinShell";
@@ -280,6 +280,7 @@ std::string checkInvariants() {
     if (!start) return "";
     // Screens, from the current one round the ring.
     std::vector<Window*> all;
+    std::vector<Window*> screens;
     Window* screen = start;
     for (int s = 0;; s++) {
         if (s > 2000) return "screen ring does not close";
@@ -301,6 +302,7 @@ std::string checkInvariants() {
         if (q != screen) return describe(screen, "window ring longer than windowCount");
         if (!inSameScreen(screen->nextScreen->prevScreen, screen))
             return describe(screen, "next screen does not link back");
+        screens.push_back(screen);
         screen = screen->nextScreen;
         if (inSameScreen(screen, start)) break;
     }
@@ -317,36 +319,46 @@ std::string checkInvariants() {
                 return describe(q, "file-level fields differ from a sibling's");
         }
     }
+    for (Window* s : screens) {
+        std::string e = checkTiling(s);
+        if (!e.empty()) return e;
+    }
     return "";
 }
 
-void resetEditorState() {
-    std::vector<Window*> all;
-    Window* start = currentWindow;
-    if (start && (start->flags & WinShell)) start = returnWindow;
-    if (start && start != shellWindow) {
-        std::set<Window*> seen;
-        Window* screen = start;
-        for (int s = 0; s < 2000; s++) {
-            Window* q = screen;
-            for (uint32_t i = 0, n = screen->windowCount; i < n; i++) {
-                if (seen.insert(q).second) all.push_back(q);
-                q = q->nextInScreen;
-            }
-            screen = screen->nextScreen;
-            if (seen.count(screen)) break;
-        }
+// ---------------------------------------------------------------------------------------------
+// Checked build and display scopes
+
+namespace {
+void (*checkFailureHook)(const char*) = nullptr;
+}  // namespace
+
+void setCheckFailureHook(void (*hook)(const char* what)) { checkFailureHook = hook; }
+
+void checkFailed(const char* what) {
+    if (checkFailureHook) {
+        checkFailureHook(what);
+        return;
     }
-    std::set<LineNode*> lists;
-    for (Window* w : all)
-        if (w->firstLine) lists.insert(w->firstLine);
-    for (LineNode* first : lists) freeLineList(first);
+    std::fprintf(stderr, "vorla: broken invariant: %s\n", what);
+    std::abort();
+}
+
+DisplayScope::DisplayScope(uint32_t set, uint32_t clear)
+    : touched_(set | clear), saved_(displayFlags & (set | clear)) {
+    displayFlags = (displayFlags & ~clear) | set;
+}
+
+DisplayScope::~DisplayScope() { displayFlags = (displayFlags & ~touched_) | saved_; }
+
+void resetEditorState() {
+    std::vector<Window*> all = allFileWindows();
     for (Window* w : all) freeWindow(w);
     if (shellWindow) freeWindow(shellWindow);
     currentWindow = shellWindow = returnWindow = nullptr;
     nextFileId = 2;
     displayFlags = 0;
-    nextCommand = nullptr;
+    nextCommand = keyboardCommand = nullptr;
     homeDir[0] = 0;
     memFree(shellScreen);
     shellScreen = nullptr;

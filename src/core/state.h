@@ -8,21 +8,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr uint32_t kNameMax = 4096;   // bytes of every file name buffer (PATH_MAX)
 
-// One line of text: header and text in one block. Packed to 4-byte alignment so a loaded line
-// costs 28 header bytes; never take the address of a field.
-struct __attribute__((packed, aligned(4))) LineNode {
-    LineNode* next;        // following line, null on the last
-    LineNode* prev;        // preceding line, null on the first
-    uint32_t capacity;     // text bytes the block holds
-    uint32_t length;       // text bytes in use, <= capacity
-    uint32_t markBits;     // 0 in every new or copied node
-    char* text() { return reinterpret_cast<char*>(this) + sizeof(LineNode); }
-    const char* text() const { return reinterpret_cast<const char*>(this) + sizeof(LineNode); }
-};
-static_assert(sizeof(LineNode) == 28);
+struct LineNode;   // one line of text (text/linestore.h): the records here only point at lines
 
 struct SavedPlace {
     uint32_t column, lineNo, cursorX, cursorY, textIndex;   // set when lineNo != 0
@@ -89,6 +79,9 @@ extern Window* returnWindow;    // where leaving the shell screen goes
 extern int32_t nextFileId;      // 2 at start-up; never reused
 extern uint32_t displayFlags;   // DisplayFlag bits
 extern uint32_t (*nextCommand)();  // the bound-key reader, or the macro player
+// The bound-key reader (keys/ registers it): while nextCommand is it, commands come from the
+// keyboard, and a held key's move may be dropped.
+extern uint32_t (*keyboardCommand)();
 extern char homeDir[kNameMax];  // directory of settings, key maps and macros
 
 // --- console geometry (computeGeometry) ---
@@ -114,13 +107,10 @@ void reanchorScreens(Window* w);               // w becomes its screen's represe
 void redrawScreen();                           // WinRedraw on every window of the current screen
 uint32_t countFileWindows(int32_t fileId);
 Window* findOtherWindowOnFile(Window* w);
-// Copies w's file-level fields to every other window on its file and marks them for redraw.
-// lineDelta: lines the command inserted (> 0) or removed (< 0). A sibling on w's line number takes
-// w's curLine; the others keep their curLine and get its line number. A command that removes a
-// sibling's curLine moves that sibling off it first (or leaves it on w's line number).
-void syncSiblingWindows(Window* w, int32_t lineDelta);
-void activateWindow(Window* a, Window* b);     // b becomes current
-void freeLineList(LineNode* first);
+// Copies w's file-level fields that are not the lines (change state, line end, undo history,
+// a finished deferred load) to every other window on its file and marks them for redraw. The
+// text-edit API (text/textedit.h) keeps the lines, line counts and cursors of all of them.
+void syncSiblingWindows(Window* w);
 void freeWindow(Window* w);                    // releases the record (not its lines)
 
 bool inSameScreen(const Window* a, const Window* b);
@@ -130,12 +120,40 @@ bool inSameScreen(const Window* a, const Window* b);
 // screens. f must not unlink windows.
 template <class F> void forEachFileWindow(Window* from, F f);
 
-// First broken invariant of the whole state, or an empty string when all hold: both rings,
-// window counts, curLine is the lineNo-th line, lineCount is the list's length, file-level fields
-// equal among siblings, the current window's cursor inside it.
-std::string checkInvariants();
+// First broken invariant of the records, or an empty string when all hold: both rings, window
+// counts, every window inside the editing area with its cursor inside it, the windows of each
+// screen tiling the editing area (no overlap, no gap, one separator column or row between
+// neighbours), file-level fields equal among siblings. The line lists are checked on top of this
+// by checkInvariants (text/invariants.h).
+std::string checkWindowInvariants();
+// Every file window once, screens from the current one (or the return window) round the ring;
+// safe on rings a test left broken. For resets, not for commands.
+std::vector<Window*> allFileWindows();
 
-void resetEditorState();   // frees every window and line; globals as before start-up
+// The checked build (make check: VORLA_CHECKED): a broken invariant or a misuse of shared state
+// found while the editor runs is reported here. The test fixture installs a hook that fails the
+// test; without one the program says what broke on stderr and aborts. Other builds never report.
+#ifdef VORLA_CHECKED
+constexpr bool kCheckedBuild = true;
+#else
+constexpr bool kCheckedBuild = false;
+#endif
+void setCheckFailureHook(void (*hook)(const char* what));
+void checkFailed(const char* what);
+
+// Display flags a routine sets or clears for as long as it runs: when the scope ends, the bits it
+// named are back as its caller had them, so a nested prompt leaves its caller's lock on.
+struct DisplayScope {
+    explicit DisplayScope(uint32_t set, uint32_t clear = 0);
+    ~DisplayScope();
+    DisplayScope(const DisplayScope&) = delete;
+    DisplayScope& operator=(const DisplayScope&) = delete;
+
+private:
+    uint32_t touched_, saved_;
+};
+
+void resetEditorState();   // frees every window record (their lines first: freeAllFileLines)
 
 // --- template body ---
 template <class F> void forEachFileWindow(Window* from, F f) {

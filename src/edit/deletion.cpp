@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "core/codes.h"

@@ -1,4 +1,5 @@
-// Undo: the recorder the dispatcher calls around every command, and UNDO.
+// Undo: the recorder the dispatcher calls around every command, and UNDO. The history's storage
+// is text/history.h.
 #pragma once
 #include <cstdint>
 
@@ -6,5 +7,4 @@
 
 int recordUndo(Window* w, uint32_t code, int phase);   // 7, or 5 when out of memory
 int undoCommand(Window* w);
-void discardUndo(Window* w);                           // after a save
 void resetUndo();

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/prompt.h"
 #include "core/memory.h"

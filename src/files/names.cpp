@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/codes.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/settings.h"
+#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "edit/undo.h"
+#include "text/history.h"
 #include "platform/fileio.h"
 #include "files/names.h"
 #include "files/picker.h"

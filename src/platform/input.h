@@ -2,9 +2,7 @@
 #pragma once
 #include <cstdint>
 
-// Set on a raw value (and on the key and command codes made from it) when the key came from a
-// bracketed paste: it is text to insert, never a key to look up or an answer to a question.
-constexpr uint32_t RawPasted = 0x10000;
+#include "core/codes.h"   // CodePasted marks a raw value that came from a bracketed paste
 
 uint32_t inputPeek();   // raw value of the next waiting key, 0 when none; never blocks
 uint32_t inputRead();   // next raw value; blocks until there is one

@@ -217,11 +217,11 @@ void pastedByte(KeyDecoder& d, unsigned char c) {
     d.pastedCr = false;
     if (c == '\r') {
         d.pastedCr = true;
-        push(d, KeyEnter | RawPasted);
+        push(d, KeyEnter | CodePasted);
     } else if (c == '\n') {
-        if (!cr) push(d, KeyEnter | RawPasted);
+        if (!cr) push(d, KeyEnter | CodePasted);
     } else if (c != 0) {
-        push(d, c | RawPasted);
+        push(d, c | CodePasted);
     }
 }
 
@@ -233,7 +233,7 @@ void flushPendingAsPasted(KeyDecoder& d) {
         unsigned char c = static_cast<unsigned char>(held[i]);
         if (c == 0x1B) {
             d.pastedCr = false;
-            push(d, 0x1B | RawPasted);
+            push(d, 0x1B | CodePasted);
         } else {
             pastedByte(d, c);
         }
@@ -324,7 +324,7 @@ void sequenceFeed(KeyDecoder& d, unsigned char c) {
         return;
     }
     s += char(c);
-    if (s.size() > kMaxSequence) {
+    if (s.size() > kMaxEscapeBytes) {
         s.clear();
         d.skipping = true;
     }

@@ -3,7 +3,7 @@
 // A pure decoder: feed it bytes as they arrive, take the keys it completes. ESC followed by
 // nothing within the escape timeout is Esc; the caller tells it when that time has passed.
 // Sequences of xterm and its kin (CSI, SS3, the Linux console's ESC [ [ x), ESC + key as Alt,
-// and bracketed paste, whose bytes come out with RawPasted set. An unknown or malformed
+// and bracketed paste, whose bytes come out with CodePasted set. An unknown or malformed
 // sequence is dropped whole: none of its bytes come out as typed characters.
 #pragma once
 #include <cstdint>
@@ -20,8 +20,8 @@ struct KeyDecoder {
     uint8_t erase = 0x7F;           // the terminal's VERASE byte: Backspace
 };
 
-// The longest sequence kept; a longer one is dropped up to its final byte.
-constexpr size_t kMaxSequence = 32;
+// Bytes of the longest escape sequence kept; a longer one is dropped up to its final byte.
+constexpr size_t kMaxEscapeBytes = 32;
 
 void decoderFeed(KeyDecoder& d, std::string_view bytes);
 bool decoderWaitsForEsc(const KeyDecoder& d);  // a lone ESC (or ESC-prefixed start) is pending

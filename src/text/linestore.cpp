@@ -8,6 +8,7 @@
 #include "text/linestore.h"
 
 #include <cstring>
+#include <set>
 
 #include "core/memory.h"
 
@@ -179,24 +180,20 @@ void reseatLineEnds(Window* w) {
     if (w->lineNo == w->lineCount) w->lastLine = w->curLine;
 }
 
-int insertLineAbove(Window* w, LineNode* node) {
-    w->changeState = 1;
-    LineNode* old = w->curLine;
-    linkBefore(old, node);
-    if (w->lineCount == 1 || w->lineNo == 1) w->firstLine = node;
-    if (w->lineCount == 1) w->lastLine = old;
-    w->lineNo++;
-    w->lineCount++;
-    // On the bottom row the cursor stays put and its line moves up: the view scrolls.
-    if (w->cursorY < w->bottom) w->cursorY++;
-    w->flags |= WinRedraw;
-    // A sibling on the line below now has the number w's line took: renumber it first, or the
-    // sync would put it on w's line.
-    forEachFileWindow(w, [&](Window* q) {
-        if (q != w && q->fileId == w->fileId && q->lineNo == w->lineNo) q->lineNo++;
-    });
-    syncSiblingWindows(w, +1);
-    return 1;
+void freeLineList(LineNode* first) {
+    while (first) {
+        LineNode* next = first->next;
+        freeLine(first);
+        first = next;
+    }
+}
+
+void freeAllFileLines() {
+    std::set<LineNode*> lists;
+    for (Window* w : allFileWindows())
+        if (w->firstLine) lists.insert(w->firstLine);
+    for (LineNode* first : lists) freeLineList(first);
+    for (Window* w : allFileWindows()) w->firstLine = w->lastLine = w->curLine = nullptr;
 }
 
 // --- the load arena -----------------------------------------------------------------------------

@@ -7,6 +7,24 @@
 
 #include "core/state.h"
 
+// One line of text: header and text in one block. Packed to 4-byte alignment so a loaded line
+// costs 28 header bytes; never take the address of a field.
+struct __attribute__((packed, aligned(4))) LineNode {
+    LineNode* next;        // following line, null on the last
+    LineNode* prev;        // preceding line, null on the first
+    uint32_t capacity;     // text bytes the block holds
+    uint32_t length;       // text bytes in use, <= capacity
+    uint32_t markBits;     // 0 in every new or copied node
+    char* text() { return reinterpret_cast<char*>(this) + sizeof(LineNode); }
+    const char* text() const { return reinterpret_cast<const char*>(this) + sizeof(LineNode); }
+};
+static_assert(sizeof(LineNode) == 28);
+
+// Screen columns and byte offsets of a line's text: the one place that maps them. Today a byte
+// is a column; a display of multi-byte text changes these and nothing else.
+inline uint32_t lineColumns(const LineNode* line) { return line->length; }
+inline uint32_t offsetOfColumn(const LineNode*, uint32_t column0) { return column0; }
+
 LineNode* allocLine(uint32_t capacity);            // next/prev null, length 0, markBits 0
 // Re-allocates to the new capacity keeping links, length, markBits and text; repoints the
 // neighbours when the node moved. Null when out of memory (the old node intact and linked).
@@ -19,7 +37,10 @@ void linkBefore(LineNode* anchor, LineNode* node);
 void unlinkLine(LineNode* node);                   // joins the neighbours; node's links stay
 
 void reseatLineEnds(Window* w);                    // after curLine moved in memory
-int insertLineAbove(Window* w, LineNode* node);    // links before curLine, updates w; returns 1
+void freeLineList(LineNode* first);                // frees every node from first on
+// Frees the lines of every file window (each shared list once) and leaves them without lines:
+// a fresh editor for the tests, before the window records go (resetEditorState).
+void freeAllFileLines();
 
 // Bulk allocation for loading: lines made here are released by freeLine like any other.
 // loadArenaBegin/End bracket one file load so its lines are laid out densely in large blocks

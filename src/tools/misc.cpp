@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "config/configscreen.h"
-#include "config/settings.h"
+#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"

@@ -278,14 +278,14 @@ TEST_F(Bindings, PastedKeysBypassTheKeyMap) {
     for (auto& c : cases) {
         displayFlags &= ~DispStatusDirty;
         putString(0, 24, "untouched", 0x07);
-        EXPECT_EQ(read({c.raw | RawPasted}), c.command) << std::hex << c.raw;
+        EXPECT_EQ(read({c.raw | CodePasted}), c.command) << std::hex << c.raw;
         EXPECT_EQ(row(24).substr(0, 9), "untouched");   // no prefix prompt
         EXPECT_FALSE(quoteNext);
     }
     // After a typed Ctl-Q a pasted key comes back as it was pasted.
-    EXPECT_EQ(read({ctlKey('Q'), 'z' | RawPasted}), 'z' | CodePasted);
+    EXPECT_EQ(read({ctlKey('Q'), 'z' | CodePasted}), 'z' | CodePasted);
     // Pasted text never completes a typed prefix.
-    EXPECT_EQ(read({ctlKey('K'), 'b' | RawPasted}), uint32_t(KeyNotBound));
+    EXPECT_EQ(read({ctlKey('K'), 'b' | CodePasted}), uint32_t(KeyNotBound));
 }
 
 TEST_F(Bindings, ThreeKeySequenceUnderAnExistingPrefix) {

@@ -224,7 +224,7 @@ TEST(KeyDecoder, EraseByteIsBackspaceAndTheOtherCtlBS) {
 }
 
 TEST(KeyDecoder, BracketedPasteIsPastedText) {
-    constexpr uint32_t P = RawPasted;
+    constexpr uint32_t P = CodePasted;
     EXPECT_EQ(decode("\x1b[200~a\r\nb\rc\nd\r\r\n\x1b[201~x"),
               (std::vector<uint32_t>{'a' | P, KeyEnter | P, 'b' | P, KeyEnter | P, 'c' | P,
                                      KeyEnter | P, 'd' | P, KeyEnter | P, KeyEnter | P, 'x'}));

@@ -98,12 +98,12 @@ TEST_F(Scenario, KeyCodesFromRawValues) {
     headlessQueueKey(0x4800);   // keypad Up
     headlessQueueKey(0x2E03);   // Ctrl-C arrives as a key
     headlessQueueKey(0xE0);     // a typed 0xE0 byte (a UTF-8 lead byte) stays text
-    headlessQueueKey(0xE0 | RawPasted);
+    headlessQueueKey(0xE0 | CodePasted);
     EXPECT_EQ(readKey(), 0x4800u);
     EXPECT_EQ(readKey(), 0x4800u);
     EXPECT_EQ(readKey(), 0x03u);
     EXPECT_EQ(readKey(), 0xE0u);
-    EXPECT_EQ(readKey(), 0xE0u | RawPasted);
+    EXPECT_EQ(readKey(), 0xE0u | CodePasted);
     EXPECT_EQ(peekKey(), 0u);   // script keys are not typeahead
     EXPECT_EQ(shiftState, 0u);
 }

@@ -1,0 +1,9 @@
+// The whole state's invariants: the records' (checkWindowInvariants, core/state.h) and every
+// window's line list.
+#pragma once
+#include <string>
+
+// First broken invariant, or an empty string when all hold: besides the records', each loaded
+// window's list is linked both ways from firstLine to lastLine, no line is longer than its
+// capacity, lineCount is the list's length and curLine is its lineNo-th line.
+std::string checkInvariants();

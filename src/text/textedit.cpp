@@ -1,0 +1,267 @@
+// The text-edit API.
+#include "text/textedit.h"
+
+#include <cstring>
+
+namespace {
+TextHook beforeHook = nullptr;
+TextHook afterHook = nullptr;
+
+// Calls f for every window on w's file, w included.
+template <class F> void eachWindowOnFile(Window* w, F f) {
+    forEachFileWindow(w, [&](Window* q) {
+        if (q->fileId == w->fileId) f(q);
+    });
+}
+
+// A line re-allocated to a new capacity: every window holding the old node holds the new one.
+// Null when out of memory (nothing changed).
+LineNode* grow(Window* w, LineNode* line, uint64_t capacity) {
+    if (capacity > UINT32_MAX) return nullptr;
+    LineNode* moved = resizeLine(line, uint32_t(capacity));
+    if (!moved || moved == line) return moved;
+    eachWindowOnFile(w, [&](Window* q) {
+        if (q->curLine == line) q->curLine = moved;
+        if (q->firstLine == line) q->firstLine = moved;
+        if (q->lastLine == line) q->lastLine = moved;
+    });
+    return moved;
+}
+
+// A window whose line number went down must not show rows above line 1.
+void keepLineOneOnTop(Window* q) {
+    if (q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
+}
+
+// After a change: the file-level fields from w to the other windows, the change state, the
+// redraw flags, and what `renumber` does to each window's cursor line (w's too).
+template <class F> void settle(Window* w, bool marksChanged, F renumber) {
+    if (marksChanged) w->changeState = 1;
+    eachWindowOnFile(w, [&](Window* q) {
+        renumber(q);
+        if (q == w) return;
+        q->firstLine = w->firstLine;
+        q->lastLine = w->lastLine;
+        q->lineCount = w->lineCount;
+        q->changeState = w->changeState;
+        q->flags |= WinRedraw;
+    });
+}
+
+void noRenumbering(Window*) {}
+
+TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo) {
+    TextEdit e{};
+    e.kind = kind;
+    e.w = w;
+    e.line = line;
+    e.lineNo = lineNo;
+    e.marksChanged = true;
+    return e;
+}
+
+void before(const TextEdit& e) {
+    if (beforeHook) beforeHook(e);
+}
+
+void after(const TextEdit& e) {
+    if (afterHook) afterHook(e);
+}
+}  // namespace
+
+void setTextHooks(TextHook b, TextHook a) {
+    beforeHook = b;
+    afterHook = a;
+}
+
+bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
+                 const char* bytes, uint32_t n, uint32_t grownCapacity) {
+    uint32_t length = line->length;
+    uint32_t start = offset < length ? offset : length;
+    uint32_t gap = offset - start;   // blanks before the new bytes, past the end
+    uint32_t cut = count < length - start ? count : length - start;
+    uint64_t newLength = uint64_t(length) - cut + gap + n;
+    if (newLength > UINT32_MAX) return false;
+    if (newLength > line->capacity) {
+        uint64_t capacity = grownCapacity > newLength ? grownCapacity : newLength;
+        line = grow(w, line, capacity);
+        if (!line) return false;
+    }
+    TextEdit e = describe(count ? TextEditKind::ReplaceBytes : TextEditKind::InsertBytes, w, line, lineNo);
+    e.offset = offset;
+    e.count = cut;
+    e.bytes = bytes;
+    e.byteCount = n;
+    before(e);
+    char* text = line->text();
+    uint32_t tail = length - start - cut;
+    std::memmove(text + start + gap + n, text + start + cut, tail);
+    std::memset(text + start, ' ', gap);
+    std::memcpy(text + offset, bytes, n);
+    line->length = uint32_t(newLength);
+    settle(w, true, noRenumbering);
+    after(e);
+    return true;
+}
+
+bool textInsert(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, const char* bytes,
+                uint32_t n, uint32_t grownCapacity) {
+    return textReplace(w, line, lineNo, offset, 0, bytes, n, grownCapacity);
+}
+
+namespace {
+void cut(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count, bool marks) {
+    uint32_t length = line->length;
+    if (offset >= length || count == 0) return;
+    if (count > length - offset) count = length - offset;
+    TextEdit e = describe(TextEditKind::DeleteBytes, w, line, lineNo);
+    e.offset = offset;
+    e.count = count;
+    e.marksChanged = marks;
+    before(e);
+    char* text = line->text();
+    std::memmove(text + offset, text + offset + count, length - offset - count);
+    line->length = length - count;
+    settle(w, marks, noRenumbering);
+    after(e);
+}
+}  // namespace
+
+void textDelete(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count) {
+    cut(w, line, lineNo, offset, count, true);
+}
+
+void textStripBlanks(Window* w, LineNode* line, uint32_t lineNo) {
+    uint32_t n = line->length;
+    while (n > 0 && line->text()[n - 1] == ' ') n--;
+    cut(w, line, lineNo, n, line->length - n, false);
+}
+
+bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t indent) {
+    uint32_t length = line->length;
+    uint32_t moved = length >= offset ? length - offset : 0;
+    uint64_t capacity = uint64_t(indent) + moved + 10;
+    if (capacity > UINT32_MAX) return false;
+    // One allocation of the final size: the text and the indentation fit, with 10 to spare.
+    LineNode* fresh = allocLine(uint32_t(capacity));
+    if (!fresh) return false;
+    TextEdit e = describe(TextEditKind::SplitLine, w, line, lineNo);
+    e.offset = offset;
+    e.count = indent;
+    before(e);
+    if (length >= offset) {
+        std::memset(fresh->text(), ' ', indent);
+        std::memcpy(fresh->text() + indent, line->text() + offset, moved);
+        fresh->length = indent + moved;
+        line->length = offset;
+    }
+    linkAfter(line, fresh);
+    if (w->lastLine == line) w->lastLine = fresh;
+    w->lineCount++;
+    settle(w, true, [&](Window* q) {
+        if (q->lineNo > lineNo) q->lineNo++;
+    });
+    after(e);
+    return true;
+}
+
+bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
+    LineNode* lower = line->next;
+    if (!lower) return true;
+    uint32_t length = lower->length, upperLength = line->length;
+    // The upper line grows only when the lower line's text does not fit behind its own.
+    if (length > line->capacity - upperLength) {
+        line = grow(w, line, uint64_t(line->capacity) + length);
+        if (!line) return false;
+    }
+    TextEdit e = describe(TextEditKind::JoinLines, w, line, lineNo);
+    e.offset = upperLength;
+    e.count = 1;
+    before(e);
+    std::memcpy(line->text() + upperLength, lower->text(), length);
+    line->length = upperLength + length;
+    if (w->lastLine == lower) w->lastLine = line;
+    unlinkLine(lower);
+    w->lineCount--;
+    settle(w, true, [&](Window* q) {
+        if (q->curLine == lower) {
+            q->curLine = line;
+            q->lineNo = lineNo;
+            if (q->cursorY > q->top) q->cursorY--;
+        } else if (q->lineNo > lineNo + 1) {
+            q->lineNo--;
+            keepLineOneOnTop(q);
+        }
+    });
+    freeLine(lower);
+    after(e);
+    return true;
+}
+
+void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* first, LineNode* last,
+                     uint32_t n) {
+    TextEdit e = describe(TextEditKind::InsertLines, w, first, lineNo);
+    e.count = n;
+    before(e);
+    if (before_) {
+        first->prev = before_->prev;
+        if (before_->prev) before_->prev->next = first;
+        last->next = before_;
+        before_->prev = last;
+        if (w->firstLine == before_) w->firstLine = first;
+    } else {
+        first->prev = w->lastLine;
+        w->lastLine->next = first;
+        last->next = nullptr;
+        w->lastLine = last;
+    }
+    w->lineCount += n;
+    settle(w, true, [&](Window* q) {
+        if (q->lineNo >= lineNo && before_) q->lineNo += n;
+    });
+    after(e);
+}
+
+void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
+    if (n == 0 || n >= w->lineCount) return;
+    LineNode* last = first;
+    for (uint32_t i = 1; i < n; i++) last = last->next;
+    LineNode* above = first->prev;
+    LineNode* below = last->next;
+    TextEdit e = describe(TextEditKind::RemoveLines, w, first, lineNo);
+    e.count = n;
+    before(e);
+    if (above) above->next = below;
+    if (below) below->prev = above;
+    if (w->firstLine == first) w->firstLine = below;
+    if (w->lastLine == last) w->lastLine = above;
+    w->lineCount -= n;
+    last->next = nullptr;
+    first->prev = nullptr;
+    settle(w, true, [&](Window* q) {
+        if (q->lineNo >= lineNo + n) {
+            q->lineNo -= n;
+        } else if (q->lineNo >= lineNo) {
+            // Its line went: the line after the run takes its place, or at the end the one before.
+            q->curLine = below ? below : above;
+            q->lineNo = below ? lineNo : lineNo - 1;
+        } else {
+            return;
+        }
+        keepLineOneOnTop(q);
+    });
+    freeLineList(first);
+    e.line = below ? below : above;
+    after(e);
+}
+
+void insertLineAbove(Window* w, LineNode* node) {
+    textInsertLines(w, w->curLine, w->lineNo, node, node, 1);
+    // On the bottom row the cursor stays put and its line moves up: the view scrolls.
+    if (w->cursorY < w->bottom) w->cursorY++;
+    w->flags |= WinRedraw;
+}
+
+void resetTextEdit() {
+    beforeHook = afterHook = nullptr;
+}

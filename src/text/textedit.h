@@ -1,0 +1,67 @@
+// The text-edit API: every change to the text of a file goes through these primitives.
+//
+// A primitive changes the file that window w shows; its lines are given by node and 1-based
+// number, which must belong together. It keeps every window on the file right: firstLine,
+// lastLine, lineCount and changeState (1: changed) in all of them; curLine and lineNo of each,
+// which stays on its own text line, renumbered from the change's line number (a window on a line
+// that goes moves as the primitive says); WinRedraw on every window but w, whose drawing is its
+// command's business. A line that must grow is re-allocated to the capacity the caller names (the
+// growth policy belongs to the commands); when that fails the primitive returns false and nothing
+// has changed.
+#pragma once
+#include <cstdint>
+
+#include "core/state.h"
+#include "text/linestore.h"
+
+enum class TextEditKind : uint8_t {
+    InsertBytes, ReplaceBytes, DeleteBytes, SplitLine, JoinLines, InsertLines, RemoveLines,
+};
+
+// What a primitive is about to change (before hook) or has changed (after hook).
+struct TextEdit {
+    TextEditKind kind;
+    Window* w;              // the window the change is made in
+    LineNode* line;         // the line: the first of a run, the upper one of a split or a join
+    uint32_t lineNo;        // its number
+    uint32_t offset;        // byte offset in the line (bytes, split)
+    uint32_t count;         // bytes removed or replaced; lines inserted or removed
+    const char* bytes;      // bytes put in (insert, replace)
+    uint32_t byteCount;
+    bool marksChanged;      // false for the strip of blanks that a save strips too
+};
+using TextHook = void (*)(const TextEdit& edit);
+// Called before and after every primitive change (undo will record there); none by default.
+void setTextHooks(TextHook before, TextHook after);
+
+// Inserts n bytes at offset; an offset past the end first fills the gap with blanks.
+bool textInsert(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, const char* bytes,
+                uint32_t n, uint32_t grownCapacity);
+// Replaces `count` bytes at offset (cut at the end of the line) by n bytes.
+bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
+                 const char* bytes, uint32_t n, uint32_t grownCapacity);
+// Removes `count` bytes at offset (cut at the end of the line); nothing to remove, no change.
+void textDelete(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count);
+// Cuts the line's trailing blanks as a save writes it, so the file's change state stays.
+void textStripBlanks(Window* w, LineNode* line, uint32_t lineNo);
+// Splits the line at offset: the new line after it holds `indent` blanks and the text from
+// offset on, with room for 10 more bytes; past the end the new line is empty (room for the
+// indent and 10). Windows stay on their lines.
+bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t indent);
+// Appends the next line's text to the line and removes the next line; the line grows to its
+// capacity + that text's length when the text does not fit. Windows on the next line move onto
+// the joined line, one row up when not on their top row, so their view stays.
+bool textJoin(Window* w, LineNode* line, uint32_t lineNo);
+// Links the run first..last (n lines, linked among themselves) before line lineNo, whose node is
+// `before` (null: after the last line). Windows stay on their lines.
+void textInsertLines(Window* w, LineNode* before, uint32_t lineNo, LineNode* first, LineNode* last,
+                     uint32_t n);
+// Unlinks and frees n lines from line lineNo (node `first`) on; at least one line must stay.
+// Windows on them move to the line after the run, or to the one before it at the end of the file.
+void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n);
+
+// Links the node before w's curLine, which stays w's line, on screen too: one row down, or on the
+// bottom row the view scrolls. w is marked for redraw.
+void insertLineAbove(Window* w, LineNode* node);
+
+void resetTextEdit();
