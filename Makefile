@@ -19,7 +19,7 @@ run: $(BUILD)/vorla
 
 check:
 	cmake -S . -B $(CHECK) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-	      -DVORLA_SANITIZE=ON -DVORLA_TESTS=ON
+	      -DVORLA_SANITIZE=ON -DVORLA_TESTS=ON -DVORLA_CHECKED=ON
 	cmake --build $(CHECK) -j $(JOBS)
 	cd $(CHECK) && ctest --output-on-failure -j $(JOBS)
 

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "app/dispatcher.h"
 #include "config/settings.h"
 #include "console/keyboard.h"
+#include "console/layout.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -16,22 +18,22 @@
 #include "core/memory.h"
 #include "core/state.h"
 #include "edit/blocks.h"
-#include "text/linestore.h"
 #include "edit/movement.h"
 #include "edit/undo.h"
-#include "platform/dirs.h"
 #include "files/loading.h"
 #include "files/names.h"
 #include "files/picker.h"
 #include "keys/bindings.h"
 #include "keys/keymap.h"
 #include "keys/macros.h"
+#include "platform/dirs.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"
-#include "console/layout.h"
+#include "text/linestore.h"
+#include "text/textedit.h"
 #include "windows/shell.h"
 
 namespace {
@@ -42,11 +44,11 @@ void writeConsole(const char* text) { platformWriteNormal(text); }
 // --- initialisation -------------------------------------------------------------------------
 
 void initialise() {
+    wireHooks();
     findHomeDir();
     if (!platformOpenConsole()) shutdown(8);
     platformRawMode(true);
     currentWindow = shellWindow = nullptr;
-    blankRow();
     sortCommandNames();
     if (!buildDefaultBindings()) shutdown(2);
     nextCommand = readBoundCommand;
@@ -59,7 +61,7 @@ void initialise() {
     loadSettings();
     queryScreenSize(&lc, &lr);
     computeGeometry(lc + 1, lr + 1);
-    if (!reserveShellScreen() || !reserveScreenBuffer(50000)) shutdown(2);
+    if (!reserveShellScreen() || !reserveConsoleBuffers()) shutdown(2);
 }
 
 // --- the command line -----------------------------------------------------------------------
@@ -172,15 +174,16 @@ void processCommandLine(int n, char** a) {
     returnWindow = currentWindow;
     idleRefresh();
 
-    displayFlags |= DispMsgLock;
-    dispatch(currentWindow, LoadStartupMacro);
-    dispatch(currentWindow, PlayStartupMacro);
-    displayFlags &= ~DispMsgLock;
+    {
+        DisplayScope macro(DispMsgLock);
+        dispatch(currentWindow, LoadStartupMacro);
+        dispatch(currentWindow, PlayStartupMacro);
+    }
 
     if (settings.keymapFile[0]) {
         static char found[kNameMax];
         const char* path = findOnPath(settings.keymapFile, found) ? found : settings.keymapFile;
-        int fd = openWithChecks(path, 0);
+        int fd = openWithChecks(path, false);
         if (fd >= 0) loadKeyMap(fd);
     }
     hideCursor();
@@ -270,9 +273,19 @@ void shutdown(int code) {
     platformExit(code);
 }
 
+void wireHooks() {
+    setDispatchFrame(dispatchFrame);
+    setIdleStep(idleStep);
+    keyboardCommand = readBoundCommand;
+    setSaveConfigHook(saveSettings);
+}
+
 void resetEditor() {
+    freeAllFileLines();
     resetEditorState();
     resetLineStore();
+    resetTextEdit();
+    resetDispatcher();
     resetBindings();
     resetMacros();
     resetBlocks();
@@ -294,4 +307,5 @@ void resetEditor() {
     resetDisplay();
     memFailNever();
     firstCommandSeen = false;
+    wireHooks();
 }

@@ -13,5 +13,9 @@ void startEditor(int argc, char** argv);
 [[noreturn]] void runMainLoop();
 // The only way the program ends: restores the terminal, writes the code's console text, exits.
 [[noreturn]] void shutdown(int code);
-// Brings every module back to its state before start-up (tests start each scenario with it).
+// Brings every module back to its state before start-up (tests start each scenario with it),
+// wired as start-up wires it.
 void resetEditor();
+// Registers the top layer's frame and idle step, and the hooks lower layers call upward: the
+// bound-key reader as the keyboard's, saveSettings for SaveConfig inside an input field.
+void wireHooks();

@@ -1,4 +1,6 @@
 // The configuration screen (stand-in until it lands).
 #include "config/configscreen.h"
 
-int configScreen(Window*) { return 7; }
+#include "core/codes.h"
+
+int configScreen(Window*) { return ResultDone; }

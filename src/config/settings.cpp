@@ -31,10 +31,10 @@ void terminateTextFields(Settings& s) {
 }
 }  // namespace
 
-int loadSettings() {
+bool loadSettings() {
     Settings read;
     std::memset(&read, 0, sizeof read);
-    int result = 0;
+    bool result = false;
     // Without a configuration directory there is no settings file (never one in the root).
     int fd = homeDir[0] ? fileOpenRead(settingsPath()) : -1;
     if (fd >= 0) {
@@ -44,7 +44,7 @@ int loadSettings() {
             settings = read;
             workingSettings = read;
             workingFilled = true;
-            result = 1;
+            result = true;
         }
         fileClose(fd);
     }
@@ -58,7 +58,7 @@ void fillWorkingSettings() {
     workingFilled = true;
 }
 
-int saveSettings() {
+bool saveSettings() {
     if (!workingFilled && !holdsAnything(workingSettings)) workingSettings = settings;
     workingFilled = true;
     settings = workingSettings;
@@ -76,11 +76,11 @@ int saveSettings() {
     } else {
         ok = safeWriteFile(sw, path, &settings, sizeof settings, false);
     }
-    if (ok) return 1;
+    if (ok) return true;
     char message[kNameMax + 160];
     std::snprintf(message, sizeof message, "Cannot write %s: %s", path, safeWriteReason(sw));
     showError(message);
-    return 0;
+    return false;
 }
 
 void applyScreenRows(int force) {
@@ -93,11 +93,11 @@ void applyScreenRows(int force) {
     uint32_t cursorCol, cursorRow;
     getCursor(&cursorCol, &cursorRow);
     for (uint32_t r = cursorRow + 1; r < want && r < rows; r++)
-        putChars(0, r, blankRow(), lc + 1, 0x07);
-    setScreenRows(want);
+        putBlanks(0, r, lc + 1, 0x07);
+    bool resized = setScreenRows(want);
     if (currentWindow) {
         relayoutScreens();
-        reserveShellScreen();
+        if (!resized || !reserveShellScreen() || !reserveConsoleBuffers()) reportOutOfMemory();
     }
 }
 

@@ -4,14 +4,14 @@
 
 #include "core/settings.h"
 
-// 1 when the file was read (exactly 1,320 bytes; anything else is ignored whole), then both
+// true when the file was read (exactly 1,320 bytes; anything else is ignored whole), then both
 // copies hold its bytes; in every case it then applies the repeat rate and the row count.
-int loadSettings();
+bool loadSettings();
 // Makes workingSettings live and writes it safely (creating homeDir). Before workingSettings was
-// ever filled it is filled from settings first, so no empty record is written. 1 when written;
-// a failure is reported on the message line (the file and the reason) and gives 0. With an
-// empty homeDir there is no settings file: nothing is read, and a save fails.
-int saveSettings();
+// ever filled it is filled from settings first, so no empty record is written. true when
+// written; a failure is reported on the message line (the file and the reason). With an empty
+// homeDir there is no settings file: nothing is read, and a save fails.
+bool saveSettings();
 void fillWorkingSettings();       // workingSettings = settings (the configuration screen's entry)
 // Brings the console to screenRows (25, 43 or 50; other values are left alone); without force
 // only a console of 25 rows changes. Then the screens are laid out again.

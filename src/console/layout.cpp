@@ -1,11 +1,12 @@
-// Window layout: separators, relayout after a size change, console events (giving a deleted
-// window's area away is a stand-in until window deletion lands).
+// Window layout: separators, splits, relayout after a size change, console events, the current
+// window (giving a deleted window's area away is a stand-in until window deletion lands).
 #include "console/layout.h"
 
-#include "core/settings.h"
+#include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/system.h"
@@ -86,6 +87,32 @@ void drawSeparators() {
     drawStatusLine();
 }
 
+bool canSplit(const Window* w, bool sideBySide) {
+    return sideBySide ? w->width > minSplitWidth + 1 : w->height > minSplitHeight + 1;
+}
+
+void splitArea(Window* w, Window* n, bool sideBySide) {
+    n->left = w->left;
+    n->top = w->top;
+    n->right = w->right;
+    n->bottom = w->bottom;
+    if (sideBySide) {
+        n->left = n->cursorX = w->left + w->width / 2 + 1;
+        n->cursorY = w->top;
+        w->right = n->left - 2;
+        if (w->cursorX > w->right) w->cursorX = w->right;
+    } else {
+        n->top = n->cursorY = w->top + w->height / 2 + 1;
+        n->cursorX = w->left;
+        w->bottom = n->top - 2;
+        if (w->cursorY > w->bottom) w->cursorY = w->bottom;
+    }
+    w->width = w->right - w->left + 1;
+    w->height = w->bottom - w->top + 1;
+    n->width = n->right - n->left + 1;
+    n->height = n->bottom - n->top + 1;
+}
+
 void removeWindowArea(Window* w) {
     w->prevInScreen->nextInScreen = w->nextInScreen;
     w->nextInScreen->prevInScreen = w->prevInScreen;
@@ -132,9 +159,11 @@ void relayoutScreens() {
 
 void handleConsoleEvents(uint32_t events) {
     if (events & EventResize) {
-        platformFitConsole();
+        // Without memory for the new grid the console keeps its size; the same for the buffers
+        // drawing needs, which are sized here so that drawing never allocates.
+        bool fitted = platformFitConsole();
         relayoutScreens();
-        reserveShellScreen();
+        if (!reserveShellScreen() || !reserveConsoleBuffers() || !fitted) reportOutOfMemory();
     }
     if (events & EventResize) {
         redrawScreen();
@@ -142,6 +171,20 @@ void handleConsoleEvents(uint32_t events) {
     }
     // The grid still holds the picture: a terminal that came back only needs it sent again.
     if (events & (EventResize | EventRepaint)) displayInvalidate();
+}
+
+void activateWindow(Window* a, Window* b) {
+    currentWindow = b;
+    getCursor(&a->cursorX, &a->cursorY);
+    if (a->flags & WinShell) hideShellScreen(shellScreen, saveBytes);
+    if (b->flags & WinShell) {
+        showShellScreen(shellScreen, saveBytes);
+    } else {
+        drawSeparators();
+        redrawScreen();
+    }
+    displayFlags |= DispStatusDirty;
+    setCursor(b->cursorX, b->cursorY);
 }
 
 void resetLayout() {}

@@ -5,27 +5,34 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/settings.h"
 #include "console/keyboard.h"
+#include "console/layout.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "platform/system.h"
 
 namespace {
+bool (*saveConfigHook)() = nullptr;
+
 // For as long as a prompt runs, a console resize waits: the prompt keeps the screen it drew, and
 // the new size is laid out when it returns.
 struct EventHold {
     EventHold() { holdConsoleEvents(true); }
-    ~EventHold() { holdConsoleEvents(false); }
+    ~EventHold() {
+        if (uint32_t events = holdConsoleEvents(false)) handleConsoleEvents(events);
+    }
     EventHold(const EventHold&) = delete;
     EventHold& operator=(const EventHold&) = delete;
 };
 }  // namespace
 
+void setSaveConfigHook(bool (*save)()) { saveConfigHook = save; }
+
 void showMessage(const char* text) {
     if ((displayFlags & DispMsgLock) || (currentWindow && currentWindow == shellWindow)) return;
-    putChars(0, lastRow, blankRow(), screenCols, settings.statusColour);
+    putBlanks(0, lastRow, screenCols, settings.statusColour);
     uint32_t n = 0;
     while (text[n] && n < screenCols) n++;
     putChars(0, lastRow, text, n, settings.statusColour);
@@ -50,10 +57,8 @@ void reportOutOfMemory() {
 }
 
 uint32_t readPromptKey() {
-    displayFlags |= DispMsgLock | DispRawKey;
-    uint32_t code = nextCommand();
-    displayFlags &= ~(DispMsgLock | DispRawKey);
-    return code;
+    DisplayScope prompt(DispMsgLock | DispRawKey);
+    return nextCommand();
 }
 
 int askYesNo() {
@@ -82,7 +87,7 @@ void drawField(uint32_t col, uint32_t row, uint32_t width, uint32_t length, uint
                uint8_t attr) {
     uint32_t shown = length > offset ? std::min(width, length - offset) : 0;
     putChars(col, row, fieldText + offset, shown, attr);
-    putChars(col + shown, row, blankRow(), width - shown, attr);
+    putBlanks(col + shown, row, width - shown, attr);
 }
 }  // namespace
 
@@ -105,133 +110,135 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
     uint32_t offset = width > cursor ? 0 : cursor - width + 1;
 
     displayFlags &= ~DispStatusDirty;
-    displayFlags |= DispMsgLock;
     uint32_t savedCol, savedRow;
     getCursor(&savedCol, &savedRow);
+    // Held to the end, so a resize is laid out after the caller's lock is back.
     EventHold hold;
-
-    auto giveBack = [&] {
-        std::memcpy(buffer, fieldText, length);
-        buffer[length] = 0;
-    };
-
     uint32_t code;
-    for (;;) {
-        if (offset > cursor) offset = cursor;
-        else if (offset + width <= cursor) offset = cursor + 1 - width;
-        drawField(col, row, width, length, offset, attr);
-        setCursor(col + cursor - offset, row);
+    {
+        DisplayScope field(DispMsgLock);
 
-        code = nextCommand();
-        bool keepReplace = false;
-        bool ends = false;
-        if (code & CodePasted) {
-            // Pasted text is typed; a pasted line break is not an Enter and ends nothing.
-            code &= ~CodePasted;
-            if (code >= 0x100 || code == '\r' || code == '\n') code = NullCmd;
-        }
-        switch (code) {
-        case CsrRight:
-            if (cursor < length) cursor++;
-            break;
-        case CsrLeft:
-            if (cursor > 0) cursor--;
-            break;
-        case StartOfLine: cursor = 0; break;
-        case EndOfLine: cursor = length; break;
-        case DelCurChar:
-            if (cursor < length) {
-                std::memmove(fieldText + cursor, fieldText + cursor + 1, length - cursor - 1);
-                length--;
+        auto giveBack = [&] {
+            std::memcpy(buffer, fieldText, length);
+            buffer[length] = 0;
+        };
+
+        for (;;) {
+            if (offset > cursor) offset = cursor;
+            else if (offset + width <= cursor) offset = cursor + 1 - width;
+            drawField(col, row, width, length, offset, attr);
+            setCursor(col + cursor - offset, row);
+
+            code = nextCommand();
+            bool keepReplace = false;
+            bool ends = false;
+            if (code & CodePasted) {
+                // Pasted text is typed; a pasted line break is not an Enter and ends nothing.
+                code &= ~CodePasted;
+                if (code >= 0x100 || code == '\r' || code == '\n') code = NullCmd;
             }
-            break;
-        case DelLastChar:
-            if (cursor > 0) {
-                std::memmove(fieldText + cursor - 1, fieldText + cursor, length - cursor);
-                length--;
-                cursor--;
-            }
-            break;
-        case DelLine:
-            length = 0;
-            cursor = 0;
-            break;
-        case ToggleIns: insert = !insert; break;
-        case NewLine:
-            giveBack();
-            ends = true;
-            break;
-        case CsrUp:
-        case CsrDn:
-            if (options & EditVertExit) {
+            switch (code) {
+            case CsrRight:
+                if (cursor < length) cursor++;
+                break;
+            case CsrLeft:
+                if (cursor > 0) cursor--;
+                break;
+            case StartOfLine: cursor = 0; break;
+            case EndOfLine: cursor = length; break;
+            case DelCurChar:
+                if (cursor < length) {
+                    std::memmove(fieldText + cursor, fieldText + cursor + 1, length - cursor - 1);
+                    length--;
+                }
+                break;
+            case DelLastChar:
+                if (cursor > 0) {
+                    std::memmove(fieldText + cursor - 1, fieldText + cursor, length - cursor);
+                    length--;
+                    cursor--;
+                }
+                break;
+            case DelLine:
+                length = 0;
+                cursor = 0;
+                break;
+            case ToggleIns: insert = !insert; break;
+            case NewLine:
                 giveBack();
                 ends = true;
-            } else {
-                beep();
-            }
-            break;
-        case DOSToggle:
-            if (options & EditShellExit) {
+                break;
+            case CsrUp:
+            case CsrDn:
+                if (options & EditVertExit) {
+                    giveBack();
+                    ends = true;
+                } else {
+                    beep();
+                }
+                break;
+            case DOSToggle:
+                if (options & EditShellExit) {
+                    giveBack();
+                    ends = true;
+                } else {
+                    beep();
+                }
+                break;
+            case Abort: ends = true; break;
+            case SaveConfig: {
                 giveBack();
-                ends = true;
-            } else {
-                beep();
-            }
-            break;
-        case Abort: ends = true; break;
-        case SaveConfig:
-            giveBack();
-            displayFlags &= ~DispMsgLock;
-            // A failed save reports itself; only a written file is announced.
-            if (saveSettings()) showMessage("Config saved");
-            displayFlags |= DispMsgLock;
-            break;
-        case NullCmd: keepReplace = true; break;
-        default: {
-            uint32_t c = code;
-            if ((options & EditDigits) && (c < '0' || c > '9')) {
-                beep();
-                keepReplace = c >= 0x100;
+                DisplayScope message(0, DispMsgLock);
+                // A failed save reports itself; only a written file is announced.
+                if (saveConfigHook && saveConfigHook()) showMessage("Config saved");
                 break;
             }
-            if ((options & EditUpper) && isUpperCaseable(c)) c -= 'a' - 'A';
-            if (c >= 0x100) {
-                beep();
-                keepReplace = true;
-                break;
-            }
-            if (c == 0) {   // a NUL would end the text early
-                beep();
-                break;
-            }
-            if (cursor >= max && !replace) {
-                beep();
-                break;
-            }
-            if (replace) length = cursor = offset = 0;
-            if (insert) {
-                if (length >= max) {
+            case NullCmd: keepReplace = true; break;
+            default: {
+                uint32_t c = code;
+                if ((options & EditDigits) && (c < '0' || c > '9')) {
+                    beep();
+                    keepReplace = c >= 0x100;
+                    break;
+                }
+                if ((options & EditUpper) && isUpperCaseable(c)) c -= 'a' - 'A';
+                if (c >= 0x100) {
+                    beep();
+                    keepReplace = true;
+                    break;
+                }
+                if (c == 0) {   // a NUL would end the text early
                     beep();
                     break;
                 }
-                std::memmove(fieldText + cursor + 1, fieldText + cursor, length - cursor);
-                fieldText[cursor] = char(c);
-                length++;
-            } else {
-                fieldText[cursor] = char(c);
-                if (cursor == length) length++;
+                if (cursor >= max && !replace) {
+                    beep();
+                    break;
+                }
+                if (replace) length = cursor = offset = 0;
+                if (insert) {
+                    if (length >= max) {
+                        beep();
+                        break;
+                    }
+                    std::memmove(fieldText + cursor + 1, fieldText + cursor, length - cursor);
+                    fieldText[cursor] = char(c);
+                    length++;
+                } else {
+                    fieldText[cursor] = char(c);
+                    if (cursor == length) length++;
+                }
+                cursor++;
+                break;
             }
-            cursor++;
-            break;
+            }
+            if (ends) break;
+            if (!keepReplace) replace = false;
         }
-        }
-        if (ends) break;
-        if (!keepReplace) replace = false;
-    }
+    }   // the field's lock ends: the caller's is back
 
     setCursor(savedCol, savedRow);
     displayFlags |= DispStatusDirty;
-    displayFlags &= ~DispMsgLock;
     return code;
 }
 
@@ -257,7 +264,7 @@ void drawItem(const PickList& p, uint32_t index, uint32_t k, uint8_t attr) {
     uint32_t r = p.top + 1 + k;
     putChars(p.left + 1, r, " ", 1, attr);
     putChars(p.left + 2, r, name, n, attr);
-    putChars(p.left + 2 + n, r, blankRow(), p.width - n, attr);
+    putBlanks(p.left + 2 + n, r, p.width - n, attr);
 }
 
 void blankInterior(const PickList& p) {
@@ -306,9 +313,8 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
     auto showSelection = [&] {
         if (count > 0) {
             if (messages) {
-                displayFlags &= ~DispMsgLock;
+                DisplayScope message(0, DispMsgLock);
                 showMessage(messages[f + s] ? messages[f + s] : "");
-                displayFlags |= DispMsgLock;
             }
             putAttrs(p.left + 1, p.top + 1 + s, width + 1, settings.blockColour);
         }

@@ -20,6 +20,9 @@ enum EditOption : uint32_t {
     EditShellExit = 0x800,  // DOSToggle ends the input
     EditReplace = 0x1000,   // the first typed character replaces the preset text
 };
+// SaveConfig typed in the input field writes the settings through this hook (config/ registers
+// saveSettings): true when written, then the field says "Config saved"; a failure said why.
+void setSaveConfigHook(bool (*save)());
 // Edits the NUL-terminated text of `buffer` (size bytes, 2..kNameMax, else Abort at once) in a
 // field `width` columns wide at (col, row), cut at the right edge of the console; returns the
 // code that ended it. The buffer receives the text unless the code is Abort. Pasted characters

@@ -1,17 +1,13 @@
-// Window rendering, the status line and the idle refresh.
+// Window rendering, the status line and the drawing part of the idle step.
 #include "console/render.h"
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
-#include "core/settings.h"
 #include "console/keyboard.h"
-#include "console/prompt.h"
 #include "console/screen.h"
-#include "core/codes.h"
+#include "core/settings.h"
 #include "text/linestore.h"
-#include "files/loading.h"
 
 namespace {
 // What the status fields showed last, so they are rewritten only when their values change.
@@ -21,28 +17,55 @@ struct ShownStatus {
     int32_t changeState = 0;
 } shown;
 
-std::vector<char> rowBuffer;   // one row of a window narrower than the screen
-
-// The text offset shown in the window's first column.
-uint32_t scrollOffset(const Window* w) { return w->column - 1 - (w->cursorX - w->left); }
-
-// Characters of `line` to show from offset h in a field of `width` (0 when none).
-uint32_t visibleCount(const LineNode* line, uint32_t h, uint32_t width) {
-    if (line->length > h + width) return width;
-    if (line->length <= h) return 0;
-    return line->length - h;
+// The text offset shown in the window's first column, in the line's bytes.
+uint32_t scrollOffset(const Window* w, const LineNode* line) {
+    return offsetOfColumn(line, w->column - 1 - (w->cursorX - w->left));
 }
 
-// The row's characters: text from offset h, then blanks up to width.
+// Bytes of `line` to show from offset h in a field of `width` columns (0 when none).
+uint32_t visibleCount(const LineNode* line, uint32_t h, uint32_t width) {
+    if (lineColumns(line) > h + width) return width;
+    if (lineColumns(line) <= h) return 0;
+    return lineColumns(line) - h;
+}
+
+// The row's characters into `out`: text from offset h, then blanks up to width.
 void composeRow(char* out, const LineNode* line, uint32_t h, uint32_t width) {
     uint32_t n = line ? visibleCount(line, h, width) : 0;
     if (n) std::memcpy(out, line->text() + h, n);
     std::memset(out + n, ' ', width - n);
 }
 
-void writeRow(uint32_t col, uint32_t row, const char* chars, uint32_t count) {
-    if (displayFlags & DispTextOnly) putCharsKeepAttr(col, row, chars, count);
+void writeChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, bool keepAttr) {
+    if (keepAttr) putCharsKeepAttr(col, row, chars, count);
     else putChars(col, row, chars, count, settings.textColour);
+}
+
+// One row written straight to the console: the line's text from offset h, then blanks.
+void writeRow(uint32_t col, uint32_t row, const LineNode* line, uint32_t h, uint32_t width,
+              bool keepAttr) {
+    uint32_t n = line ? visibleCount(line, h, width) : 0;
+    if (n) writeChars(col, row, line->text() + h, n, keepAttr);
+    if (keepAttr) putBlanksKeepAttr(col + n, row, width - n);
+    else putBlanks(col + n, row, width - n, settings.textColour);
+}
+}  // namespace
+
+namespace {
+// A window as wide as the screen: its rows composed in screenBuffer (sized with the console) and
+// written at once. false when the buffer cannot be had: the caller writes row by row.
+bool drawFullWidth(const Window* w, const LineNode* line, uint32_t h, bool keepAttr) {
+    uint32_t width = w->width, height = w->height;
+    if (!screenBuffer || uint64_t(width) * height > screenBufferBytes) return false;
+    ScreenBufferHold hold("window composition");
+    if (!hold.held()) return false;
+    char* out = reinterpret_cast<char*>(screenBuffer);
+    for (uint32_t r = 0; r < height; r++) {
+        composeRow(out + size_t(r) * width, line, h, width);
+        if (line) line = line->next;
+    }
+    writeChars(w->left, w->top, out, width * height, keepAttr);
+    return true;
 }
 }  // namespace
 
@@ -51,23 +74,13 @@ void drawWindowText(Window* w) {
     const LineNode* line = w->curLine;
     for (uint32_t back = w->cursorY - w->top; line && back > 0 && line->prev; back--)
         line = line->prev;
-    uint32_t h = w->curLine ? scrollOffset(w) : 0;
-    uint32_t width = w->width, height = w->height;
-    bool fullWidth = width == screenCols;
-    char* out = nullptr;
-    if (fullWidth && reserveScreenBuffer(width * height)) {
-        out = reinterpret_cast<char*>(screenBuffer);
-    } else {
-        fullWidth = false;
-        if (rowBuffer.size() < width) rowBuffer.resize(width);
-    }
-    for (uint32_t r = 0; r < height; r++) {
-        char* dest = fullWidth ? out + size_t(r) * width : rowBuffer.data();
-        composeRow(dest, line, h, width);
+    uint32_t h = w->curLine ? scrollOffset(w, w->curLine) : 0;
+    bool keepAttr = displayFlags & DispTextOnly;
+    bool fullWidth = w->width == screenCols && drawFullWidth(w, line, h, keepAttr);
+    for (uint32_t r = 0; !fullWidth && r < w->height; r++) {
+        writeRow(w->left, w->top + r, line, h, w->width, keepAttr);
         if (line) line = line->next;
-        if (!fullWidth) writeRow(w->left, w->top + r, dest, width);
     }
-    if (fullWidth) writeRow(w->left, w->top, out, width * height);
     w->flags &= ~WinRedraw;
     trimTypeahead(fullWidth ? TrimFullWindow : TrimWindowRows);
 }
@@ -78,10 +91,8 @@ void drawWindowRow(Window* w, uint32_t row) {
     for (uint32_t r = w->cursorY; line && r < row; r++) line = line->next;
     for (uint32_t r = w->cursorY; line && r > row; r--) line = line->prev;
     if (!line) return;
-    if (rowBuffer.size() < w->width) rowBuffer.resize(w->width);
     // A line shorter than the scroll offset shows as a blank row.
-    composeRow(rowBuffer.data(), line, scrollOffset(w), w->width);
-    putChars(w->left, row, rowBuffer.data(), w->width, settings.textColour);
+    writeRow(w->left, row, line, scrollOffset(w, line), w->width, false);
 }
 
 void redrawPendingWindows() {
@@ -137,7 +148,7 @@ void drawStatusLine() {
     if (!w || (w->flags & WinShell)) return;
     if (!(displayFlags & DispStatusDirty) || (displayFlags & DispMsgLock)) return;
     uint8_t a = settings.statusColour;
-    putChars(0, lastRow, blankRow(), screenCols, a);
+    putBlanks(0, lastRow, screenCols, a);
     drawKeyStateField();
     drawPositionField();
     uint32_t room = screenCols - 50;
@@ -151,44 +162,9 @@ void drawStatusLine() {
     displayFlags &= ~DispStatusDirty;
 }
 
-bool loadDeferredFile(Window* w) {
-    if (!(w->flags & WinNotLoaded)) return true;
-    if (loadFile(w, 0, w->flags) == ResultNoMemory) {
-        reportOutOfMemory();
-        // The file was not read: show an empty read-only text so no save can replace it.
-        LineNode* empty = allocLine(0);
-        if (!empty) {
-            w->flags |= WinNotLoaded;   // try again when memory is back
-            return false;
-        }
-        w->firstLine = w->lastLine = w->curLine = empty;
-        w->lineCount = 1;
-        w->flags |= WinReadOnly | WinRedraw;
-    } else if (!*readFailureReason()) {
-        displayFlags |= DispStatusDirty;
-        drawStatusLine();
-    }   // a file that could not be read keeps its error on the message line until a key
-    syncSiblingWindows(w, 0);
-    setCursor(w->cursorX, w->cursorY);
-    return true;
-}
-
-void idleRefresh() {
-    Window* w = currentWindow;
-    if (!w || (w->flags & WinShell)) return;
-    if (!loadDeferredFile(w)) return;
+void refreshScreen() {
     drawKeyStateField();
     redrawPendingWindows();
-    // A binary record is written back byte for byte: its blanks are data.
-    if (settings.stripTrailing && w->curLine && !(w->flags & WinBinary)) {
-        LineNode* line = w->curLine;
-        uint32_t n = line->length;
-        while (n > 0 && line->text()[n - 1] == ' ') n--;
-        line->length = n;
-    }
 }
 
-void resetRender() {
-    shown = ShownStatus{};
-    rowBuffer.clear();
-}
+void resetRender() { shown = ShownStatus{}; }

@@ -1,4 +1,4 @@
-// Window rendering, the status line and the idle refresh.
+// Window rendering, the status line and the drawing part of the idle step.
 //
 // A window's view follows from its cursor: row cursorY shows curLine, and screen column cursorX
 // shows text offset column - 1. Commands set WinRedraw or redraw one row themselves.
@@ -13,9 +13,6 @@ void redrawPendingWindows();                // WinRedraw windows of the current 
 void drawStatusLine();                      // only when DispStatusDirty and not DispMsgLock
 void drawKeyStateField();
 void drawPositionField();
-void idleRefresh();                         // deferred load, status, pending redraws
-// Reads w's file when its load was deferred (WinNotLoaded), as the idle refresh does: the
-// announcement, then the status line or the read error. false when memory ran out before w got
-// any lines (reported; w stays deferred).
-bool loadDeferredFile(Window* w);
+// The drawing part of the idle step: the lock and insert field, then the pending redraws.
+void refreshScreen();
 void resetRender();

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <string>
 
-#include "core/settings.h"
 #include "console/keyboard.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "platform/display.h"
 #include "platform/system.h"
@@ -24,8 +24,7 @@ uint32_t screenBufferBytes = 0;
 
 namespace {
 uint32_t trimSlots[TrimSlots] = {};
-std::vector<char> blanks;
-std::vector<char> scratch;
+const char* screenBufferHolder = nullptr;   // who holds screenBuffer now
 
 // Calls f(cell) for `count` cells from (col, row), continuing on the next rows, cut at the end.
 template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f) {
@@ -37,12 +36,6 @@ template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f
     for (size_t i = start; i < end; i++) f(base[i], i - start);
 }
 }  // namespace
-
-const char* blankRow() {
-    size_t want = std::max<size_t>(260, displayCols() + 1);
-    if (blanks.size() < want) blanks.assign(want, ' ');
-    return blanks.data();
-}
 
 void putString(uint32_t col, uint32_t row, const char* text, uint8_t attr) {
     putChars(col, row, text, uint32_t(std::strlen(text)), attr);
@@ -59,6 +52,21 @@ void putCharsKeepAttr(uint32_t col, uint32_t row, const char* chars, uint32_t co
     forCells(col, row, count, [&](Cell& c, size_t i) { c.ch = uint8_t(chars[i]); });
 }
 
+void putRepeated(uint32_t col, uint32_t row, char c, uint32_t count, uint8_t attr) {
+    forCells(col, row, count, [&](Cell& cell, size_t) {
+        cell.ch = uint8_t(c);
+        cell.attr = attr;
+    });
+}
+
+void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
+    putRepeated(col, row, ' ', count, attr);
+}
+
+void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count) {
+    forCells(col, row, count, [&](Cell& cell, size_t) { cell.ch = ' '; });
+}
+
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
     forCells(col, row, count, [&](Cell& c, size_t) { c.attr = attr; });
 }
@@ -69,9 +77,7 @@ void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bo
 }
 
 void fillRect(uint32_t left, uint32_t top, uint32_t height, uint32_t width, char fill, uint8_t attr) {
-    if (scratch.size() < width) scratch.resize(width);
-    std::fill_n(scratch.begin(), width, fill);
-    for (uint32_t i = 0; i < height; i++) putChars(left, top + i, scratch.data(), width, attr);
+    for (uint32_t i = 0; i < height; i++) putRepeated(left, top + i, fill, width, attr);
 }
 
 void drawBox(uint32_t left, uint32_t top, uint32_t height, uint32_t width, int style, uint8_t attr) {
@@ -82,14 +88,15 @@ void drawBox(uint32_t left, uint32_t top, uint32_t height, uint32_t width, int s
         putChars(left, top + i, &vertical, 1, attr);
         putChars(left + width - 1, top + i, &vertical, 1, attr);
     }
-    if (scratch.size() < width) scratch.resize(width);
-    std::fill_n(scratch.begin(), width, char(s[1]));
-    scratch[0] = char(s[4]);
-    scratch[width - 1] = char(s[5]);
-    putChars(left, top + height - 1, scratch.data(), width, attr);
-    scratch[0] = char(s[0]);
-    scratch[width - 1] = char(s[2]);
-    putChars(left, top, scratch.data(), width, attr);
+    // Bottom, then top: corner, the line between, corner (a box one wide is its right corners).
+    const uint32_t rows[2] = {top + height - 1, top};
+    const int corners[2][2] = {{4, 5}, {0, 2}};
+    for (int k = 0; k < 2; k++) {
+        char first = char(s[corners[k][0]]), last = char(s[corners[k][1]]);
+        putChars(left, rows[k], &first, 1, attr);
+        if (width > 2) putRepeated(left + 1, rows[k], char(s[1]), width - 2, attr);
+        putChars(left + width - 1, rows[k], &last, 1, attr);
+    }
 }
 
 void scrollRegion(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, bool up, uint8_t attr) {
@@ -120,14 +127,10 @@ void queryScreenSize(uint32_t* lastColOut, uint32_t* lastRowOut) {
     *lastRowOut = displayRows() - 1;
 }
 
-void setScreenRows(uint32_t rows) {
+bool setScreenRows(uint32_t rows) {
     // A terminal's size belongs to the user; only the headless console changes.
-    if (activeBackend != Backend::Headless || rows == displayRows()) return;
-    std::vector<Cell> old(displayRow(0), displayRow(0) + size_t(displayCols()) * displayRows());
-    uint32_t cols = displayCols(), oldRows = displayRows();
-    displayResize(cols, rows);
-    for (uint32_t r = 0; r < std::min(rows, oldRows); r++)
-        std::memcpy(displayRow(r), old.data() + size_t(r) * cols, cols * sizeof(Cell));
+    if (activeBackend != Backend::Headless || rows == displayRows()) return true;
+    return displayResizeKeep(displayCols(), rows);
 }
 
 void saveScreen(uint8_t* buffer, uint32_t bytes) {
@@ -180,11 +183,41 @@ void hideShellScreen(uint8_t* buffer, uint32_t bytes) {
 bool reserveScreenBuffer(uint32_t bytes) {
     if (bytes < 50000) bytes = 50000;
     if (screenBuffer && screenBufferBytes >= bytes) return true;
+    // Growing moves the buffer: never under a holder.
+    if (screenBufferHolder) return false;
     uint8_t* grown = static_cast<uint8_t*>(memRealloc(screenBuffer, bytes));
     if (!grown) return false;
     screenBuffer = grown;
     screenBufferBytes = bytes;
     return true;
+}
+
+bool reserveConsoleBuffers() {
+    // Under a holder the buffer cannot move: it grows at the next change of size, and until then
+    // a window too large for it is drawn row by row.
+    if (screenBufferHolder) return true;
+    // A full-width window is composed in screenBuffer, and a saved screen fits in it.
+    uint64_t cells = uint64_t(displayCols()) * displayRows();
+    uint64_t want = std::max<uint64_t>(cells, saveBytes);
+    return want <= UINT32_MAX && reserveScreenBuffer(uint32_t(want));
+}
+
+ScreenBufferHold::ScreenBufferHold(const char* who) : who_(who) {
+    if (screenBufferHolder) {
+        // Two users at once would write over each other's bytes.
+        if (kCheckedBuild) {
+            std::string what = std::string("screenBuffer held by ") + screenBufferHolder +
+                               " is wanted by " + who;
+            checkFailed(what.c_str());
+        }
+        who_ = nullptr;
+        return;
+    }
+    screenBufferHolder = who;
+}
+
+ScreenBufferHold::~ScreenBufferHold() {
+    if (who_) screenBufferHolder = nullptr;
 }
 
 void trimTypeahead(TrimSlot slot) {
@@ -197,6 +230,7 @@ void trimTypeahead(TrimSlot slot) {
 
 void resetScreen() {
     std::fill(std::begin(trimSlots), std::end(trimSlots), 0);
+    screenBufferHolder = nullptr;
     memFree(screenBuffer);
     screenBuffer = nullptr;
     screenBufferBytes = 0;

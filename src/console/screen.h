@@ -13,12 +13,12 @@ extern const uint8_t frameStyles[8][6];
 constexpr int FrameDouble = 6;
 constexpr int FrameSingle = 7;
 
-// blankRow: spaces for blanking fields; at least as long as a row of the console.
-const char* blankRow();
-
 void putString(uint32_t col, uint32_t row, const char* text, uint8_t attr);
 void putChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, uint8_t attr);
 void putCharsKeepAttr(uint32_t col, uint32_t row, const char* chars, uint32_t count);
+void putRepeated(uint32_t col, uint32_t row, char c, uint32_t count, uint8_t attr);
+void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
+void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count);
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
 void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom, uint8_t attr);
 void fillRect(uint32_t left, uint32_t top, uint32_t height, uint32_t width, char fill, uint8_t attr);
@@ -32,7 +32,8 @@ void showCursor();
 void hideCursor();
 
 void queryScreenSize(uint32_t* lastColOut, uint32_t* lastRowOut);
-void setScreenRows(uint32_t rows);            // real only where the console's size is ours
+// Real only where the console's size is ours (headless); false when the new grid could not be had.
+bool setScreenRows(uint32_t rows);
 
 // Whole-screen save and restore: bytes are cells of (character, attribute), row by row.
 void saveScreen(uint8_t* buffer, uint32_t bytes);
@@ -46,10 +47,28 @@ void showShellScreen(const uint8_t* buffer, uint32_t bytes);
 void hideShellScreen(uint8_t* buffer, uint32_t bytes);
 
 // screenBuffer: the shared scratch buffer (window composition, saved screens, file I/O),
-// at least 50,000 bytes; grows on request. Null only when growing failed.
+// at least 50,000 bytes; grows on request, never while held. Null only when growing failed.
 extern uint8_t* screenBuffer;
 extern uint32_t screenBufferBytes;
 bool reserveScreenBuffer(uint32_t bytes);
+// Sizes what drawing needs for the console's size (screenBuffer for a full-width window and a
+// saved screen); called when the size changes, so nothing allocates while drawing. false when
+// out of memory (drawing then takes the slower way that needs nothing).
+bool reserveConsoleBuffers();
+
+// The one user of screenBuffer at a time, for a scope. A second hold while one lives is a fault:
+// the checked build reports it (checkFailed); otherwise it is refused (held() false) and the
+// second user takes its way around the buffer.
+struct ScreenBufferHold {
+    explicit ScreenBufferHold(const char* who);
+    ~ScreenBufferHold();
+    bool held() const { return who_ != nullptr; }
+    ScreenBufferHold(const ScreenBufferHold&) = delete;
+    ScreenBufferHold& operator=(const ScreenBufferHold&) = delete;
+
+private:
+    const char* who_;
+};
 
 // Typeahead trim: each expensive redraw has its own slot.
 enum TrimSlot { TrimScroll, TrimFullWindow, TrimWindowRows, TrimBlockHighlight, TrimSlots };

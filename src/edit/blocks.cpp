@@ -1,5 +1,7 @@
 // Blocks (stand-in until blocks land).
 #include "edit/blocks.h"
 
-int blockCommand(Window*, uint32_t) { return 7; }
+#include "core/codes.h"
+
+int blockCommand(Window*, uint32_t) { return ResultDone; }
 void resetBlocks() {}

@@ -3,55 +3,27 @@
 
 #include <cstring>
 
-#include "core/settings.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
-#include "text/linestore.h"
+#include "core/settings.h"
 #include "edit/movement.h"
 #include "edit/typing.h"
+#include "text/linestore.h"
+#include "text/textedit.h"
 
 namespace {
 // Joins the cursor line (column 1, not line 1) onto the end of the line above it.
 int joinToPrevious(Window* w) {
-    LineNode* line = w->curLine;
-    LineNode* above = line->prev;
-    uint32_t length = line->length;
+    LineNode* above = w->curLine->prev;
     uint32_t aboveLength = above->length;
-    if (length > 0) {
-        // The upper line grows only when the lower line's text does not fit behind its own.
-        if (above->capacity - aboveLength < length) {
-            LineNode* grown = resizeLine(above, above->capacity + length);
-            if (!grown) return ResultNoMemory;
-            above = grown;
-            if (w->lineNo == 2) w->firstLine = above;
-        }
-        std::memcpy(above->text() + aboveLength, line->text(), length);
-    }
+    // Every window on the cursor line, this one too, moves onto the joined line, one row up.
+    if (!textJoin(w, above, w->lineNo - 1)) return ResultNoMemory;
     w->textIndex = aboveLength;
-    above->length = aboveLength + length;
-    w->curLine = above;
-    bool wasLast = w->lineNo == w->lineCount;
-    unlinkLine(line);
-    if (wasLast) w->lastLine = above;
-    // Other windows whose cursor was on the removed line follow it onto the joined line, one
-    // row up as the line itself moved up, so their view still starts on the same line.
-    uint32_t removedNo = w->lineNo;
-    forEachFileWindow(w, [&](Window* q) {
-        if (q == w || q->fileId != w->fileId || q->lineNo != removedNo) return;
-        q->curLine = above;
-        q->lineNo--;
-        if (q->cursorY > q->top) q->cursorY--;
-    });
-    freeLine(line);
     w->cursorX = w->textIndex < w->width ? w->left + w->textIndex : w->right;
     w->column = w->textIndex + 1;
-    w->lineCount--;
-    w->lineNo--;
-    if (w->cursorY > w->top) w->cursorY--;
     w->flags |= WinRedraw;
-    syncSiblingWindows(w, -1);
     return ResultDone;
 }
 
@@ -61,8 +33,7 @@ int delLastChar(Window* w) {
     if (i > length) {
         moveCommand(w, CsrLeft);
     } else if (i > 0) {
-        std::memmove(line->text() + i - 1, line->text() + i, length - i);
-        line->length = length - 1;
+        textDelete(w, line, w->lineNo, i - 1, 1);
         if (displayFlags & DispLive) drawWindowRow(w, w->cursorY);
         moveCommand(w, CsrLeft);
     } else if (w->lineNo > 1) {
@@ -89,9 +60,10 @@ int delCurChar(Window* w) {
     if (result != ResultDone) {
         // The join ran out of memory: take the padding off again and go back where we were.
         LineNode* padded = w->curLine->prev;
-        padded->length = length;
+        uint32_t paddedNo = w->lineNo - 1;
+        textDelete(w, padded, paddedNo, length, padded->length - length);
         w->curLine = padded;
-        w->lineNo--;
+        w->lineNo = paddedNo;
         w->column = startColumn;
         w->textIndex = startColumn - 1;
         w->cursorX = startX;
@@ -102,19 +74,11 @@ int delCurChar(Window* w) {
 }
 
 int delLine(Window* w) {
-    int32_t removed = 0;
     if (w->lineCount == 1 || w->lineNo == w->lineCount) {
-        w->curLine->length = 0;   // a file never loses its last line
+        textDelete(w, w->curLine, w->lineNo, 0, w->curLine->length);   // a file never loses its last line
     } else {
-        LineNode* old = w->curLine;
-        w->curLine = old->next;
-        if (w->lineNo == 1) w->firstLine = w->curLine;
-        unlinkLine(old);
-        freeLine(old);
-        w->lineCount--;
-        removed = -1;
+        textRemoveLines(w, w->curLine, w->lineNo, 1);   // windows on it go to the next line
     }
-    syncSiblingWindows(w, removed);
     if (displayFlags & DispLive) {
         scrollRegion(w->left, w->cursorY, w->right, w->bottom, true, settings.textColour);
         drawWindowRow(w, w->bottom);
@@ -123,8 +87,9 @@ int delLine(Window* w) {
 }
 
 void delEOL(Window* w) {
-    if (w->textIndex < w->curLine->length) {
-        w->curLine->length = w->textIndex;
+    LineNode* line = w->curLine;
+    if (w->textIndex < line->length) {
+        textDelete(w, line, w->lineNo, w->textIndex, line->length - w->textIndex);
         drawWindowRow(w, w->cursorY);
     }
 }
@@ -162,7 +127,7 @@ int deleteCommand(Window* w, uint32_t code) {
     default: break;
     }
     w->changeState = 1;
-    syncSiblingWindows(w, 0);
+    syncSiblingWindows(w);
     redrawScreen();
     savePlace(w, 1);
     return result;

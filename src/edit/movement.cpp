@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
@@ -11,10 +10,8 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
-#include "keys/bindings.h"
-#include "search/search.h"
-#include "tools/cfunctions.h"
-#include "tools/help.h"
+#include "core/settings.h"
+#include "text/linestore.h"
 
 bool scrollToggle = false;
 
@@ -44,7 +41,7 @@ void csrDn(Window* w) {
 }
 
 void startOfLine(Window* w) { moveTo(w, w->curLine, 0, 1); }
-void endOfLine(Window* w) { moveTo(w, w->curLine, 0, w->curLine->length + 1); }
+void endOfLine(Window* w) { moveTo(w, w->curLine, 0, lineColumns(w->curLine) + 1); }
 
 bool atLineEnd(const Window* w) { return w->textIndex >= w->curLine->length; }
 
@@ -133,18 +130,6 @@ void gotoLine(Window* w) {
     moveTo(w, lineAt(w, value), int32_t(value) - int32_t(w->lineNo), w->column);
 }
 
-void helpToggle(Window* w) {
-    // The help viewer needs the message line and real attributes even while a block is marked.
-    bool marking = displayFlags & DispTextOnly;
-    if (marking) displayFlags &= ~(DispTextOnly | DispMsgLock);
-    if (showHelp(w) == ResultNoMemory) reportOutOfMemory();
-    if (marking) displayFlags |= DispTextOnly | DispMsgLock;
-}
-
-void searchAndSync(Window* w, uint32_t code) {
-    searchCommand(w, code);
-    syncSiblingWindows(w, 0);
-}
 }  // namespace
 
 InnerMoves::InnerMoves() { innerMoveDepth++; }
@@ -272,7 +257,8 @@ int movementGroup(Window* w, uint32_t code) {
     // held key's move; the same code replayed by undo or a macro, or dispatched by another
     // command, is part of that command's work and is never dropped.
     bool held = (code == CsrUp || code == CsrDn) && innerMoveDepth == 0 &&
-                !(displayFlags & DispUndoActive) && nextCommand == readBoundCommand;
+                !(displayFlags & DispUndoActive) && keyboardCommand &&
+                nextCommand == keyboardCommand;
     if (!held) return moveCommand(w, code);
     heldMove = true;
     int result = moveCommand(w, code);
@@ -347,16 +333,6 @@ int moveCommand(Window* w, uint32_t code) {
         prevWord(w);
         recordsPlace = true;
         break;
-    case PrevMatch:
-    case NextMatch:
-    case SearchFwd:
-    case SearchRev:
-    case AutoSearchFwd:
-    case AutoSearchRev: searchAndSync(w, code); break;
-    case ReplaceFwd:
-    case ReplaceRev:
-        if (!(w->flags & WinReadOnly)) searchAndSync(w, code);
-        break;
     case GotoLine: gotoLine(w); break;
     case SkipLeft:
         for (uint32_t i = 0, n = tabStepFor(w->fileName); i < n; i++) csrLeft(w);
@@ -370,9 +346,7 @@ int moveCommand(Window* w, uint32_t code) {
         w->cursorY = w->top;
         w->flags |= WinRedraw;
         break;
-    case HelpToggle: helpToggle(w); break;
     case LastPlace: gotoPlace(w, 1); break;
-    case C_Function: cFunctionList(w); break;
     default:
         if (code >= GoMark1 && code <= GoMark5) {
             gotoPlace(w, int(code - GoMark1) + 2);

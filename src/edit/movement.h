@@ -17,7 +17,8 @@ void moveTo(Window* w, LineNode* node, int32_t lineDelta, uint32_t column);
 void savePlace(Window* w, int k);
 void gotoPlace(Window* w, int k);   // bounded at lastLine, brought back inside the window
 
-// The dispatcher's entry for the group: carries out a command and always returns 7.
+// The dispatcher's entry for the group: carries out a command and always returns 7. (The
+// dispatcher gives the group's search, help and C function codes to their own owners.)
 int movementGroup(Window* w, uint32_t code);
 // The same commands as a step of another command (typing's CsrRight, NewLine's CsrDn): the
 // move is never dropped. Always returns 7.

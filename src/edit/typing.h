@@ -8,4 +8,3 @@
 // A code with CodePasted set is pasted text: its NewLine does not auto-indent.
 int typeChar(Window* w, uint32_t code);
 uint32_t leadingIndent(const LineNode* line, uint32_t limit);
-int askWritable(Window* w);   // 1 when the window became writable

@@ -1,11 +1,11 @@
 // The file command group (0x5000): open, insert, save, leave the editor, settings.
 #include "files/filecmds.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
+#include "console/layout.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "core/codes.h"
@@ -15,7 +15,8 @@
 #include "files/picker.h"
 #include "files/saving.h"
 #include "platform/system.h"
-#include "console/layout.h"
+#include "text/linestore.h"
+#include "text/textedit.h"
 
 namespace {
 char nameScratch[kNameMax];   // the name typed at the "File:" prompt
@@ -52,15 +53,15 @@ bool askFileToOpen(uint32_t* options, int* kind) {
 }
 
 // A window on a file whose load was deferred holds no lines yet: read them so they can be
-// shared. 1, or 5 when out of memory (the window is left deferred).
-int ensureLoaded(Window* q) {
-    if (!(q->flags & WinNotLoaded)) return 1;
+// shared. false when out of memory (the window is left deferred).
+bool ensureLoaded(Window* q) {
+    if (!(q->flags & WinNotLoaded)) return true;
     if (loadNow(q) == ResultNoMemory) {
         q->flags |= WinNotLoaded;
-        return ResultNoMemory;
+        return false;
     }
-    syncSiblingWindows(q, 0);
-    return 1;
+    syncSiblingWindows(q);
+    return true;
 }
 
 // The new window n takes the file-level fields of the window q already on the file.
@@ -77,15 +78,15 @@ void shareFile(Window* n, const Window* q) {
 }
 
 // Gives the new window n (named, not linked) its lines: shared with another window on the same
-// file, or read from disk. *shared tells which. 1, or 5 when out of memory.
-int attachFile(Window* n, bool* shared) {
+// file, or read from disk. *shared tells which. false when out of memory.
+bool attachFile(Window* n, bool* shared) {
     *shared = false;
     if (Window* q = findOtherWindowOnFile(n)) {
-        if (ensureLoaded(q) == ResultNoMemory) return ResultNoMemory;
+        if (!ensureLoaded(q)) return false;
         n->flags = q->flags | WinRedraw;
         shareFile(n, q);
         *shared = true;
-        return 1;
+        return true;
     }
     n->firstLine = n->curLine = n->lastLine = nullptr;
     n->lineCount = 0;
@@ -94,7 +95,7 @@ int attachFile(Window* n, bool* shared) {
     n->undoRecords = nullptr;
     n->undoCapacity = n->undoCount = 0;
     n->lineEnd = LineEndLF;
-    return loadNow(n);
+    return loadNow(n) != ResultNoMemory;
 }
 
 int insertFile(Window* w) {
@@ -112,16 +113,14 @@ int insertFile(Window* w) {
     }
     uint32_t counter = 0;
     LineNode *first = nullptr, *last = nullptr;
-    int r = readLines(&counter, &first, &last, nameScratch, 0, 0);
-    if (r == ResultNoMemory) {
+    if (readLines(&counter, &first, &last, nameScratch, 0, 0) == ResultNoMemory) {
         freeLineList(first);
         return ResultNoMemory;
     }
-    if (r != 1) {
-        int error = errno;
+    if (*readFailureReason()) {
         freeLineList(first);
         char text[kNameMax + 160];
-        std::snprintf(text, sizeof text, "Cannot read %s: %s", nameScratch, std::strerror(error));
+        std::snprintf(text, sizeof text, "Cannot read %s: %s", nameScratch, readFailureReason());
         showError(text);
         return ResultDone;
     }
@@ -136,18 +135,12 @@ int insertFile(Window* w) {
     tail->next = nullptr;
     freeLineList(last);
 
-    LineNode* at = w->curLine;
-    if (w->firstLine == at) w->firstLine = first;
-    first->prev = at->prev;
-    if (at->prev) at->prev->next = first;
-    tail->next = at;
-    at->prev = tail;
+    // Before the cursor line, and the cursor stays on its line number: the first inserted line.
+    uint32_t lineNo = w->lineNo, n = counter - 1;
+    textInsertLines(w, w->curLine, lineNo, first, tail, n);
     w->curLine = first;
-    uint32_t n = counter - 1;
-    w->lineCount += n;
-    w->changeState = 1;
+    w->lineNo = lineNo;
     w->flags |= WinRedraw;
-    syncSiblingWindows(w, int32_t(n));
     return ResultDone;
 }
 
@@ -157,7 +150,7 @@ bool openInWindow(Window* n, uint32_t options, int kind, bool* shared) {
     n->flags |= options;
     setFileName(n, nameScratch);
     if (kind == NameReadOnly) n->flags |= WinReadOnly;
-    if (attachFile(n, shared) == ResultNoMemory) {
+    if (!attachFile(n, shared)) {
         freeWindow(n);
         return false;
     }
@@ -170,7 +163,7 @@ bool openInWindow(Window* n, uint32_t options, int kind, bool* shared) {
 
 int readBeside(Window* w, uint32_t code) {
     bool vertical = code == ReadVert;
-    if (vertical ? w->width <= minSplitWidth + 1 : w->height <= minSplitHeight + 1) {
+    if (!canSplit(w, vertical)) {
         showError("Cannot be split further");
         return ResultDone;
     }
@@ -191,21 +184,7 @@ int readBeside(Window* w, uint32_t code) {
         return ResultNoMemory;
     }
     linkWindowAfter(w, n);
-    if (vertical) {
-        n->left = n->cursorX = w->left + w->width / 2 + 1;
-        n->top = n->cursorY = w->top;
-        w->right = n->left - 2;
-        w->width = w->right - w->left + 1;
-        n->width = n->right - n->left + 1;
-        if (w->cursorX > w->right) w->cursorX = w->right;
-    } else {
-        n->top = n->cursorY = w->top + w->height / 2 + 1;
-        n->left = n->cursorX = w->left;
-        w->bottom = n->top - 2;
-        w->height = w->bottom - w->top + 1;
-        n->height = n->bottom - n->top + 1;
-        if (w->cursorY > w->bottom) w->cursorY = w->bottom;
-    }
+    splitArea(w, n, vertical);
     currentWindow = n;
     drawSeparators();
     // After the separators, whose status line would otherwise cover it at once.
@@ -263,7 +242,7 @@ int fileCommand(Window* w, uint32_t code) {
         if (saveSettings()) showMessage("Config saved");   // a failure has said why
         return ResultDone;
     case ReadConfig:
-        if (loadSettings() == 1) showMessage("Config loaded");
+        if (loadSettings()) showMessage("Config loaded");
         else showError("Config file not found");
         return ResultDone;
     case QuickSave: quickSaveCommand(w); return ResultDone;

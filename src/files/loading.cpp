@@ -5,20 +5,20 @@
 // nodes (tabs are expanded on the way), and the nodes come from the load arena of the line store.
 #include "files/loading.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/prompt.h"
+#include "console/render.h"
+#include "console/screen.h"
+#include "core/codes.h"
 #include "core/memory.h"
-#include "text/linestore.h"
+#include "core/settings.h"
+#include "platform/fileio.h"
 #include "platform/system.h"
+#include "text/linestore.h"
 
 namespace {
 
@@ -27,13 +27,14 @@ constexpr uint32_t kDefaultBinaryLength = 75;
 constexpr uint32_t kHeadroom = 10;                 // spare text bytes of a loaded line
 constexpr int kNoMemory = -1;                      // reader error: the buffer could not grow
 
+// How reading an open file ended.
+enum class Read { Whole, Failed, NoMemory };
+
 // Closes the descriptor on every way out of readLines.
 struct FileHandle {
     int fd;
     explicit FileHandle(int f) : fd(f) {}
-    ~FileHandle() {
-        if (fd >= 0) close(fd);
-    }
+    ~FileHandle() { fileClose(fd); }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 };
@@ -42,7 +43,7 @@ struct FileHandle {
 struct Reader {
     char* buf = nullptr;
     size_t size = 0;
-    ssize_t bytesRead = 0;   // count of the last read; 0 at end of file
+    long bytesRead = 0;      // count of the last read; 0 at end of file
     size_t dataEnd = 0;      // one past the last valid byte
     size_t scanPos = 0;      // where the search for the next LF goes on
     size_t lineStart = 0;    // first byte of the line being returned
@@ -73,16 +74,9 @@ bool ensureBuffer(size_t bytes) {
     return true;
 }
 
-ssize_t readSome(int fd, char* to, size_t bytes) {
-    for (;;) {
-        ssize_t n = read(fd, to, bytes);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 // Reads up to `bytes` into `to`; records a failure in rd.error and reports it as end of file.
-ssize_t readBlock(int fd, char* to, size_t bytes) {
-    ssize_t n = readSome(fd, to, bytes);
+long readBlock(int fd, char* to, size_t bytes) {
+    long n = fileReadSome(fd, to, bytes);
     if (n < 0) {
         rd.error = errno;
         return 0;
@@ -206,8 +200,8 @@ const char* readFailureReason() { return failureReason; }
 namespace {
 
 // Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
-// last node. 1, 2 on a read error (*err its errno), or 5 when out of memory.
-int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
+// last node. Failed: a read error, *err its errno.
+Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
                  LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
     bool binary = windowFlags & WinBinary;
     uint32_t width = !binary && settings.expandTabsOnLoad ? tabWidthFor(fileName) : 0;
@@ -243,7 +237,7 @@ int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowF
                 have -= start;
                 start = 0;
                 while (have < rd.size && !eof) {
-                    ssize_t got = readBlock(fd, rd.buf + have, rd.size - have);
+                    long got = readBlock(fd, rd.buf + have, rd.size - have);
                     eof = got == 0;
                     have += size_t(got);
                 }
@@ -264,12 +258,12 @@ int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowF
     }
     tail->next = nullptr;
     *prev = tail;
-    if (noMemory) return 5;
+    if (noMemory) return Read::NoMemory;
     if (rd.error) {
         *err = rd.error;
-        return 2;
+        return Read::Failed;
     }
-    return 1;
+    return Read::Whole;
 }
 
 }  // namespace
@@ -283,36 +277,36 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
     if (!end) {
         if (!isNew) loadArenaEnd();
         *first = nullptr;
-        return 5;
+        return ResultNoMemory;
     }
     LineEnd ending = LineEndLF;
-    int result = 1, err = 0;
+    Read result = Read::Whole;
+    int err = 0;
     uint64_t count = 1;
     if (!isNew) {
-        FileHandle file(open(fileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        struct stat st;
-        if (file.fd < 0 || fstat(file.fd, &st) != 0) {
+        FileHandle file(fileOpenRead(fileName));
+        FileInfo info;
+        if (file.fd < 0 || !fileInfoOf(file.fd, &info)) {
             err = errno;
-            result = 2;
-        } else if (S_ISDIR(st.st_mode)) {
+            result = Read::Failed;
+        } else if (info.kind == FileKind::Directory) {
             err = EISDIR;
-            result = 2;
-        } else if (!S_ISREG(st.st_mode)) {
+            result = Read::Failed;
+        } else if (info.kind != FileKind::Regular) {
             // A FIFO would wait for a writer, and a device may never end.
-            err = EINVAL;
-            result = 3;
+            failureReason = "Not a regular file";
+            result = Read::Failed;
         } else {
-            posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
             LineNode* tail = end;
-            result = readOpenFile(file.fd, st.st_size, fileName, windowFlags,
+            result = readOpenFile(file.fd, info.size, fileName, windowFlags,
                                   uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err);
             trimBuffer();
-            if (result == 5) {
+            if (result == Read::NoMemory) {
                 loadArenaEnd();
                 *first = end;
-                return 5;
+                return ResultNoMemory;
             }
-            if (result == 1 && tail != end) {
+            if (result == Read::Whole && tail != end) {
                 // The end line moves behind the last line read.
                 *first = end->next;
                 (*first)->prev = nullptr;
@@ -321,9 +315,9 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
                 end->next = nullptr;
             }
         }
-        if (result != 1) {
+        if (result != Read::Whole) {
             // Nothing of an unreadable file is kept: its window gets one empty line.
-            failureReason = result == 3 ? "Not a regular file" : std::strerror(err);
+            if (!*failureReason) failureReason = std::strerror(err);
             dropLinesAfter(end);
             count = 1;
             ending = LineEndLF;
@@ -334,14 +328,13 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
     *last = end;
     *counter += uint32_t(count);
     if (lineEnd) *lineEnd = ending;
-    if (result == 1) return 1;
-    errno = err;
-    return 2;
+    if (result != Read::Whole) errno = err ? err : EINVAL;
+    return ResultDone;
 }
 
 int loadFile(Window* w, int mode, uint32_t windowFlags) {
     // Only a name that is plainly absent is a new file; one we may not even look at is not.
-    bool isNew = access(w->fileName, F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    bool isNew = fileMissing(w->fileName);
     static char text[kNameMax + 96];
     std::snprintf(text, sizeof text, "(Vorla 2.6) %s\xCD\xCD\xCD\xCD\x10 %s %s",
                   isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ", w->fileName, mode == 1 ? "\r\n" : "");
@@ -352,15 +345,16 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
     int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
+    bool unreadable = r == ResultDone && *failureReason;
     // Until the file has been read, no save may put the window's text in its place, not even
     // after the window was made writable.
-    if (r == 1) w->flags &= ~WinUnread;
+    if (r == ResultDone && !unreadable) w->flags &= ~WinUnread;
     else if (!isNew) w->flags |= WinUnread;
-    if (r == 5) {
+    if (r == ResultNoMemory) {
         freeLineList(first);
-        return 5;
+        return ResultNoMemory;
     }
-    if (r == 2) {
+    if (unreadable) {
         w->flags |= WinReadOnly;
         std::snprintf(loadFailure, sizeof loadFailure, "Cannot read %s: %s", w->fileName,
                       readFailureReason());
@@ -373,7 +367,29 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->firstLine = w->curLine = first;
     w->lastLine = last;
     w->lineEnd = ending;
-    return 1;
+    return ResultDone;
+}
+
+bool loadDeferredFile(Window* w) {
+    if (!(w->flags & WinNotLoaded)) return true;
+    if (loadFile(w, 0, w->flags) == ResultNoMemory) {
+        reportOutOfMemory();
+        // The file was not read: show an empty read-only text so no save can replace it.
+        LineNode* empty = allocLine(0);
+        if (!empty) {
+            w->flags |= WinNotLoaded;   // try again when memory is back
+            return false;
+        }
+        w->firstLine = w->lastLine = w->curLine = empty;
+        w->lineCount = 1;
+        w->flags |= WinReadOnly | WinRedraw;
+    } else if (!*readFailureReason()) {
+        displayFlags |= DispStatusDirty;
+        drawStatusLine();
+    }   // a file that could not be read keeps its error on the message line until a key
+    syncSiblingWindows(w);
+    setCursor(w->cursorX, w->cursorY);
+    return true;
 }
 
 const char* loadFailureText() { return loadFailure; }

@@ -7,15 +7,14 @@
 
 #include "core/state.h"
 
-// Reads fileName into a new list; adds its node count to *counter. 1, or 5 when out of memory
+// Reads fileName into a new list; adds its node count to *counter. ResultDone, or ResultNoMemory
 // (then *first holds the partial list for the caller to free). isNew: no file, one empty line.
 // *lineEnd (may be null) receives the file's line end: CR LF when the first line end of a text
-// file is CR LF, else LF. A file that cannot be read (or is no regular file): 2 with *first and
-// *last one empty line (counted), errno set and readFailureReason() saying why.
+// file is CR LF, else LF. A file that cannot be read (or is no regular file) gives ResultDone
+// with *first and *last one empty line (counted), errno set and readFailureReason() saying why.
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
               int isNew, uint32_t windowFlags, LineEnd* lineEnd = nullptr);
-// Why the last readLines could not read its file (result 2), as shown to the user; empty when
-// it could.
+// Why the last readLines could not read its file, as shown to the user; empty when it could.
 const char* readFailureReason();
 // The next text line from the open file, in a buffer valid until the next call; null at end
 // (and on a read error or when the buffer cannot grow for a long line).
@@ -24,7 +23,7 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut);
 // length + tabs * (width - 1) bytes.
 uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width);
 // Announces and loads the window's file (mode 1: announcement on the normal screen at start-up).
-// 1, or 5 when out of memory (the partial list freed, the window's lines and lineCount as they
+// ResultDone, or ResultNoMemory (the partial list freed, the window's lines and lineCount as they
 // were). A file that exists but cannot be read is reported with its reason and the window gets
 // one empty line and WinReadOnly. WinUnread stays set on the window until a load has read the
 // file (also after running out of memory), so no save replaces a file that was not read.
@@ -32,4 +31,8 @@ int loadFile(Window* w, int mode, uint32_t windowFlags);
 // "Cannot read NAME: REASON" when the last loadFile found its file unreadable, else "": for
 // callers that redraw the status line after a load, so the reason stays in sight.
 const char* loadFailureText();
+// Reads w's file when its load was deferred (WinNotLoaded), as the idle step does: the
+// announcement, then the status line or the read error. false when memory ran out before w got
+// any lines (reported; w stays deferred).
+bool loadDeferredFile(Window* w);
 void resetLoading();

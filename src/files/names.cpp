@@ -1,23 +1,18 @@
 // File names: normalisation, classification, attributes, checked opening, PATH and wildcards.
 #include "files/names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/settings.h"
 #include "console/prompt.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "platform/dirs.h"
 #include "platform/fileio.h"
 
@@ -83,9 +78,9 @@ bool absoluteName(const char* name, char* out) {
     char* slash = std::strrchr(full, '/');
     const char* file = slash + 1;
     bool dirLike = !*file || std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0;
-    char real[PATH_MAX];
+    char real[kNameMax];
     if (dirLike) {
-        if (!realpath(full, real)) return normaliseText(full, out);
+        if (!fileRealPath(full, real)) return normaliseText(full, out);
         bool keepSlash = !*file && std::strcmp(real, "/") != 0;   // "dir/" stays "dir/"
         return fits(out, real, keepSlash ? "/" : "");
     }
@@ -93,7 +88,7 @@ bool absoluteName(const char* name, char* out) {
     size_t dirLength = slash == full ? 1 : size_t(slash - full);
     std::memcpy(dir, full, dirLength);
     dir[dirLength] = 0;
-    if (realpath(dir, real)) return fits(out, real, std::strcmp(real, "/") == 0 ? "" : "/", file);
+    if (fileRealPath(dir, real)) return fits(out, real, std::strcmp(real, "/") == 0 ? "" : "/", file);
     return normaliseText(full, out);
 }
 
@@ -152,22 +147,22 @@ Listing collectMatches(const char* typed, const char* pattern) {
     char dir[kNameMax];
     directoryPart(dir, pattern);
     const char* filePattern = pattern + std::strlen(dir);
-    DIR* d = opendir(dir[0] ? dir : ".");
-    if (!d) return Listing::NoDirectory;
+    DirectoryReader d(dir[0] ? dir : ".");
+    if (!d.opened()) return Listing::NoDirectory;
     size_t dirTyped = std::strlen(wildDir);
     bool ok = true;
-    while (struct dirent* e = readdir(d)) {
-        if (!wildcardMatch(filePattern, e->d_name)) continue;
-        if (dirTyped + std::strlen(e->d_name) >= kNameMax) continue;
+    while (const char* name = d.next()) {
+        if (!wildcardMatch(filePattern, name)) continue;
+        if (dirTyped + std::strlen(name) >= kNameMax) continue;
         char full[kNameMax];
-        struct stat st;
-        if (!fits(full, dir, e->d_name) || stat(full, &st) != 0 || S_ISDIR(st.st_mode)) continue;
-        if (!addWildName(e->d_name)) {
+        FileInfo info;
+        if (!fits(full, dir, name) || !fileInfo(full, &info) || info.kind == FileKind::Directory)
+            continue;
+        if (!addWildName(name)) {
             ok = false;
             break;
         }
     }
-    closedir(d);
     if (!ok) {
         releaseWild();
         return Listing::NoMemory;
@@ -190,7 +185,7 @@ const char* expandUserHome(const char* name, char* out) {
     return out;
 }
 
-int setFileName(Window* w, char* name) {
+bool setFileName(Window* w, char* name) {
     size_t skip = optionWordLength(name);
     for (size_t i = 1; i + 1 < skip; i++) w->flags |= optionBit(name[i]);
     if (w->flags & WinBinary) w->flags &= ~WinInsert;
@@ -201,11 +196,11 @@ int setFileName(Window* w, char* name) {
     if (!absoluteName(given, result)) {
         std::snprintf(w->fileName, kNameMax, "%s", name + skip);
         std::memmove(name, w->fileName, std::strlen(w->fileName) + 1);
-        return 0;
+        return false;
     }
     std::memcpy(w->fileName, result, std::strlen(result) + 1);
     std::memcpy(name, result, std::strlen(result) + 1);
-    return 1;
+    return true;
 }
 
 int checkFileName(const char* name) {
@@ -213,20 +208,20 @@ int checkFileName(const char* name) {
     const char* p = expandUserHome(name + optionWordLength(name), expanded);
     size_t n = std::strlen(p);
     if (n == 0 || p[n - 1] == '/') return NameBad;
-    struct stat st;
-    // stat, not open: a FIFO or a device is classified without being opened.
-    if (stat(p, &st) != 0) return errno == ENOENT ? NameMissing : NameBad;
-    if (!S_ISREG(st.st_mode)) return NameBad;
-    return access(p, W_OK) == 0 ? NameWritable : NameReadOnly;
+    FileInfo info;
+    // Looked at, not opened: a FIFO or a device is classified without being opened.
+    if (!fileInfo(p, &info)) return errno == ENOENT ? NameMissing : NameBad;
+    if (info.kind != FileKind::Regular) return NameBad;
+    return fileMayWrite(p) ? NameWritable : NameReadOnly;
 }
 
 int getFileAttributes(const char* path, uint32_t* attributes) {
     char expanded[kNameMax];
-    struct stat st;
-    if (stat(expandUserHome(path, expanded), &st) != 0) return errno ? errno : ENOENT;
+    FileInfo info;
+    if (!fileInfo(expandUserHome(path, expanded), &info)) return errno ? errno : ENOENT;
     uint32_t a = 0;
-    if (!(st.st_mode & S_IWUSR)) a |= AttrReadOnly;
-    if (S_ISDIR(st.st_mode)) a |= AttrDirectory;
+    if (!info.ownerWritable) a |= AttrReadOnly;
+    if (info.kind == FileKind::Directory) a |= AttrDirectory;
     *attributes = a;
     return 0;
 }
@@ -234,56 +229,52 @@ int getFileAttributes(const char* path, uint32_t* attributes) {
 int setFileAttributes(const char* path, uint32_t attributes) {
     char expanded[kNameMax];
     const char* p = expandUserHome(path, expanded);
-    struct stat st;
-    if (stat(p, &st) != 0) return errno ? errno : ENOENT;
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & AttrReadOnly) {
-        if (!(mode & S_IWUSR)) return 0;
-        return chmod(p, mode & ~S_IWUSR) == 0 ? 0 : errno;
-    }
-    if (access(p, W_OK) == 0) return 0;
-    if (chmod(p, mode | S_IWUSR) != 0) return errno;
-    return access(p, W_OK) == 0 ? 0 : EACCES;
+    FileInfo info;
+    if (!fileInfo(p, &info)) return errno ? errno : ENOENT;
+    if (attributes & AttrReadOnly) return info.ownerWritable ? fileSetOwnerWritable(p, false) : 0;
+    if (fileMayWrite(p)) return 0;
+    if (int e = fileSetOwnerWritable(p, true)) return e;
+    return fileMayWrite(p) ? 0 : EACCES;
 }
 
 bool fileUnreadable(const char* path) {
     char expanded[kNameMax];
     const char* p = expandUserHome(path, expanded);
-    struct stat st;
-    if (stat(p, &st) != 0) return errno != ENOENT && errno != ENOTDIR;
-    return !S_ISREG(st.st_mode) || access(p, R_OK) != 0;
+    FileInfo info;
+    if (!fileInfo(p, &info)) return errno != ENOENT && errno != ENOTDIR;
+    return info.kind != FileKind::Regular || !fileMayRead(p);
 }
 
-int checkBeforeOpen(const char* path, int forWrite) {
+bool checkBeforeOpen(const char* path, bool forWrite) {
     char expanded[kNameMax];
     const char* p = expandUserHome(path, expanded);
     char text[kNameMax + 64];
-    struct stat st;
-    if (stat(p, &st) != 0) {
+    FileInfo info;
+    if (!fileInfo(p, &info)) {
         if (errno == ENOENT || errno == ENOTDIR) {
-            if (forWrite) return 1;
+            if (forWrite) return true;
             showMessage(formatted(text, sizeof text, "File: \"%s\" not found.", path));
-            return 0;
+            return false;
         }
         showError("opening file.");
-        return 0;
+        return false;
     }
     uint32_t attributes;
     if (getFileAttributes(p, &attributes) != 0) {
         showError("opening file.");
-        return 0;
+        return false;
     }
     if (attributes & AttrDirectory) {
         showError(formatted(text, sizeof text, "File \"%s\" is a DIRECTORY.", path));
-        return 0;
+        return false;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (info.kind != FileKind::Regular) {
         // A FIFO, socket or device: reading or writing it could wait for ever.
         showError(formatted(text, sizeof text, "File \"%s\" is not a regular file.", path));
-        return 0;
+        return false;
     }
-    if (!forWrite) return 1;
-    bool readOnly = (attributes & AttrReadOnly) || access(p, W_OK) != 0;
+    if (!forWrite) return true;
+    bool readOnly = (attributes & AttrReadOnly) || !fileMayWrite(p);
     formatted(text, sizeof text,
               readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :"
                        : "Overwrite file: \"%s\" ? (Y/N) :",
@@ -293,30 +284,41 @@ int checkBeforeOpen(const char* path, int forWrite) {
     displayFlags |= DispStatusDirty;
     if (answer != 'Y') {
         showAborted();
-        return 0;
+        return false;
     }
     if (readOnly && setFileAttributes(p, attributes & ~AttrReadOnly) != 0) {
         showError(formatted(text, sizeof text, "error opening file: %s.", path));
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
-int openWithChecks(const char* path, int forWrite) {
+bool askWritable(Window* w) {
+    showError("File has READ ONLY mode, change to READ/WRITE (Y,N)?");
+    if (askYesNo() == 'Y') {
+        uint32_t attributes = 0;
+        // A file whose text could not be read stays read-only: a save would replace it with
+        // the empty text the window holds.
+        if ((w->flags & WinUnread) || fileUnreadable(w->fileName) ||
+            getFileAttributes(w->fileName, &attributes) != 0 ||
+            setFileAttributes(w->fileName, attributes & ~AttrReadOnly) != 0) {
+            // The window stays read-only; the message stays on the line so it is seen.
+            showError("opening file.");
+            return false;
+        }
+        w->flags &= ~uint32_t(WinReadOnly);
+        drawStatusLine();
+        return true;
+    }
+    drawStatusLine();
+    return false;
+}
+
+int openWithChecks(const char* path, bool forWrite) {
     if (!checkBeforeOpen(path, forWrite)) return -1;
     char expanded[kNameMax];
     const char* p = expandUserHome(path, expanded);
-    int fd;
-    if (forWrite) {
-        // Not truncated here: the old bytes stay until the caller has written the new ones.
-        fd = open(p, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
-        if (fd >= 0 && fileIsRegular(fd)) {
-            int fl = fcntl(fd, F_GETFL);
-            if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-        }
-    } else {
-        fd = fileOpenRead(p);
-    }
+    int fd = forWrite ? fileOpenWrite(p) : fileOpenRead(p);
     if (fd < 0) {
         char text[kNameMax + 64];
         showError(formatted(text, sizeof text, "error opening file: %s.", path));
@@ -329,7 +331,7 @@ char* findOnPath(const char* name, char* out) {
     if (!name || !name[0]) return nullptr;
     char expanded[kNameMax];
     const char* p = expandUserHome(name, expanded);
-    if (access(p, F_OK) == 0) {
+    if (fileExists(p)) {
         copyOut(out, p);
         return out;
     }
@@ -345,7 +347,7 @@ char* findOnPath(const char* name, char* out) {
             dir[len] = 0;
             char candidate[kNameMax];
             const char* sep = dir[len - 1] == '/' ? "" : "/";
-            if (fits(candidate, dir, sep, p) && access(candidate, F_OK) == 0) {
+            if (fits(candidate, dir, sep, p) && fileExists(candidate)) {
                 copyOut(out, candidate);
                 return out;
             }
@@ -361,11 +363,11 @@ char* expandWildcard(int first, const char* pattern, char* out) {
         releaseWild();
         char expanded[kNameMax];
         const char* p = expandUserHome(pattern, expanded);
-        struct stat st;
+        FileInfo info;
         // A name without wildcards, or one that exists (the shell has usually expanded the
         // patterns already), stands for itself; so does a pattern whose directory is not there.
         Listing listed = Listing::NoDirectory;
-        if (std::strpbrk(p, "*?") && stat(p, &st) != 0) listed = collectMatches(pattern, p);
+        if (std::strpbrk(p, "*?") && !fileInfo(p, &info)) listed = collectMatches(pattern, p);
         if (listed == Listing::NoMemory) {
             // Not the pattern itself: that would open a file named by it.
             reportOutOfMemory();

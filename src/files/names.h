@@ -17,9 +17,9 @@ enum NameClass : int {
 };
 
 // Normalises name (kNameMax bytes) into w->fileName and back into name, after taking a leading
-// option word into w->flags (WinBinary also clears WinInsert). 1; 0 when the normalised name
+// option word into w->flags (WinBinary also clears WinInsert). false when the normalised name
 // would not fit, and then the name is kept as given.
-int setFileName(Window* w, char* name);
+bool setFileName(Window* w, char* name);
 int checkFileName(const char* name);               // NameClass; never opens the file
 // Read-only is the owner's write permission missing; directory is S_ISDIR. 0 when found, else
 // errno (nothing is shown).
@@ -31,16 +31,19 @@ constexpr uint32_t AttrReadOnly = 0x01, AttrDirectory = 0x10;
 // True when the name exists but its text cannot be read: no read permission, or not a regular
 // file. A missing name is not unreadable.
 bool fileUnreadable(const char* path);
-// 1 when the open may go ahead: a missing file for writing, a regular file for reading, or an
+// Asks whether the read-only window is to become writable; on Y makes its file writable for the
+// user. true when the window became writable. A file that could not be read stays read-only.
+bool askWritable(Window* w);
+// true when the open may go ahead: a missing file for writing, a regular file for reading, or an
 // existing file the user agreed to overwrite (a read-only one is made writable first).
-// Otherwise the reason is shown and 0 returned.
-int checkBeforeOpen(const char* path, int forWrite);
+// Otherwise the reason is shown and false returned.
+bool checkBeforeOpen(const char* path, bool forWrite);
 // checkBeforeOpen, then the open: fd, or -1 ("error opening file: %s." when the open failed).
 // For writing the file is not truncated: the caller writes from its start and ends it with
 // fileEndHere (files/fileio.h). A writer that must leave the old file whole should it fail
 // (every file the editor saves) calls checkBeforeOpen and then writes through the safe writer of
 // files/fileio.h instead.
-int openWithChecks(const char* path, int forWrite);
+int openWithChecks(const char* path, bool forWrite);
 // The name as it is when it exists, else the first directory of PATH (":"-separated) holding
 // it; out holds kNameMax bytes. out, or null when not found.
 char* findOnPath(const char* name, char* out);

@@ -1,22 +1,21 @@
 // The "File:" prompt with its remembered pattern, and the directory picker.
 #include "files/picker.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
-#include "core/settings.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/dispatch.h"
 #include "core/memory.h"
-#include "platform/dirs.h"
+#include "core/settings.h"
 #include "files/names.h"
+#include "platform/dirs.h"
+#include "platform/fileio.h"
 
 char lastFileName[kNameMax] = "";
 
@@ -62,9 +61,9 @@ bool entryBefore(const char* a, const char* b) {
 bool isRoot(const char* dir) {
     char parent[kNameMax + 4];
     std::snprintf(parent, sizeof parent, "%s/..", dir);
-    struct stat self, up;
-    return stat(dir, &self) == 0 && stat(parent, &up) == 0 && self.st_dev == up.st_dev &&
-           self.st_ino == up.st_ino;
+    FileInfo self, up;
+    return fileInfo(dir, &self) && fileInfo(parent, &up) && self.device == up.device &&
+           self.inode == up.inode;
 }
 
 size_t lastSlash(const char* s) {
@@ -93,12 +92,7 @@ bool resolvePattern(char* pattern) {
         char part[kNameMax];
         std::memcpy(part, pattern, cut + 1);
         part[cut + 1] = 0;
-        char* real = realpath(part, nullptr);
-        if (!real) return false;
-        bool fits = std::strlen(real) < kNameMax;
-        if (fits) std::strcpy(dir, real);
-        std::free(real);
-        if (!fits) return false;
+        if (!fileRealPath(part, dir)) return false;
         name = pattern + cut + 1;
     }
     char out[kNameMax];
@@ -194,8 +188,8 @@ uint32_t listDirectory(const char* pattern, char** names, char*** index) {
         dir[keep] = 0;
     }
 
-    DIR* d = opendir(dir);
-    if (!d) return 0;
+    DirectoryReader d(dir);
+    if (!d.opened()) return 0;
     bool root = isRoot(dir);
 
     char* block = nullptr;
@@ -203,13 +197,12 @@ uint32_t listDirectory(const char* pattern, char** names, char*** index) {
     uint32_t count = 0;
     bool failed = false;
     char path[kNameMax + 256 + 2];
-    while (struct dirent* e = readdir(d)) {
-        const char* n = e->d_name;
+    while (const char* n = d.next()) {
         bool parent = std::strcmp(n, "..") == 0;
         if (n[0] == '.' && (!parent || root)) continue;   // hidden; the root has no parent
         std::snprintf(path, sizeof path, "%s/%s", dir, n);
-        struct stat st;
-        bool isDir = stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+        FileInfo info;
+        bool isDir = fileInfo(path, &info) && info.kind == FileKind::Directory;
         // Directories are always listed so that the user can move through them.
         if (!isDir && !wildcardMatch(wildcard, n)) continue;
         size_t len = std::strlen(n) + (isDir ? 1 : 0) + 1;
@@ -227,7 +220,6 @@ uint32_t listDirectory(const char* pattern, char** names, char*** index) {
         used += len;
         count++;
     }
-    closedir(d);
     if (failed || count == 0) {
         memFree(block);
         return 0;
@@ -249,7 +241,9 @@ uint32_t listDirectory(const char* pattern, char** names, char*** index) {
 
 char* pickFile(char* pattern) {
     idleRefresh();
-    displayFlags &= ~(DispStatusDirty | DispLive);
+    // Nothing is drawn while the picker runs; output is as live afterwards as it was before.
+    DisplayScope quiet(0, DispLive);
+    displayFlags &= ~DispStatusDirty;
     char* result = nullptr;
     if (!resolvePattern(pattern)) {
         beep();
@@ -265,7 +259,9 @@ char* pickFile(char* pattern) {
             // Without room to save the screen the list is still offered, and a screen saved at
             // another size would not fit: the windows are then drawn again instead.
             uint32_t cols = screenCols, rows = lastRow;
-            bool saved = reserveScreenBuffer(saveBytes);
+            bool room = reserveScreenBuffer(saveBytes);
+            ScreenBufferHold hold("the screen saved under the picker");
+            bool saved = room && hold.held();
             if (saved) saveScreen(screenBuffer, saveBytes);
             uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
             if (saved && cols == screenCols && rows == lastRow) {
@@ -290,7 +286,7 @@ char* pickFile(char* pattern) {
         }
     }
     releaseListing();
-    displayFlags |= DispStatusDirty | DispLive;
+    displayFlags |= DispStatusDirty;
     return result;
 }
 

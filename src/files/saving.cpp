@@ -1,24 +1,24 @@
 // File saving: a window's lines back to its file, and the save commands.
 #include "files/saving.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "text/history.h"
-#include "platform/fileio.h"
+#include "core/settings.h"
 #include "files/names.h"
 #include "files/picker.h"
+#include "platform/fileio.h"
 #include "platform/system.h"
+#include "text/history.h"
+#include "text/linestore.h"
+#include "text/textedit.h"
 
 namespace {
 // Room for a message that names a file and gives a reason.
@@ -87,7 +87,9 @@ bool putCompressed(Output& o, const char* text, uint32_t length, uint32_t width)
 // Writes w's lines to path through the safe writer. The lines in memory are not touched.
 bool writeLines(Window* w, const char* path) {
     Output o;
-    if (!reserveScreenBuffer(kSaveBlock) && !reserveScreenBuffer(50000)) {
+    bool room = reserveScreenBuffer(kSaveBlock) || reserveScreenBuffer(50000);
+    ScreenBufferHold hold("the text being saved");
+    if (!room || !hold.held()) {
         o.sw.error = ENOMEM;
         std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
         return false;
@@ -156,12 +158,11 @@ void reportFailure(const char* path) {
 // Shortens the lines in memory as the save wrote them; true when a line changed.
 bool stripLinesInMemory(Window* w) {
     bool changed = false;
-    for (LineNode* line = w->firstLine; line; line = line->next) {
-        uint32_t n = trimmed(line->text(), line->length);
-        if (n != line->length) {
-            line->length = n;
-            changed = true;
-        }
+    uint32_t lineNo = 1;
+    for (LineNode* line = w->firstLine; line; line = line->next, lineNo++) {
+        uint32_t length = line->length;
+        textStripBlanks(w, line, lineNo);
+        if (line->length != length) changed = true;
     }
     return changed;
 }
@@ -182,9 +183,8 @@ void normaliseName(char* name) {
 
 bool sameFile(const char* a, const char* b) {
     if (std::strcmp(a, b) == 0) return true;
-    struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    FileInfo ia, ib;
+    return fileInfo(a, &ia) && fileInfo(b, &ib) && ia.device == ib.device && ia.inode == ib.inode;
 }
 
 void showSaving(const char* name) {
@@ -197,7 +197,7 @@ void showSaving(const char* name) {
 void saveOwnFile(Window* w) {
     showSaving(w->fileName);
     if (!saveFile(w)) return;   // the error stays on the message line
-    syncSiblingWindows(w, 0);
+    syncSiblingWindows(w);
     drawStatusLine();
 }
 
@@ -286,7 +286,7 @@ void saveFileCommand(Window* w) {
     }
     // A copy under another name: the window keeps its name, its change state and its undo
     // history, since its own file still lacks the edits.
-    if (kind != NameMissing && !checkBeforeOpen(typedName, 1)) return;
+    if (kind != NameMissing && !checkBeforeOpen(typedName, true)) return;
     showSaving(typedName);
     if (!saveCopy(w, typedName)) return;
     drawStatusLine();
@@ -325,7 +325,7 @@ bool saveOnExit(Window* w, uint32_t command) {
         writeNormal("\r(OS) %s\xCD\xCD\x10 %s", answer == 'Y' ? "Saving \xCD\xCD\xCD" : "Not Saved ",
                     q->fileName);
         if (answer != 'Y') return;
-        if (saveFile(q)) syncSiblingWindows(q, 0);
+        if (saveFile(q)) syncSiblingWindows(q);
         else allSaved = false;
     });
     return allSaved;

@@ -6,9 +6,11 @@
 #include <span>
 
 #include "console/keyboard.h"
+#include "console/layout.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "core/codes.h"
+#include "core/dispatch.h"
 #include "core/memory.h"
 #include "core/state.h"
 #include "keys/macros.h"
@@ -153,12 +155,15 @@ uint32_t tableLength(const Binding* t) {
     return n;
 }
 
-// The idle wait: refresh what is pending, then block until a key or an event arrives. (A resize
-// while the rest of a sequence is awaited waits too: the prefix prompt holds the message row.)
+// The idle wait: the idle step, then block until a key or an event arrives; an event (a resize)
+// is laid out at once, before the next idle step draws. (A resize while the rest of a sequence is
+// awaited waits too: the prefix prompt holds the message row.)
 void waitForInput() {
     while (!peekKey()) {
         idleRefresh();
-        if (waitForKey()) break;
+        uint32_t events;
+        if (waitForKey(&events)) break;
+        handleConsoleEvents(events);
     }
 }
 
@@ -424,12 +429,12 @@ uint32_t readBoundCommand() {
         r = (c == KeyEnter || c == '\n') ? (NewLine | CodePasted) : k;
     } else if (Binding* e = findBinding(k)) {
         if (e->command == PrefixCmd && !(displayFlags & DispRawKey)) {
-            // A caller that already holds the message row keeps it after the sequence.
-            bool held = displayFlags & DispMsgLock;
             showPrefixPrompt(k, e->sub);
-            displayFlags |= DispMsgLock;
-            r = e->sub ? readSequenceRest(e->sub) : uint32_t(KeyNotBound);
-            if (!held) displayFlags &= ~DispMsgLock;
+            {
+                // A caller that already holds the message row keeps it after the sequence.
+                DisplayScope sequence(DispMsgLock);
+                r = e->sub ? readSequenceRest(e->sub) : uint32_t(KeyNotBound);
+            }
             displayFlags |= DispStatusDirty;
             drawStatusLine();
         } else {

@@ -1,9 +1,8 @@
 // Key map file (stand-in until key maps land).
 #include "keys/keymap.h"
 
-#include <unistd.h>
+#include "core/codes.h"
+#include "platform/fileio.h"
 
-int keymapCommand(Window*, uint32_t) { return 7; }
-void loadKeyMap(int fd) {
-    if (fd >= 0) close(fd);
-}
+int keyGroup(Window*, uint32_t) { return ResultDone; }
+void loadKeyMap(int fd) { fileClose(fd); }

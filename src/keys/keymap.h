@@ -3,5 +3,5 @@
 #include <cstdint>
 
 struct Window;
-int keymapCommand(Window* w, uint32_t code);   // DefineKey, KeyBinding; 7
-void loadKeyMap(int fd);                       // reads and closes fd
+int keyGroup(Window* w, uint32_t code);   // DefineKey, KeyBinding; 7
+void loadKeyMap(int fd);                  // reads and closes fd

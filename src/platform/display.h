@@ -18,7 +18,10 @@ extern Backend activeBackend;
 constexpr uint32_t kMinCols = 50;
 constexpr uint32_t kMinRows = 8;
 
-void displayResize(uint32_t cols, uint32_t rows);  // new grid, every cell blank (space, 0x07)
+// A new grid, every cell blank (space, 0x07); Keep: the old rows stay, cut to the new size.
+// Through the allocation seam: false when out of memory, and the old grid stays.
+bool displayResize(uint32_t cols, uint32_t rows);
+bool displayResizeKeep(uint32_t cols, uint32_t rows);
 uint32_t displayCols();
 uint32_t displayRows();
 Cell* displayRow(uint32_t row);                    // the row's first cell; row < displayRows()

@@ -1,27 +1,113 @@
 // File access and the safe writer.
 #include "platform/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/memory.h"
 
-int fileOpenRead(const char* path) {
-    // Non-blocking open: a FIFO without a writer must not hang the editor. Only a regular file
-    // goes back to blocking reads (where the flag means nothing anyway).
-    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
+namespace {
+void describeStat(const struct stat& st, FileInfo* out) {
+    out->kind = S_ISREG(st.st_mode) ? FileKind::Regular
+                : S_ISDIR(st.st_mode) ? FileKind::Directory
+                                      : FileKind::Other;
+    out->size = (long long)st.st_size;
+    out->ownerWritable = st.st_mode & S_IWUSR;
+    out->device = uint64_t(st.st_dev);
+    out->inode = uint64_t(st.st_ino);
+}
+
+// A regular file goes back to blocking reads (where the flag means nothing anyway).
+void blockingWhenRegular(int fd) {
     if (fileIsRegular(fd)) {
         int fl = fcntl(fd, F_GETFL);
         if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     }
+}
+}  // namespace
+
+bool fileInfo(const char* path, FileInfo* out) {
+    struct stat st;
+    if (stat(path, &st) != 0) return false;
+    describeStat(st, out);
+    return true;
+}
+
+bool fileInfoOf(int fd, FileInfo* out) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    describeStat(st, out);
+    return true;
+}
+
+bool fileMissing(const char* path) {
+    return access(path, F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool fileMayRead(const char* path) { return access(path, R_OK) == 0; }
+bool fileMayWrite(const char* path) { return access(path, W_OK) == 0; }
+
+int fileSetOwnerWritable(const char* path, bool writable) {
+    struct stat st;
+    if (stat(path, &st) != 0) return errno ? errno : ENOENT;
+    mode_t mode = st.st_mode & 07777;
+    mode = writable ? (mode | S_IWUSR) : (mode & ~S_IWUSR);
+    return chmod(path, mode) == 0 ? 0 : errno;
+}
+
+bool fileRealPath(const char* path, char* out) {
+    char* real = realpath(path, nullptr);
+    if (!real) return false;
+    size_t n = std::strlen(real);
+    bool fits = n < kNameMax;
+    if (fits) std::memcpy(out, real, n + 1);
+    std::free(real);
+    if (!fits) errno = ENAMETOOLONG;
+    return fits;
+}
+
+int fileOpenRead(const char* path) {
+    // Non-blocking open: a FIFO without a writer must not hang the editor.
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    blockingWhenRegular(fd);
+    if (fileIsRegular(fd)) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return fd;
+}
+
+int fileOpenWrite(const char* path) {
+    // Not truncated here: the old bytes stay until the caller has written the new ones.
+    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0) blockingWhenRegular(fd);
+    return fd;
+}
+
+long fileReadSome(int fd, void* buffer, size_t n) {
+    for (;;) {
+        ssize_t r = read(fd, buffer, n);
+        if (r >= 0 || errno != EINTR) return long(r);
+    }
+}
+
+DirectoryReader::DirectoryReader(const char* path) : dir_(opendir(path)) {}
+
+DirectoryReader::~DirectoryReader() {
+    if (dir_) closedir(static_cast<DIR*>(dir_));
+}
+
+const char* DirectoryReader::next() {
+    if (!dir_) return nullptr;
+    struct dirent* e = readdir(static_cast<DIR*>(dir_));
+    return e ? e->d_name : nullptr;
 }
 
 long fileReadBytes(int fd, void* buffer, size_t n) {

@@ -1,5 +1,7 @@
-// File access for the parts above files/: small whole-file reads, and the safe writer every
-// file the editor writes goes through (texts, settings, key maps, macros, blocks).
+// File access for the layers above: what is at a name, opening and reading, directory listings,
+// the owner's write permission, and the safe writer every file the editor writes goes through
+// (texts, settings, key maps, macros, blocks). Failures return false or -1 with errno set, whose
+// text (std::strerror) is what the user is shown.
 //
 // Safe writing never destroys the file on disk: the bytes go to a new file in the same
 // directory (the old file's permission bits, or 0666 less the umask), which is synced, then the
@@ -14,15 +16,52 @@
 
 #include "core/state.h"
 
+enum class FileKind : uint8_t { Regular, Directory, Other };
+
+// What a name or an open file is (symbolic links followed).
+struct FileInfo {
+    FileKind kind;
+    long long size;
+    bool ownerWritable;      // the owner's write permission bit
+    uint64_t device, inode;  // the file's identity
+};
+bool fileInfo(const char* path, FileInfo* out);        // false (errno) when it cannot be seen
+bool fileInfoOf(int fd, FileInfo* out);
+bool fileExists(const char* path);
+bool fileMissing(const char* path);                    // plainly absent (ENOENT, ENOTDIR)
+bool fileMayRead(const char* path);                    // the user may read it (errno when not)
+bool fileMayWrite(const char* path);                   // the user may write it (errno when not)
+// Sets or clears the owner's write permission, the other bits kept; 0, or errno.
+int fileSetOwnerWritable(const char* path, bool writable);
+// The real path (links and "." ".." resolved) into out, kNameMax bytes; false (errno) when the
+// name cannot be resolved or the result does not fit.
+bool fileRealPath(const char* path, char* out);
+
 // Opens for reading without ever blocking in open (a FIFO or device is opened non-blocking and
-// stays so; a regular file reads normally). fd, or -1 (errno set).
+// stays so; a regular file reads normally, and is read ahead in order). fd, or -1 (errno set).
 int fileOpenRead(const char* path);
+// Opens for writing, created (0666 less the umask) when missing, never truncated, without
+// blocking in open; fd, or -1 (errno set).
+int fileOpenWrite(const char* path);
+long fileReadSome(int fd, void* buffer, size_t n);     // one read; 0 at the end; -1 on error
 long fileReadBytes(int fd, void* buffer, size_t n);    // loops until n or end; -1 on error
 long long fileSizeOf(int fd);                          // -1 on error
 bool fileIsRegular(int fd);                            // an ordinary file (not a FIFO, device...)
 bool fileEndHere(int fd);                              // truncates at the current offset
 void fileClose(int fd);
-bool fileExists(const char* path);
+
+// The names in a directory ("." and ".." included), one at a time; closes itself.
+struct DirectoryReader {
+    explicit DirectoryReader(const char* path);
+    ~DirectoryReader();
+    bool opened() const { return dir_ != nullptr; }
+    const char* next();                                // null after the last name
+    DirectoryReader(const DirectoryReader&) = delete;
+    DirectoryReader& operator=(const DirectoryReader&) = delete;
+
+private:
+    void* dir_;
+};
 
 // One safe write: safeWriteBegin, any number of safeWriteBytes, then safeWriteCommit or
 // safeWriteAbort (one of the two always, so the new file and any buffer are released).

@@ -95,10 +95,12 @@ uint32_t headlessTakeEvents() {
     return e;
 }
 
-void headlessFitGrid() {
+bool headlessFitGrid() {
+    bool ok = true;
     if (pendingCols && (pendingCols != displayCols() || pendingRows != displayRows()))
-        displayResize(pendingCols, pendingRows);
+        ok = displayResize(pendingCols, pendingRows);
     pendingCols = pendingRows = 0;
+    return ok;
 }
 
 void headlessBell() { bells++; }

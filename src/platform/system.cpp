@@ -13,7 +13,7 @@
 
 // The headless back end's side (headless.cpp).
 void headlessBell();
-void headlessFitGrid();
+bool headlessFitGrid();
 void headlessWriteNormal(const char* text, size_t n);
 DateTime headlessNow();
 int headlessRunProgram(const char* const argv[]);
@@ -25,8 +25,7 @@ bool platformOpenConsole() {
     activeBackend = Backend::Terminal;
     uint32_t cols = 80, rows = 25;
     terminalSize(&cols, &rows);
-    displayResize(std::max(cols, kMinCols), std::max(rows, kMinRows));
-    return true;
+    return displayResize(std::max(cols, kMinCols), std::max(rows, kMinRows));
 }
 
 void platformRawMode(bool raw) {
@@ -37,9 +36,10 @@ void platformLeaveScreen() {
     if (activeBackend == Backend::Terminal) terminalLeaveScreen();
 }
 
-void platformFitConsole() {
-    if (activeBackend == Backend::Terminal) terminalFitGrid();
-    else if (activeBackend == Backend::Headless) headlessFitGrid();
+bool platformFitConsole() {
+    if (activeBackend == Backend::Terminal) return terminalFitGrid();
+    if (activeBackend == Backend::Headless) return headlessFitGrid();
+    return true;
 }
 
 void platformHoldNormalScreen(bool hold) {

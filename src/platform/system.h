@@ -13,8 +13,8 @@ void platformRawMode(bool raw);      // raw keyboard (true) or the saved cooked 
 // cursor, modes, termios); entering it again happens at the next display flush.
 void platformLeaveScreen();
 // After EventResize (platform/input.h): the console grid takes the terminal's size (at least
-// 50 x 8), every cell blank. The headless console is resized at once and needs nothing.
-void platformFitConsole();
+// 50 x 8), every cell blank. false when out of memory: the grid keeps its old size.
+bool platformFitConsole();
 bool platformOnEditorScreen();
 // The shell screen: true leaves the editor's screen and keeps the user's normal screen shown
 // (flushes do not bring the editor's back) until it is called with false.

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/memory.h"
 #include "platform/cp437.h"
 #include "platform/input.h"
 #include "platform/keydecode.h"
@@ -46,14 +47,14 @@ bool normalHeld = false;   // the user's normal screen is in use: flushes keep o
 bool clearOnLeave = false;   // no alternate screen: clear it instead when leaving
 std::string kept;            // normal-screen text waiting until the editor leaves its screen
 
-// What the terminal shows.
-std::vector<Cell> shown;
+// What the terminal shows: cols x rows cells (memAlloc, sized when the terminal's size
+// changes); without room for them every flush repaints the whole screen.
+Cell* shown = nullptr;
+size_t shownCells = 0;
 bool shownValid = false;
 TermCursor shownCursor{0, 0, true};
 uint32_t shownTermCols = 0, shownTermRows = 0;
 bool tooSmallShown = false;
-std::vector<Cell> region;    // the part of the grid inside a smaller terminal
-std::string outBuf;
 
 KeyDecoder decoder;
 int64_t escDeadline = 0;     // monotonic ms when the pending ESC stands alone
@@ -350,26 +351,53 @@ int bgCode(uint8_t attr) {
     return (b < 8 ? 40 : 100) + kAnsi[b & 7];
 }
 
-void appendNum(std::string& out, uint32_t n) {
+// The output of a flush: bytes gathered in a fixed block and written to the terminal whenever it
+// fills, so drawing never allocates.
+struct TerminalSink {
+    char bytes[65536];
+    size_t used = 0;
+    void flush() {
+        writeAll(outFd, bytes, used);
+        used = 0;
+    }
+    void append(const char* p, size_t n) {
+        while (n > 0) {
+            if (used == sizeof bytes) flush();
+            size_t k = std::min(n, sizeof bytes - used);
+            std::memcpy(bytes + used, p, k);
+            used += k;
+            p += k;
+            n -= k;
+        }
+    }
+};
+TerminalSink terminalSink;
+
+void append(std::string& out, const char* p, size_t n) { out.append(p, n); }
+void append(TerminalSink& out, const char* p, size_t n) { out.append(p, n); }
+template <class Out> void append(Out& out, std::string_view s) { append(out, s.data(), s.size()); }
+template <class Out> void append(Out& out, char c) { append(out, &c, 1); }
+
+template <class Out> void appendNum(Out& out, uint32_t n) {
     char buf[12];
     int len = std::snprintf(buf, sizeof buf, "%u", n);
-    out.append(buf, size_t(len));
+    append(out, buf, size_t(len));
 }
 
-void appendCup(std::string& out, uint32_t col, uint32_t row) {
-    out += "\x1b[";
+template <class Out> void appendCup(Out& out, uint32_t col, uint32_t row) {
+    append(out, "\x1b[");
     if (row > 0 || col > 0) appendNum(out, row + 1);
     if (col > 0) {
-        out += ';';
+        append(out, ';');
         appendNum(out, col + 1);
     }
-    out += 'H';
+    append(out, 'H');
 }
 
-struct Encoder {
-    std::string& out;
+template <class Out> struct Encoder {
+    Out& out;
     const Cell* want;
-    uint32_t cols;
+    size_t stride;             // cells from one row of `want` to the next
     int attr = -1;             // colours in force, -1 unknown
     bool known;                // the cursor position is known
     uint32_t x, y;
@@ -378,11 +406,11 @@ struct Encoder {
         if (attr == a) return;
         bool fg = attr < 0 || ((attr ^ a) & 0x0F);
         bool bg = attr < 0 || ((attr ^ a) & 0xF0);
-        out += "\x1b[";
+        append(out, "\x1b[");
         if (fg) appendNum(out, uint32_t(fgCode(a)));
-        if (fg && bg) out += ';';
+        if (fg && bg) append(out, ';');
         if (bg) appendNum(out, uint32_t(bgCode(a)));
-        out += 'm';
+        append(out, 'm');
         attr = a;
     }
 
@@ -390,7 +418,7 @@ struct Encoder {
         if (known && y == r && x == c) return;
         if (known && y == r && c > x) {
             // A short gap in the colours in force is cheaper rewritten than skipped.
-            const Cell* row = want + size_t(r) * cols;
+            const Cell* row = want + size_t(r) * stride;
             size_t bytes = 0;
             bool same = true;
             for (uint32_t i = x; i < c && same; i++) {
@@ -398,16 +426,16 @@ struct Encoder {
                 bytes += std::strlen(cp437ToUtf8(row[i].ch));
             }
             if (same && bytes <= 4) {
-                for (uint32_t i = x; i < c; i++) out += cp437ToUtf8(row[i].ch);
+                for (uint32_t i = x; i < c; i++) append(out, std::string_view(cp437ToUtf8(row[i].ch)));
             } else {
-                out += "\x1b[";
+                append(out, "\x1b[");
                 if (c - x > 1) appendNum(out, c - x);
-                out += 'C';
+                append(out, 'C');
             }
         } else if (known && c == 0 && r == y + 1) {
-            out += "\r\n";
+            append(out, "\r\n");
         } else if (known && c == 0 && r == y) {
-            out += '\r';
+            append(out, '\r');
         } else {
             appendCup(out, c, r);
         }
@@ -416,46 +444,56 @@ struct Encoder {
         y = r;
     }
 
-    void put(uint32_t c, uint32_t r) {
-        const Cell& cell = want[size_t(r) * cols + c];
+    void put(uint32_t c, uint32_t r, uint32_t cols) {
+        const Cell& cell = want[size_t(r) * stride + c];
         moveTo(c, r);
         setAttr(cell.attr);
-        out += cp437ToUtf8(cell.ch);
+        append(out, std::string_view(cp437ToUtf8(cell.ch)));
         // At the last column the terminal holds a pending wrap: take the position as unknown.
         x = c + 1;
         if (x >= cols) known = false;
     }
 };
-}  // namespace
 
-void terminalEncodeDiff(const Cell* shownCells, const Cell* want, uint32_t cols, uint32_t rows,
-                        uint32_t cx, uint32_t cy, bool cursorVisible, std::string& out,
-                        const TermCursor* was) {
+// terminalEncodeDiff for any output, with `want` rows `stride` cells apart.
+template <class Out>
+void encodeDiff(const Cell* shownCells, const Cell* want, size_t stride, uint32_t cols,
+                uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, Out& out,
+                const TermCursor* was) {
     if (cols == 0 || rows == 0) return;
     cx = std::min(cx, cols - 1);
     cy = std::min(cy, rows - 1);
-    Encoder e{out, want, cols, -1, true, was ? was->col : cx, was ? was->row : cy};
+    Encoder<Out> e{out, want, stride, -1, true, was ? was->col : cx, was ? was->row : cy};
     bool wrote = false;
     for (uint32_t r = 0; r < rows; r++) {
-        const Cell* w = want + size_t(r) * cols;
+        const Cell* w = want + size_t(r) * stride;
         const Cell* s = shownCells ? shownCells + size_t(r) * cols : nullptr;
         for (uint32_t c = 0; c < cols; c++) {
             if (s && s[c].ch == w[c].ch && s[c].attr == w[c].attr) continue;
-            e.put(c, r);
+            e.put(c, r, cols);
             wrote = true;
         }
     }
     if (wrote || (was && (was->col != cx || was->row != cy))) e.moveTo(cx, cy);
     if (!shownCells || (was && was->visible != cursorVisible))
-        out += cursorVisible ? "\x1b[?25h" : "\x1b[?25l";
+        append(out, std::string_view(cursorVisible ? "\x1b[?25h" : "\x1b[?25l"));
 }
 
-void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out) {
+// Room for what the terminal shows, when its size changed; false without it.
+bool holdShown(size_t cells) {
+    if (shown && shownCells == cells) return true;
+    memFree(shown);
+    shown = static_cast<Cell*>(memAlloc(cells * sizeof(Cell)));
+    shownCells = shown ? cells : 0;
+    return shown != nullptr;
+}
+
+template <class Out> void render(uint32_t termCols, uint32_t termRows, Out& out) {
     if (termCols < kMinCols || termRows < kMinRows) {
         if (!tooSmallShown || termCols != shownTermCols || termRows != shownTermRows) {
-            out += kClearAll;
-            out += kTooSmall.substr(0, termCols);
-            out += "\x1b[?25l";
+            append(out, kClearAll);
+            append(out, kTooSmall.substr(0, termCols));
+            append(out, "\x1b[?25l");
             tooSmallShown = true;
             shownTermCols = termCols;
             shownTermRows = termRows;
@@ -473,29 +511,37 @@ void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out) {
     uint32_t gc = displayCols(), gr = displayRows();
     uint32_t cols = std::min(gc, termCols), rows = std::min(gr, termRows);
     if (cols == 0 || rows == 0) return;
+    // Only the part of the grid inside the terminal is shown.
     const Cell* want = displayRow(0);
-    if (cols != gc) {
-        region.resize(size_t(cols) * rows);
-        for (uint32_t r = 0; r < rows; r++)
-            std::copy_n(displayRow(r), cols, region.begin() + ptrdiff_t(r) * cols);
-        want = region.data();
-    }
-    if (shown.size() != size_t(cols) * rows) shownValid = false;
+    size_t cells = size_t(cols) * rows;
+    if (shownCells != cells) shownValid = false;
     uint32_t cx, cy;
     displayGetCursor(&cx, &cy);
     cx = std::min(cx, cols - 1);
     cy = std::min(cy, rows - 1);
     bool visible = displayCursorVisible();
     if (shownValid) {
-        terminalEncodeDiff(shown.data(), want, cols, rows, cx, cy, visible, out, &shownCursor);
+        encodeDiff(shown, want, gc, cols, rows, cx, cy, visible, out, &shownCursor);
     } else {
-        out += kClearAll;
+        append(out, kClearAll);
         TermCursor home{0, 0, visible};
-        terminalEncodeDiff(nullptr, want, cols, rows, cx, cy, visible, out, &home);
+        encodeDiff<Out>(nullptr, want, gc, cols, rows, cx, cy, visible, out, &home);
     }
-    shown.assign(want, want + size_t(cols) * rows);
-    shownValid = true;
+    shownValid = holdShown(cells);
+    if (shownValid)
+        for (uint32_t r = 0; r < rows; r++) std::copy_n(displayRow(r), cols, shown + size_t(r) * cols);
     shownCursor = TermCursor{cx, cy, visible};
+}
+}  // namespace
+
+void terminalEncodeDiff(const Cell* shownCells, const Cell* want, uint32_t cols, uint32_t rows,
+                        uint32_t cx, uint32_t cy, bool cursorVisible, std::string& out,
+                        const TermCursor* was) {
+    encodeDiff(shownCells, want, cols, cols, rows, cx, cy, cursorVisible, out, was);
+}
+
+void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out) {
+    render(termCols, termRows, out);
 }
 
 // --- the life cycle --------------------------------------------------------------------------
@@ -590,9 +636,8 @@ void terminalFlush() {
     }
     uint32_t tc = displayCols(), tr = displayRows();
     terminalSize(&tc, &tr);
-    outBuf.clear();
-    terminalRender(tc, tr, outBuf);
-    if (!outBuf.empty()) writeAll(outFd, outBuf.data(), outBuf.size());
+    render(tc, tr, terminalSink);
+    if (terminalSink.used) terminalSink.flush();
 }
 
 void terminalInvalidate() { shownValid = false; }
@@ -645,10 +690,11 @@ bool terminalWaitKey() {
     }
 }
 
-void terminalFitGrid() {
+bool terminalFitGrid() {
     uint32_t c, r;
     if (opened && gridSizeFor(&c, &r) && (c != displayCols() || r != displayRows()))
-        displayResize(c, r);
+        return displayResize(c, r);
+    return true;
 }
 
 uint32_t terminalTakeEvents() {
@@ -735,7 +781,9 @@ int terminalRunProgram(const char* const argv[]) {
 }
 
 void resetTerminal() {
-    shown.clear();
+    memFree(shown);
+    shown = nullptr;
+    shownCells = 0;
     shownValid = false;
     shownCursor = TermCursor{0, 0, true};
     shownTermCols = shownTermRows = 0;

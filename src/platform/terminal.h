@@ -42,7 +42,7 @@ uint32_t terminalPeekKey();
 uint32_t terminalReadKey();
 bool terminalWaitKey();
 uint32_t terminalTakeEvents();
-void terminalFitGrid();              // the grid to the terminal's size after EventResize
+bool terminalFitGrid();              // the grid to the terminal's size; false: out of memory
 void terminalInvalidate();           // next flush repaints every cell
 
 // Text for the user's normal screen: written now, or kept until the editor leaves its screen.

@@ -1,4 +1,6 @@
 // Bracket matching (stand-in until it lands).
 #include "tools/bracket.h"
 
-int bracketMatch(Window*) { return 7; }
+#include "core/codes.h"
+
+int bracketMatch(Window*) { return ResultDone; }

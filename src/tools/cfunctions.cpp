@@ -1,4 +1,6 @@
 // C function list (stand-in until it lands).
 #include "tools/cfunctions.h"
 
-int cFunctionList(Window*) { return 7; }
+#include "core/codes.h"
+
+int cFunctionList(Window*) { return ResultDone; }

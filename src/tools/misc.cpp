@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "config/configscreen.h"
-#include "core/settings.h"
 #include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
@@ -14,9 +13,11 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
+#include "core/settings.h"
 #include "edit/movement.h"
 #include "edit/undo.h"
 #include "platform/system.h"
+#include "text/linestore.h"
 #include "tools/bracket.h"
 
 namespace {
@@ -32,7 +33,7 @@ void toggleSetting(uint8_t& setting, const char* label) {
 void toggleInsert(Window* w) {
     if (settings.sound) tone(w->flags & WinInsert ? 100 : 200, 100);
     w->flags ^= WinInsert;
-    syncSiblingWindows(w, 0);
+    syncSiblingWindows(w);
 }
 
 void dispValues(Window* w) {

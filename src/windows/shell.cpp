@@ -1,5 +1,7 @@
 // The shell screen (stand-in until it lands).
 #include "windows/shell.h"
 
-int shellEscape(Window*) { return 7; }
+#include "core/codes.h"
+
+int shellEscape(Window*) { return ResultDone; }
 void resetShell() {}

@@ -8,16 +8,22 @@
 #include <fstream>
 #include <sstream>
 
-#include "config/settings.h"
-#include "core/dispatch.h"
 #include "app/startup.h"
-#include "text/linestore.h"
+#include "config/settings.h"
+#include "console/render.h"
 #include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/headless.h"
 
 namespace {
-void throwEnd(int code) { throw ScenarioEnd{code}; }
+uint32_t flagsAtEnd = 0;
+
+void throwEnd(int code) {
+    flagsAtEnd = displayFlags;
+    throw ScenarioEnd{code};
+}
+
+void failTest(const char* what) { ADD_FAILURE() << "checked build: " << what; }
 }  // namespace
 
 void Scenario::SetUp() {
@@ -31,9 +37,11 @@ void Scenario::SetUp() {
     unsetenv("VORLA");
     unsetenv("XDG_CONFIG_HOME");
     resetEditor();
+    fillers.clear();
     headlessStart(80, 25);
     headlessSetEndHook(throwEnd);
     headlessSetExitHook(throwEnd);
+    setCheckFailureHook(failTest);
 }
 
 void Scenario::TearDown() {
@@ -148,6 +156,86 @@ std::string Scenario::row(uint32_t r) const {
 
 char Scenario::ch(uint32_t col, uint32_t r) const { return char(displayRow(r)[col].ch); }
 uint8_t Scenario::attr(uint32_t col, uint32_t r) const { return displayRow(r)[col].attr; }
+
+uint32_t Scenario::flagsAtScriptEnd() const { return flagsAtEnd; }
+
+std::string Scenario::message() const { return row(lastRow); }
+
+bool Scenario::messageIs(const std::string& text) const {
+    return message().compare(0, text.size(), text) == 0;
+}
+
+uint32_t Scenario::capacity(uint32_t lineNo) const {
+    const LineNode* p = currentWindow->firstLine;
+    for (uint32_t i = 1; i < lineNo; i++) p = p->next;
+    return p->capacity;
+}
+
+void Scenario::place(Window* w, uint32_t lineNo, uint32_t column, uint32_t rowY, uint32_t h) {
+    cursorTo(w, lineNo);
+    w->cursorY = w->top + rowY;
+    w->column = column;
+    w->textIndex = column - 1;
+    w->cursorX = w->left + (column - 1 - h);
+}
+
+void Scenario::cursorTo(Window* w, uint32_t lineNo) {
+    LineNode* p = w->firstLine;
+    for (uint32_t i = 1; i < lineNo; i++) p = p->next;
+    w->curLine = p;
+    w->lineNo = lineNo;
+}
+
+Window* Scenario::sibling(Window* w) {
+    Window* n = newWindow();
+    *n = *w;
+    n->nextScreen = n->prevScreen = n->nextInScreen = n->prevInScreen = n;
+    n->windowCount = 1;
+    n->flags &= ~uint32_t(WinRedraw);
+    linkScreenAfter(w, n);
+    reanchorScreens(w);
+    return n;
+}
+
+void Scenario::settle() {
+    currentWindow->flags |= WinRedraw;
+    redrawPendingWindows();
+}
+
+void Scenario::tileAround(Window* w) {
+    for (Window* q : fillers) {
+        if (!inSameScreen(w, q)) continue;   // gone with an editor started afresh
+        q->prevInScreen->nextInScreen = q->nextInScreen;
+        q->nextInScreen->prevInScreen = q->prevInScreen;
+        freeLineList(q->firstLine);
+        freeWindow(q);
+        w->windowCount--;
+    }
+    fillers.clear();
+    auto add = [&](uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+        Window* q = newWindow();
+        snprintf(q->fileName, kNameMax, "%s", path("filler" + std::to_string(fillers.size())).c_str());
+        q->fileId = nextFileId++;
+        fillWindowLines(q, {});
+        q->left = q->cursorX = left;
+        q->top = q->cursorY = top;
+        q->right = right;
+        q->bottom = bottom;
+        q->width = right - left + 1;
+        q->height = bottom - top + 1;
+        q->nextScreen = w->nextScreen;   // every window of a screen carries its links
+        q->prevScreen = w->prevScreen;
+        w->windowCount++;
+        linkWindowAfter(w, q);
+        fillers.push_back(q);
+    };
+    const uint32_t lastText = textRows - 1;
+    if (w->top > 0) add(0, 0, lastCol, w->top - 2);
+    if (w->bottom < lastText) add(0, w->bottom + 2, lastCol, lastText);
+    if (w->left > 0) add(0, w->top, w->left - 2, w->bottom);
+    if (w->right < lastCol) add(w->right + 2, w->top, lastCol, w->bottom);
+    reanchorScreens(w);
+}
 
 std::string Scenario::lineText(uint32_t lineNo) const {
     const LineNode* p = currentWindow->firstLine;

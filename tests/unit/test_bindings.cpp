@@ -191,7 +191,7 @@ TEST_F(Bindings, PrefixPromptOnTheLastRow) {
         std::string shown = rowWhileWaiting({c.key});
         EXPECT_EQ(shown, std::string(c.text) + std::string(80 - std::strlen(c.text), ' '));
         EXPECT_EQ(attr(0, 24), settings.statusColour);
-        EXPECT_TRUE(displayFlags & DispMsgLock);   // held while the sequence is read
+        EXPECT_TRUE(flagsAtScriptEnd() & DispMsgLock);   // held while the sequence is read
     }
 
     // A nested prefix and a command without a name show "?".
@@ -235,8 +235,7 @@ TEST_F(Bindings, PrefixPromptStaysThroughAResize) {
     EXPECT_EQ(lastRow, 24u);
     EXPECT_EQ(row(24).substr(0, 58), "Ctl-K: B=KeyBinding D=DefineKey L=LoadKeyMap S=SaveKeyMap ");
     EXPECT_EQ(attr(0, 24), settings.statusColour);
-    EXPECT_TRUE(displayFlags & DispMsgLock);
-    displayFlags &= ~DispMsgLock;
+    EXPECT_TRUE(flagsAtScriptEnd() & DispMsgLock);
     headlessClearKeys();
     EXPECT_EQ(read({ctlKey('K'), 'd'}), DefineKey);
     EXPECT_EQ(read({'x'}), uint32_t('x'));   // the next wait lays the new size out

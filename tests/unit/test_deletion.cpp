@@ -6,7 +6,8 @@
 #include "core/codes.h"
 #include "core/memory.h"
 #include "text/linestore.h"
-#include "edit_helpers.h"
+#include "console/render.h"
+#include "scenario.h"
 #include "platform/headless.h"
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include "config/settings.h"
 #include "platform/dirs.h"
-#include "fs_helpers.h"
 #include "scenario.h"
 
 namespace {

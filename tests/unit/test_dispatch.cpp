@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/layout.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
@@ -36,10 +37,12 @@ TEST_F(Scenario, ScreenSwitchKeepsTheNewWindowRepresentative) {
     *b2 = *b1;
     b1->windowCount = 2;
     linkWindowAfter(b1, b2);
+    splitArea(b1, b2, true);
     reanchorScreens(b1);
     command(NextScreen);
     EXPECT_EQ(currentWindow, b1);
-    currentWindow = b2;
+    currentWindow = b2;   // as if moved there: the console cursor stands at its cursor
+    setCursor(b2->cursorX, b2->cursorY);
     command(PrevScreen);
     EXPECT_EQ(currentWindow, a);
     command(NextScreen);

@@ -1,6 +1,6 @@
 // A long random run of movement, typing, deletion and miscellaneous commands on a few files,
-// with a second window on one of them and a window narrower and lower than the screen, checking
-// every invariant after each command.
+// with a second window on one of them and a window narrower and lower than the screen (in a screen
+// it shares with others), checking every invariant after each command.
 #include <random>
 #include <string>
 #include <vector>
@@ -9,7 +9,8 @@
 #include "core/codes.h"
 #include "core/memory.h"
 #include "text/linestore.h"
-#include "edit_helpers.h"
+#include "console/render.h"
+#include "scenario.h"
 #include "platform/headless.h"
 
 namespace {
@@ -32,6 +33,7 @@ Window* addFile(const std::vector<std::string>& text, uint32_t top, uint32_t rig
     w->right = right;
     w->width = right - w->left + 1;
     linkScreenAfter(currentWindow, w);
+    reanchorScreens(w);   // as when it is first shown: its neighbours' windows link to it
     reanchorScreens(currentWindow);
     return w;
 }
@@ -44,6 +46,7 @@ TEST_F(Edit, RandomCommandsKeepEveryInvariant) {
     Window* b = sibling(a);
     b->cursorY = 0;
     Window* c = addFile({"alpha beta", "", "\tgamma  delta_epsilon", "zeta"}, 5, 39);
+    tileAround(c);   // c shares its screen with the windows around it
     Window* d = addFile({""}, 0, 79);
     Window* windows[] = {a, b, c, d};
     for (int step = 0; step < 6000; step++) {

@@ -30,10 +30,6 @@ std::vector<std::string> numbered(int n) {
 
 class FileCommands : public Scenario {
 protected:
-    std::string message() const { return row(lastRow); }
-    bool messageStartsWith(const std::string& text) const {
-        return message().compare(0, text.size(), text) == 0;
-    }
     // The "File:" prompt will be answered with this name.
     void answer(const std::string& name) {
         scriptCommands({});
@@ -41,10 +37,7 @@ protected:
         scriptMore({NewLine});
     }
     void goToLine(Window* w, uint32_t lineNo) {
-        LineNode* p = w->firstLine;
-        for (uint32_t i = 1; i < lineNo; i++) p = p->next;
-        w->curLine = p;
-        w->lineNo = lineNo;
+        cursorTo(w, lineNo);
         w->cursorY = w->top + lineNo - 1;
     }
     // Console columns of a row that hold separator characters, as a string of them.
@@ -63,7 +56,7 @@ TEST_F(FileCommands, InsertFileBeforeTheCurrentLine) {
     goToLine(w, 10);
     answer(path("three.c"));
     EXPECT_EQ(command(InsFile), ResultDone);
-    EXPECT_TRUE(messageStartsWith("File Inserted"));
+    EXPECT_TRUE(messageIs("File Inserted"));
     EXPECT_EQ(w->lineCount, 24u);   // 23 lines and the end line
     EXPECT_EQ(w->lineNo, 10u);
     EXPECT_EQ(w->cursorY, 9u);
@@ -98,7 +91,7 @@ TEST_F(FileCommands, InsertFileThatInsertsNothing) {
                                            {path("sub"), "Bad file name"}}) {
         answer(c.name);
         EXPECT_EQ(command(InsFile), ResultDone);
-        EXPECT_TRUE(messageStartsWith(c.message)) << c.name << ": " << message();
+        EXPECT_TRUE(messageIs(c.message)) << c.name << ": " << message();
         EXPECT_EQ(lines(), (std::vector<std::string>{"a", ""}));
         EXPECT_EQ(w->changeState, 2);
     }
@@ -224,26 +217,30 @@ TEST_F(FileCommands, ReadBesideLimitsAndRefusals) {
     ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
     answer(path("sub"));
     command(ReadVert);
-    EXPECT_TRUE(messageStartsWith("Bad file name"));
+    EXPECT_TRUE(messageIs("Bad file name"));
     EXPECT_EQ(w->windowCount, 1u);
 
     scriptCommands({Abort});
     command(ReadHorz);
     EXPECT_EQ(w->windowCount, 1u);
-    EXPECT_TRUE(messageStartsWith("Command aborted"));
+    EXPECT_TRUE(messageIs("Command aborted"));
 
     // minSplitWidth is 20 on 80 columns: 21 columns cannot be split, 7 rows neither.
     w->right = 20;
     w->width = 21;
+    tileAround(w);
+    uint32_t windows = w->windowCount;
     answer(path("x.c"));
     command(ReadVert);
-    EXPECT_TRUE(messageStartsWith("Cannot be split further"));
+    EXPECT_TRUE(messageIs("Cannot be split further"));
     EXPECT_GT(scriptLeft(), 0u);   // no prompt
     w->bottom = 6;
     w->height = 7;
+    tileAround(w);
+    windows = w->windowCount;
     command(ReadHorz);
-    EXPECT_TRUE(messageStartsWith("Cannot be split further"));
-    EXPECT_EQ(w->windowCount, 1u);
+    EXPECT_TRUE(messageIs("Cannot be split further"));
+    EXPECT_EQ(w->windowCount, windows);
 }
 
 TEST_F(FileCommands, ReadBesideAnOpenFileSharesIt) {
@@ -255,7 +252,7 @@ TEST_F(FileCommands, ReadBesideAnOpenFileSharesIt) {
         answer(path("text.c"));
         command(code);
         Window* n = currentWindow;
-        EXPECT_TRUE(messageStartsWith("Buffer exists elsewhere"));
+        EXPECT_TRUE(messageIs("Buffer exists elsewhere"));
         EXPECT_EQ(n->firstLine, w->firstLine);
         EXPECT_EQ(n->curLine, w->firstLine);
         EXPECT_EQ(n->fileId, w->fileId);
@@ -319,7 +316,7 @@ TEST_F(FileCommands, ReadNextOnAnOpenFileSharesItsLines) {
     EXPECT_EQ(n->firstLine, w->firstLine);
     EXPECT_EQ(n->fileId, w->fileId);
     EXPECT_EQ(n->lineEnd, LineEndCRLF);
-    EXPECT_FALSE(messageStartsWith("Buffer exists elsewhere"));
+    EXPECT_FALSE(messageIs("Buffer exists elsewhere"));
     EXPECT_EQ((std::vector<uint32_t>{n->left, n->top, n->right, n->bottom}),
               (std::vector<uint32_t>{0, 0, 79, 23}));
     expectInvariants();
@@ -372,17 +369,17 @@ TEST_F(FileCommands, ConfigCommands) {
     openText({"a", ""});
     findHomeDir();   // under this test's HOME
     command(ReadConfig);
-    EXPECT_TRUE(messageStartsWith("Config file not found"));
+    EXPECT_TRUE(messageIs("Config file not found"));
     settings.sound = 0;
     fillWorkingSettings();
     command(SaveConfig);
-    EXPECT_TRUE(messageStartsWith("Config saved")) << message();
+    EXPECT_TRUE(messageIs("Config saved")) << message();
     struct stat st;
     ASSERT_EQ(stat(settingsPath(), &st), 0);
     EXPECT_EQ(st.st_size, 1320);
     settings.sound = 1;
     command(ReadConfig);
-    EXPECT_TRUE(messageStartsWith("Config loaded"));
+    EXPECT_TRUE(messageIs("Config loaded"));
     EXPECT_EQ(settings.sound, 0);
 }
 
@@ -398,7 +395,7 @@ TEST_F(FileCommands, UnreadableFileOpenedBesideOrAfterSaysWhy) {
         EXPECT_TRUE(n->flags & WinReadOnly);
         // The layout and the status line are drawn after the load: the reason must outlast them.
         std::string why = std::string("Cannot read ") + n->fileName + ": Input/output error";
-        EXPECT_TRUE(messageStartsWith(why)) << message();
+        EXPECT_TRUE(messageIs(why)) << message();
         expectInvariants();
         resetEditor();
         headlessStart(80, 25);

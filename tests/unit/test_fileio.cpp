@@ -8,7 +8,6 @@
 
 #include "core/memory.h"
 #include "platform/fileio.h"
-#include "fs_helpers.h"
 #include "scenario.h"
 
 namespace {

@@ -1,8 +1,10 @@
 // The line store: node primitives, the window-level operations and the load arena.
 #include <cstring>
 
+#include "core/codes.h"
 #include "core/memory.h"
 #include "text/linestore.h"
+#include "text/textedit.h"
 #include "files/loading.h"
 #include "scenario.h"
 
@@ -18,7 +20,7 @@ protected:
         freeLineList(w->firstLine);
         w->firstLine = w->lastLine = w->curLine = nullptr;
         w->lineCount = 0;
-        EXPECT_EQ(loadFile(w, 0, w->flags), 1);
+        EXPECT_EQ(loadFile(w, 0, w->flags), ResultDone);
         return w;
     }
 
@@ -30,14 +32,6 @@ protected:
     }
 
     static std::string str(const LineNode* n) { return std::string(n->text(), n->length); }
-
-    // Moves the cursor of w to line `no` without touching the view.
-    static void cursorTo(Window* w, uint32_t no) {
-        LineNode* p = w->firstLine;
-        for (uint32_t i = 1; i < no; i++) p = p->next;
-        w->curLine = p;
-        w->lineNo = no;
-    }
 };
 
 // Every node's neighbours point back at it and the ends are null.
@@ -220,7 +214,7 @@ TEST_F(LineStore, InsertLineAbove) {
         LineNode* oldFirst = w->firstLine;
         LineNode* oldLast = w->lastLine;
         LineNode* n = node("new", 3);
-        EXPECT_EQ(insertLineAbove(w, n), 1);
+        insertLineAbove(w, n);
         EXPECT_EQ(w->curLine, old);
         EXPECT_EQ(old->prev, n);
         EXPECT_EQ(w->lineNo, c.lineNo + 1);
@@ -237,12 +231,7 @@ TEST_F(LineStore, InsertLineAbove) {
 
 TEST_F(LineStore, InsertLineAboveReachesSiblingWindows) {
     Window* w = openText({"a", "b", "c", "d"});
-    Window* s = newWindow();
-    *s = *w;
-    s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
-    s->windowCount = 1;
-    linkScreenAfter(w, s);
-    reanchorScreens(w);
+    Window* s = sibling(w);
     cursorTo(s, 4);             // on "d", at the top of its view
     s->cursorY = s->top;
     cursorTo(w, 2);
@@ -264,12 +253,7 @@ TEST_F(LineStore, InsertLineAboveKeepsEverySiblingOnItsOwnLine) {
         TearDown();
         SetUp();
         Window* w = openText({"a", "b", "c", "d", "e"});
-        Window* s = newWindow();
-        *s = *w;
-        s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
-        s->windowCount = 1;
-        linkScreenAfter(w, s);
-        reanchorScreens(w);
+        Window* s = sibling(w);
         cursorTo(s, siblingLine);
         s->cursorY = s->top;
         cursorTo(w, 3);
@@ -298,7 +282,7 @@ TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
     LineNode *first, *last;
     uint32_t count = 0;
     writeFile("g.txt", "g1\ng2\n");
-    ASSERT_EQ(readLines(&count, &first, &last, path("g.txt").c_str(), 0, 0), 1);
+    ASSERT_EQ(readLines(&count, &first, &last, path("g.txt").c_str(), 0, 0), ResultDone);
     EXPECT_EQ(lineStoreStats().arenaBlocks, 1u);
     LineNode* mid = w->firstLine->next;
     unlinkLine(mid);
@@ -323,7 +307,7 @@ TEST_F(LineStore, ManyBlocksAreFoundAndReleasedInAnyOrder) {
     writeFile("big.txt", bytes);
     LineNode *first, *last;
     uint32_t count = 0;
-    ASSERT_EQ(readLines(&count, &first, &last, path("big.txt").c_str(), 0, 0), 1);
+    ASSERT_EQ(readLines(&count, &first, &last, path("big.txt").c_str(), 0, 0), ResultDone);
     ASSERT_EQ(count, 60001u);
     EXPECT_GT(lineStoreStats().arenaBlocks, 2u);
     std::vector<LineNode*> nodes;

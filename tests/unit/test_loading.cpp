@@ -41,7 +41,7 @@ protected:
         LineNode *first = nullptr, *last = nullptr;
         r.lineEnd = LineEnd(7);
         r.result = readLines(&r.count, &first, &last, p.c_str(), 0, flags, &r.lineEnd);
-        if (r.result == 5) {
+        if (r.result == ResultNoMemory) {
             freeLineList(first);
             return r;
         }
@@ -102,7 +102,7 @@ TEST_F(Loading, TextFilesSplitAtLineFeeds) {
     };
     for (const Case& c : cases) {
         Loaded r = load(c.bytes);
-        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(r.result, ResultDone);
         EXPECT_EQ(r.lines, c.lines) << testing::PrintToString(c.bytes);
         EXPECT_EQ(r.lineEnd, c.lineEnd) << testing::PrintToString(c.bytes);
     }
@@ -129,7 +129,7 @@ TEST_F(Loading, LongLinesLoadWhole) {
         line.back() = '>';
         std::string eol = c.crlf ? "\r\n" : "\n";
         Loaded r = load(head + line + eol + "tail");
-        ASSERT_EQ(r.result, 1);
+        ASSERT_EQ(r.result, ResultDone);
         size_t headLines = std::count(head.begin(), head.end(), '\n');
         ASSERT_EQ(r.lines.size(), headLines + 3) << c.length;
         EXPECT_EQ(r.lines[headLines], line) << c.offset << " " << c.length;
@@ -154,7 +154,7 @@ TEST_F(Loading, MatchesASimpleSplitOnAnyMix) {
     want.push_back("");
     settings.expandTabsOnLoad = 0;
     Loaded r = load(bytes);
-    ASSERT_EQ(r.result, 1);
+    ASSERT_EQ(r.result, ResultDone);
     ASSERT_EQ(r.lines.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(r.lines[i], want[i]) << "line " << i + 1;
 }
@@ -215,7 +215,7 @@ TEST_F(Loading, BinaryRecords) {
         std::string file = bytes;
         file.resize(c.fileBytes, 'z');
         Loaded r = load(file, WinBinary | WinReadOnly);
-        ASSERT_EQ(r.result, 1);
+        ASSERT_EQ(r.result, ResultDone);
         EXPECT_EQ(r.lineEnd, LineEndLF);
         ASSERT_EQ(r.lines.size(), c.lengths.size() + 1) << c.setting << " " << c.fileBytes;
         std::string joined;
@@ -231,7 +231,7 @@ TEST_F(Loading, CounterAddsAndNewFilesAreOneLine) {
     LineNode *first, *last;
     uint32_t counter = 5;
     LineEnd le = LineEndCRLF;
-    ASSERT_EQ(readLines(&counter, &first, &last, path("missing.c").c_str(), 1, 0, &le), 1);
+    ASSERT_EQ(readLines(&counter, &first, &last, path("missing.c").c_str(), 1, 0, &le), ResultDone);
     EXPECT_EQ(counter, 6u);
     EXPECT_EQ(first, last);
     EXPECT_EQ(first->length, 0u);
@@ -240,7 +240,7 @@ TEST_F(Loading, CounterAddsAndNewFilesAreOneLine) {
     freeLine(first);
 
     writeFile("two.txt", "a\nb\n");
-    ASSERT_EQ(readLines(&counter, &first, &last, path("two.txt").c_str(), 0, 0), 1);
+    ASSERT_EQ(readLines(&counter, &first, &last, path("two.txt").c_str(), 0, 0), ResultDone);
     EXPECT_EQ(counter, 9u);
     freeLineList(first);
 }
@@ -277,7 +277,7 @@ TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
         Window* w = namedWindow(c.name);
         w->lineEnd = LineEnd(9);
         size_t before = normalScreen().size();
-        ASSERT_EQ(loadFile(w, c.mode, w->flags), 1);
+        ASSERT_EQ(loadFile(w, c.mode, w->flags), ResultDone);
         std::string text = announcement(c.verb, w->fileName, c.mode == 1 ? "\r\n" : "");
         if (c.mode == 1) {
             EXPECT_EQ(normalScreen().substr(before), text);
@@ -329,7 +329,7 @@ TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
         if (c.name[0] == '/') std::snprintf(w->fileName, kNameMax, "%s", c.name.c_str());
         w->flags |= c.flags;
         uint32_t bells = headlessBells();
-        ASSERT_EQ(loadFile(w, 0, w->flags), 1) << c.name;
+        ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone) << c.name;
         std::string msg = std::string("Cannot read ") + w->fileName + ": " + c.reason;
         EXPECT_EQ(row(24).substr(0, msg.size()), msg);
         EXPECT_GT(headlessBells(), bells);
@@ -351,7 +351,7 @@ TEST_F(Loading, PermissionDenied) {
     chmod(path("secret.c").c_str(), 0);
     openText({"x"});
     Window* w = namedWindow("secret.c");
-    ASSERT_EQ(loadFile(w, 0, w->flags), 1);
+    ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
     std::string msg = "Cannot read " + path("secret.c") + ": Permission denied";
     EXPECT_EQ(row(24).substr(0, msg.size()), msg);
     EXPECT_TRUE(w->flags & WinReadOnly);
@@ -368,7 +368,7 @@ TEST_F(Loading, UnreadableAtStartUpIsWrittenOnTheNormalScreen) {
     openText({"x"});
     Window* w = newWindow();
     std::snprintf(w->fileName, kNameMax, "%s", path("d").c_str());
-    ASSERT_EQ(loadFile(w, 1, w->flags), 1);
+    ASSERT_EQ(loadFile(w, 1, w->flags), ResultDone);
     EXPECT_NE(normalScreen().find("Cannot read " + path("d") + ": Is a directory\r\n"),
               std::string::npos);
     freeLineList(w->firstLine);
@@ -400,7 +400,7 @@ TEST_F(Loading, OutOfMemoryAtEveryAllocation) {
         bool injected = memFailuresInjected() > before;
         memFailNever();
         EXPECT_FALSE(w->flags & WinNotLoaded);
-        if (r == 5) {
+        if (r == ResultNoMemory) {
             ASSERT_TRUE(injected);
             failures++;
             EXPECT_EQ(w->lineCount, 0u) << n;
@@ -411,7 +411,7 @@ TEST_F(Loading, OutOfMemoryAtEveryAllocation) {
             freeWindow(w);
             continue;
         }
-        ASSERT_EQ(r, 1);
+        ASSERT_EQ(r, ResultDone);
         ASSERT_FALSE(injected) << "an allocation failed and the load went on: " << n;
         EXPECT_EQ(w->lineCount, uint32_t(want.size()));
         Lines got;

@@ -8,7 +8,8 @@
 #include "config/tabs.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "edit_helpers.h"
+#include "console/render.h"
+#include "scenario.h"
 #include "platform/headless.h"
 #include "tools/misc.h"
 

@@ -7,7 +7,8 @@
 #include "core/codes.h"
 #include "text/linestore.h"
 #include "edit/movement.h"
-#include "edit_helpers.h"
+#include "console/render.h"
+#include "scenario.h"
 #include "keys/bindings.h"
 #include "platform/headless.h"
 
@@ -141,6 +142,7 @@ TEST_F(Edit, EndOfFileInAWindowBelowTheTop) {
     w->top = 5;
     w->height = w->bottom - w->top + 1;
     w->cursorY = 5;
+    tileAround(w);
     command(EndOfFile);
     EXPECT_EQ(w->lineNo, 3u);
     EXPECT_EQ(w->cursorY, 7u);   // top + lineCount - 1
@@ -207,6 +209,7 @@ TEST_F(Edit, MovesInsideOtherCommandsAreNeverDropped) {
     // In a one-row window InsLine's own CsrUp, which it dispatches, is an edge move too.
     w->top = w->bottom = w->cursorY;
     w->height = 1;
+    tileAround(w);
     for (int i = 0; i < 4; i++) command(InsLine);
     EXPECT_EQ(w->lineNo, 28u);
     EXPECT_EQ(w->lineCount, 38u);
@@ -318,6 +321,7 @@ TEST_F(Edit, PlacesAreBroughtBackIntoTheFileAndTheWindow) {
     w->height = 10;
     w->right = 39;
     w->width = 40;
+    tileAround(w);
     command(GoMark1);
     EXPECT_EQ(w->lineNo, 10u);
     EXPECT_EQ(w->curLine, w->lastLine);

@@ -15,9 +15,8 @@
 #include "core/memory.h"
 #include "platform/fileio.h"
 #include "files/names.h"
-#include "fs_helpers.h"
-#include "platform/headless.h"
 #include "scenario.h"
+#include "platform/headless.h"
 
 namespace {
 std::string realDir(const std::string& d) {

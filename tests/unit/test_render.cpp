@@ -10,24 +10,9 @@
 #include "core/codes.h"
 #include "platform/headless.h"
 #include "scenario.h"
-namespace {
-// Puts the window's view so that `lineNo` is on `row` with text offset `h` at the left edge,
-// the cursor on that line at column `column`.
-void place(Window* w, uint32_t lineNo, uint32_t rowY, uint32_t column, uint32_t h) {
-    LineNode* p = w->firstLine;
-    for (uint32_t i = 1; i < lineNo; i++) p = p->next;
-    w->curLine = p;
-    w->lineNo = lineNo;
-    w->cursorY = rowY;
-    w->column = column;
-    w->textIndex = column - 1;
-    w->cursorX = w->left + (column - 1 - h);
-}
-}  // namespace
-
 TEST_F(Scenario, WindowShowsTextFromItsView) {
     Window* w = openText({"first", "a 12-char ln", "short", "x"});
-    place(w, 2, 1, 11, 10);   // scrolled 10 columns to the right
+    place(w, 2, 11, 1, 10);   // line 2 on row 1, scrolled 10 columns to the right
     drawWindowText(w);
     EXPECT_EQ(row(0).substr(0, 3), "   ");   // "first" is shorter than the offset
     EXPECT_EQ(row(1).substr(0, 3), "ln ");   // a 12-character line shows its last 2

@@ -66,16 +66,23 @@ TEST_F(Scenario, ResizeWaitsWhileAPromptHoldsTheScreen) {
     // A prompt or pick list (DispMsgLock) keeps the layout it drew; the new size is applied at
     // the first wait after it returned.
     Window* w = openText({"one", "two"});
+    // What the command reader does with a wait that returns without a key.
+    auto waitIdle = [] {
+        uint32_t events;
+        bool key = waitForKey(&events);
+        handleConsoleEvents(events);
+        return key;
+    };
     displayFlags |= DispMsgLock;
     headlessResize(100, 30);
-    EXPECT_FALSE(waitForKey());
+    EXPECT_FALSE(waitIdle());
     EXPECT_EQ(lastRow, 24u);
     EXPECT_EQ(w->bottom, 23u);
     headlessResize(90, 28);            // a second one meanwhile: the last size counts
-    EXPECT_FALSE(waitForKey());
+    EXPECT_FALSE(waitIdle());
     EXPECT_EQ(lastRow, 24u);
     displayFlags &= ~DispMsgLock;
-    EXPECT_FALSE(waitForKey());
+    EXPECT_FALSE(waitIdle());
     EXPECT_EQ(lastCol, 89u);
     EXPECT_EQ(lastRow, 27u);
     EXPECT_EQ(w->bottom, 26u);

@@ -18,30 +18,36 @@
 #include "files/loading.h"
 #include "files/saving.h"
 #include "platform/headless.h"
-#include "filetest.h"
+#include "text/textedit.h"
 #include "scenario.h"
 #include "scripted.h"
 
 namespace {
 std::string repeat(char c, size_t n) { return std::string(n, c); }
 
-std::set<std::string> entries(const std::string& directory) {
-    std::set<std::string> out;
-    if (DIR* d = opendir(directory.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) out.insert(e->d_name);
-        closedir(d);
-    }
-    return out;
+// A window on the file at fullPath showing these lines (no end line is added), in a new screen
+// at the end of the ring (just before the current one); the current window stays current.
+Window* addScreenWith(const std::vector<std::string>& lines, const std::string& fullPath) {
+    Window* w = newWindow();
+    std::snprintf(w->fileName, kNameMax, "%s", fullPath.c_str());
+    w->fileId = nextFileId++;
+    fillWindowLines(w, lines);
+    linkScreenAfter(currentWindow->prevScreen, w);   // the ring keeps the order of creation
+    reanchorScreens(currentWindow);
+    return w;
+}
+
+// Gives line lineNo (1-based) of w's file this text, as an edit does: the file is changed.
+void replaceLine(Window* w, uint32_t lineNo, const std::string& text) {
+    LineNode* p = w->firstLine;
+    for (uint32_t i = 1; i < lineNo; i++) p = p->next;
+    uint32_t n = uint32_t(text.size());
+    ASSERT_TRUE(textReplace(w, p, lineNo, 0, p->length, text.data(), n, n));
 }
 }  // namespace
 
 class Saving : public Scenario {
 protected:
-    std::string lastRowText() const { return row(lastRow); }
-    bool messageStartsWith(const std::string& text) const {
-        return lastRowText().compare(0, text.size(), text) == 0;
-    }
     void restart() {
         resetEditor();
         headlessStart(80, 25);
@@ -111,7 +117,7 @@ TEST_F(Saving, BytesWritten) {
         EXPECT_EQ(readFile(c.name), c.bytes) << c.what;
         EXPECT_EQ(w->changeState, 2) << c.what;
     }
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"t.c", "t.txt"}));   // no temporary left
+    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"t.c", "t.txt"}));   // no temporary left
 }
 
 TEST_F(Saving, CompressIndentAndTrimmedLength) {
@@ -166,7 +172,7 @@ TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
     for (const Case& c : cases) {
         ASSERT_EQ(std::string(w->fileName), path(c.name));
         if (w->flags & WinNotLoaded) {
-            ASSERT_EQ(loadFile(w, 0, w->flags), 1);
+            ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
         }
         replaceLine(w, 1, "A");
         ASSERT_TRUE(saveFile(w)) << c.name;
@@ -226,7 +232,7 @@ TEST_F(Saving, SaveFileUnderItsOwnName) {
 
     scriptCommands({NewLine});
     command(SaveFile);
-    EXPECT_TRUE(messageStartsWith("No Changes"));
+    EXPECT_TRUE(messageIs("No Changes"));
 
     // The same file by a relative name is the window's own file, not a copy.
     replaceLine(w, 1, "again");
@@ -283,7 +289,7 @@ TEST_F(Saving, SaveFileClassifiesTheNameItWrites) {
     command(SaveFile);
     EXPECT_EQ(readFile("copy.c"), "keep\n");
     EXPECT_EQ(scriptLeft(), 0u) << "the overwrite question was not asked";
-    EXPECT_TRUE(messageStartsWith("Command aborted")) << lastRowText();
+    EXPECT_TRUE(messageIs("Command aborted")) << message();
 }
 
 TEST_F(Saving, SaveFileRefusals) {
@@ -292,7 +298,7 @@ TEST_F(Saving, SaveFileRefusals) {
     ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
     scriptName(path("sub"));   // a directory
     command(SaveFile);
-    EXPECT_TRUE(messageStartsWith("Read only or bad file name"));
+    EXPECT_TRUE(messageIs("Read only or bad file name"));
     EXPECT_EQ(std::string(w->fileName), path("text.c"));
 
     if (geteuid() != 0) {
@@ -300,7 +306,7 @@ TEST_F(Saving, SaveFileRefusals) {
         chmod(path("locked.c").c_str(), 0444);
         scriptName(path("locked.c"));
         command(SaveFile);
-        EXPECT_TRUE(messageStartsWith("Read only or bad file name"));
+        EXPECT_TRUE(messageIs("Read only or bad file name"));
         EXPECT_EQ(readFile("locked.c"), "locked\n");
     }
 
@@ -321,7 +327,7 @@ TEST_F(Saving, SaveFileRefusals) {
 TEST_F(Saving, QuickSave) {
     Window* w = openText({"x", ""});
     command(QuickSave);
-    EXPECT_TRUE(messageStartsWith("No Changes"));
+    EXPECT_TRUE(messageIs("No Changes"));
     EXPECT_FALSE(exists("text.c"));
 
     replaceLine(w, 1, "quick");
@@ -360,18 +366,18 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
         w->changeState = 1;
         bool ok;
         {
-            FileSizeLimit limit(4096);
+            ScopedFileSizeLimit limit(4096);
             ok = saveFile(w);
         }
         EXPECT_FALSE(ok) << c.what;
         EXPECT_EQ(w->changeState, 1) << c.what;
         EXPECT_EQ(exists(c.name) ? readFile(c.name) : "<none>", before) << c.what;
-        EXPECT_TRUE(messageStartsWith("Cannot save ")) << c.what << ": " << lastRowText();
-        EXPECT_NE(lastRowText().find(std::string(c.name) + ": " + c.reason), std::string::npos)
-            << c.what << ": " << lastRowText();
+        EXPECT_TRUE(messageIs("Cannot save ")) << c.what << ": " << message();
+        EXPECT_NE(message().find(std::string(c.name) + ": " + c.reason), std::string::npos)
+            << c.what << ": " << message();
     }
-    EXPECT_EQ(entries(dir), (std::set<std::string>{"big.c", "ro"}));
-    EXPECT_EQ(entries(path("ro")), (std::set<std::string>{"x.c"}));
+    EXPECT_EQ(listNames(dir), (std::vector<std::string>{"big.c", "ro"}));
+    EXPECT_EQ(listNames(path("ro")), (std::vector<std::string>{"x.c"}));
 }
 
 TEST_F(Saving, FailedSaveKeepsTrailingSpacesInMemory) {
@@ -387,8 +393,8 @@ TEST_F(Saving, LongNameStillShowsTheReason) {
     Window* w = openText({"x", ""}, name);
     w->changeState = 1;
     EXPECT_FALSE(saveFile(w));
-    std::string r = lastRowText();
-    EXPECT_TRUE(messageStartsWith("Cannot save ...")) << r;
+    std::string r = message();
+    EXPECT_TRUE(messageIs("Cannot save ...")) << r;
     EXPECT_NE(r.find("nnn.c: No such file or directory"), std::string::npos) << r;
 }
 
@@ -470,7 +476,7 @@ TEST_F(Saving, FailedSaveAtExitReturnsToTheEditor) {
                                       ": No such file or directory"),
                   std::string::npos)
             << normalScreen();
-        EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+        EXPECT_TRUE(messageIs("Cannot save ")) << message();
         expectInvariants();
         restart();
         unlink(path("b.c").c_str());
@@ -491,7 +497,7 @@ TEST_F(Saving, AltXZThatCannotSaveKeepsTheEditorRunning) {
     EXPECT_NE(currentWindow, shellWindow);
     EXPECT_EQ(currentWindow->changeState, 1);
     EXPECT_NE(normalScreen().find("(OS) Cannot save " + file), std::string::npos) << normalScreen();
-    EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+    EXPECT_TRUE(messageIs("Cannot save ")) << message();
 
     // Once the directory is back, the same keys save and end the editor.
     ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
@@ -530,7 +536,7 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
             command(ReadNext);
             setrlimit(RLIMIT_NOFILE, &saved);
             n = currentWindow;
-            EXPECT_TRUE(messageStartsWith("Cannot read " + path("data.c"))) << lastRowText();
+            EXPECT_TRUE(messageIs("Cannot read " + path("data.c"))) << message();
         }
         ASSERT_TRUE(n->flags & WinReadOnly);
         settings.createBak = 0;
@@ -545,7 +551,7 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
         command('z');
         ASSERT_EQ(n->changeState, 1);
         command(QuickSave);
-        EXPECT_TRUE(messageStartsWith("Cannot save ")) << lastRowText();
+        EXPECT_TRUE(messageIs("Cannot save ")) << message();
         EXPECT_EQ(readFile("data.c"), "precious\n");
         EXPECT_EQ(n->changeState, 1);
         scriptCommands({});

@@ -8,10 +8,9 @@
 #include "config/settings.h"
 #include "console/screen.h"
 #include "platform/dirs.h"
-#include "fs_helpers.h"
+#include "scenario.h"
 #include "platform/display.h"
 #include "platform/headless.h"
-#include "scenario.h"
 
 namespace {
 std::string bytesOf(const Settings& s) {

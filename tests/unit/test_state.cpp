@@ -1,23 +1,16 @@
 // Editor state: window records, the screen ring and the file-sharing rule.
+#include "console/layout.h"
 #include "console/screen.h"
 #include "core/state.h"
 #include "text/linestore.h"
+#include "text/textedit.h"
 #include "scenario.h"
 
 namespace {
 class State : public Scenario {
 protected:
     // A second window on the current window's file, in a new screen after the current one.
-    Window* siblingScreen() {
-        Window* w = currentWindow;
-        Window* n = newWindow();
-        *n = *w;
-        n->nextScreen = n->prevScreen = n->nextInScreen = n->prevInScreen = n;
-        n->windowCount = 1;
-        linkScreenAfter(w, n);
-        reanchorScreens(w);
-        return n;
-    }
+    Window* siblingScreen() { return sibling(currentWindow); }
     Window* otherFileScreen(const char* name) {
         Window* n = newWindow();
         snprintf(n->fileName, kNameMax, "%s", name);
@@ -82,6 +75,7 @@ TEST_F(State, UnlinkScreenRelinksBothNeighbours) {
     *a2 = *a;
     a->windowCount++;
     linkWindowAfter(a, a2);
+    splitArea(a, a2, true);
     reanchorScreens(a);
     expectInvariants();
     // Remove b (between a and c).
@@ -117,18 +111,18 @@ TEST_F(State, SyncSiblingsKeepLineNumbersTrue) {
     Window* a = openText(text);
     Window* b = siblingScreen();
     // b shows lines 21..44 with the cursor on line 25 (row 4).
-    auto moveB = [&](uint32_t lineNo) {
-        LineNode* p = b->firstLine;
-        for (uint32_t i = 1; i < lineNo; i++) p = p->next;
-        b->curLine = p;
-        b->lineNo = lineNo;
-    };
+    auto moveB = [&](uint32_t lineNo) { cursorTo(b, lineNo); };
     moveB(25);
     b->cursorY = 4;
-    auto insertBelowA = [&](int n) {
-        for (int i = 0; i < n; i++) linkAfter(a->curLine, allocLine(0));
-        a->lineCount += n;
-        syncSiblingWindows(a, n);
+    // n empty lines right below a's cursor line.
+    auto insertBelowA = [&](uint32_t n) {
+        LineNode* first = allocLine(0);
+        LineNode* last = first;
+        for (uint32_t i = 1; i < n; i++) {
+            linkAfter(last, allocLine(0));
+            last = last->next;
+        }
+        textInsertLines(a, a->curLine->next, a->lineNo + 1, first, last, n);
     };
     // Three lines inserted above b's view shift its line number.
     insertBelowA(3);
@@ -166,12 +160,11 @@ TEST_F(State, SyncSiblingsKeepLineNumbersTrue) {
 TEST_F(State, SyncSiblingsSharesCurLineAndFileState) {
     Window* a = openText({"one", "two"});
     Window* b = siblingScreen();
-    LineNode* moved = resizeLine(a->curLine, 100);
-    a->curLine = moved;
-    reseatLineEnds(a);
-    a->changeState = 1;
+    // 20 more bytes do not fit in the line: it grows, and may move.
+    ASSERT_TRUE(textInsert(a, a->curLine, 1, 3, "twenty bytes of text", 20, 100));
+    LineNode* moved = a->curLine;
     a->lineEnd = LineEndCRLF;
-    syncSiblingWindows(a, 0);
+    syncSiblingWindows(a);
     EXPECT_EQ(b->curLine, moved);
     EXPECT_EQ(b->firstLine, moved);
     EXPECT_EQ(b->changeState, 1);

@@ -13,7 +13,8 @@
 #include "text/linestore.h"
 #include "edit/typing.h"
 #include "files/loading.h"
-#include "edit_helpers.h"
+#include "console/render.h"
+#include "scenario.h"
 #include "platform/headless.h"
 
 TEST_F(Edit, TypingInBlankSpacePadsWithSpaces) {
@@ -255,7 +256,8 @@ TEST_F(Edit, ReadOnlyQuestionKeepsAnUnreadFileReadOnly) {
         Window* w = openText({"x"});
         std::snprintf(w->fileName, kNameMax, "%s", path(c.name).c_str());
         freeLineList(w->firstLine);
-        ASSERT_EQ(loadFile(w, 0, w->flags), 1);
+        w->lineCount = 0;   // as a window is before its file is read
+        ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
         ASSERT_TRUE(w->flags & WinReadOnly);
         text("y");
         command('x');
