@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "config/settings.h"
 #include "console/render.h"
+#include "console/screen.h"
 #include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/headless.h"
@@ -120,6 +121,7 @@ Window* Scenario::openText(const std::vector<std::string>& text, const std::stri
     setDefaultSettings();
     computeGeometry(displayCols(), displayRows());
     reserveShellScreen();
+    reserveConsoleBuffers();
     shellWindow = newWindow();
     shellWindow->flags = WinShell;
     Window* w = newWindow();

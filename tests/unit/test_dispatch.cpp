@@ -135,3 +135,25 @@ TEST_F(Scenario, NoMemoryForADeferredFileDropsTheCommand) {
     EXPECT_EQ(lineText(1), "xint b;");
     expectInvariants();
 }
+
+namespace {
+std::vector<std::string> reports;
+void collect(const char* what) { reports.push_back(what); }
+}  // namespace
+
+TEST_F(Scenario, EveryTopLevelCommandEndsWithTheInvariants) {
+    if (!kCheckedBuild) GTEST_SKIP() << "only the checked build checks by itself";
+    Window* w = openText({"abc", "def"});
+    reports.clear();
+    setCheckFailureHook(collect);
+    command(TabFwd);   // eight spaces, each a command of its own: one check, at the end
+    EXPECT_TRUE(reports.empty());
+    w->lineCount = 5;
+    command(TabFwd);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("lineCount"), std::string::npos) << reports[0];
+    w->lineCount = 2;
+    reports.clear();
+    command(CsrDn);
+    EXPECT_TRUE(reports.empty());
+}

@@ -264,6 +264,7 @@ TEST_F(Picker, PromptWithAPatternOpensThePicker) {
 
 TEST_F(Picker, WithoutRoomToSaveTheScreenTheWindowsAreRedrawn) {
     Window* w = openText({""});
+    resetScreen();   // screenBuffer could not be had when the console got its size
     writeFile("a.c", "");
     w->flags &= ~WinRedraw;
     char pattern[kNameMax] = "*.c";

@@ -435,3 +435,45 @@ TEST_F(PickList, AListWiderThanTheConsoleFillsItsWidth) {
     EXPECT_EQ(uint8_t(ch(79, 2)), 0xBA);
     EXPECT_EQ(readStates()[0].col, 2u);
 }
+
+// A prompt run from inside another (the configuration screen's fields, DefineKey's question, a
+// search while a block is marked) gives its caller's hold on the last row back.
+TEST_F(Scenario, NestedPromptsLeaveTheCallersLockOn) {
+    openText({""});
+    findHomeDir();
+    struct Item {
+        const char* name;
+    } items[] = {{"one"}, {"two"}};
+    const char* const messages[] = {"first", "second"};
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> script;
+        void (*run)(Item* items, const char* const* messages);
+    } cases[] = {
+        {"an input field", {'a', NewLine}, [](Item*, const char* const*) {
+             char buffer[20] = "";
+             editLine(7, lastRow, buffer, sizeof buffer, 10, 0, 0x1E);
+         }},
+        {"an input field that saves the settings", {SaveConfig, NewLine},
+         [](Item*, const char* const*) {
+             char buffer[20] = "";
+             editLine(7, lastRow, buffer, sizeof buffer, 10, 0, 0x1E);
+         }},
+        {"a question", {'y'}, [](Item*, const char* const*) { askYesNo(); }},
+        {"a pick list with messages", {CsrDn, NewLine}, [](Item* items, const char* const* messages) {
+             pickFromList(items, messages, 2, sizeof(Item), 10);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool held : {true, false}) {
+            if (held) displayFlags |= DispMsgLock;
+            else displayFlags &= ~DispMsgLock;
+            scriptCommands(c.script);
+            c.run(items, messages);
+            EXPECT_EQ(scriptLeft(), 0u);
+            EXPECT_EQ(bool(displayFlags & DispMsgLock), held) << (held ? "held" : "not held");
+            EXPECT_FALSE(displayFlags & DispRawKey);
+        }
+    }
+}

@@ -5,11 +5,16 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "console/layout.h"
+#include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/memory.h"
 #include "platform/headless.h"
+#include "allocations.h"
 #include "scenario.h"
+#include "scripted.h"
 TEST_F(Scenario, WindowShowsTextFromItsView) {
     Window* w = openText({"first", "a 12-char ln", "short", "x"});
     place(w, 2, 11, 1, 10);   // line 2 on row 1, scrolled 10 columns to the right
@@ -202,4 +207,64 @@ TEST_F(Scenario, DeferredLoadKeepsItsReadErrorOnTheMessageLine) {
     std::string name = path("c.c");
     EXPECT_EQ(row(24).substr(0, name.size()), name);
     EXPECT_EQ(row(0).substr(0, 2), "z ");
+}
+
+TEST_F(Scenario, IdleStripLeavesAnUnchangedFileUnchanged) {
+    // A save strips these blanks too: removing them changes nothing the file will hold.
+    Window* w = openText({"abc   ", "next"});
+    Window* s = sibling(w);
+    settings.stripTrailing = 1;
+    idleRefresh();
+    EXPECT_EQ(lineText(1), "abc");
+    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(s->changeState, 2);
+    EXPECT_EQ(s->curLine->length, 3u);
+    EXPECT_TRUE(s->flags & WinRedraw);
+    // A changed file stays changed.
+    command(EndOfLine);
+    command(' ');
+    EXPECT_EQ(w->changeState, 1);
+    idleRefresh();
+    EXPECT_EQ(lineText(1), "abc");
+    EXPECT_EQ(s->changeState, 1);
+    expectInvariants();
+}
+
+TEST_F(Scenario, DrawingNeedsNoAllocation) {
+    // Everything drawing needs was sized with the console: with no memory left at all the
+    // windows, the status line, a message and a prompt draw as ever, and nothing is asked for,
+    // neither through the allocation seam nor from the C++ runtime.
+    Window* w = openText({"first line", "second line"});
+    long before = memFailuresInjected();
+    auto drawStarved = [&](Window* q) {
+        scriptCommands({'x', NewLine});
+        char buffer[20] = "";
+        long runtime = runtimeAllocations();
+        memFailAfter(0, true);
+        q->flags |= WinRedraw;
+        redrawPendingWindows();
+        drawWindowRow(q, 1);
+        displayFlags |= DispStatusDirty;
+        drawStatusLine();
+        showMessage("a message");
+        drawBox(2, 2, 3, 10, FrameDouble, 0x1C);
+        long drawn = runtimeAllocations();
+        editLine(7, lastRow, buffer, sizeof buffer, 10, 0, 0x1E);
+        memFailNever();
+        EXPECT_EQ(drawn, runtime);
+        EXPECT_EQ(memFailuresInjected(), before);
+    };
+    drawStarved(w);   // as wide as the screen: composed in screenBuffer
+    EXPECT_EQ(row(0), "first line" + std::string(70, ' '));
+    EXPECT_EQ(row(24).substr(0, 10), "a messax  ");   // the field over the message
+    Window* n = newWindow();
+    *n = *w;
+    w->windowCount++;
+    linkWindowAfter(w, n);
+    splitArea(w, n, true);
+    reanchorScreens(w);
+    currentWindow = n;
+    drawStarved(n);   // narrower: row by row
+    EXPECT_EQ(row(1).substr(41, 12), "second line ");
+    expectInvariants();
 }

@@ -10,6 +10,7 @@
 #include "scenario.h"
 #include "console/layout.h"
 #include "console/render.h"
+#include "core/memory.h"
 
 namespace {
 // Splits w vertically at column 40 the way ReadVert does, the new window sharing w's file.
@@ -91,4 +92,22 @@ TEST_F(Scenario, ResizeWaitsWhileAPromptHoldsTheScreen) {
     idleRefresh();
     EXPECT_EQ(row(1).substr(0, 3), "two");
     EXPECT_EQ(row(27).substr(0, std::strlen(w->fileName)), w->fileName);
+}
+
+TEST_F(Scenario, ResizeWithoutMemoryKeepsTheLayoutAndSaysSo) {
+    Window* w = openText({"one", "two"});
+    headlessResize(100, 30);
+    memFailAfter(0, true);   // no new grid can be had
+    handleConsoleEvents(inputTakeEvents());
+    memFailNever();
+    EXPECT_EQ(displayCols(), 80u);
+    EXPECT_EQ(lastCol, 79u);
+    EXPECT_EQ(w->right, 79u);
+    EXPECT_EQ(row(24).substr(0, 25), "*** Not Enough Memory ***");
+    expectInvariants();
+    headlessResize(100, 30);   // memory is back: the next resize takes
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(lastCol, 99u);
+    EXPECT_EQ(w->right, 99u);
+    expectInvariants();
 }

@@ -107,3 +107,28 @@ TEST_F(Scenario, KeyCodesFromRawValues) {
     EXPECT_EQ(peekKey(), 0u);   // script keys are not typeahead
     EXPECT_EQ(shiftState, 0u);
 }
+
+namespace {
+std::vector<std::string> holdReports;
+void noteReport(const char* what) { holdReports.push_back(what); }
+}  // namespace
+
+TEST_F(Scenario, ScreenBufferHasOneHolderAtATime) {
+    openText({"x"});
+    holdReports.clear();
+    setCheckFailureHook(noteReport);
+    {
+        ScreenBufferHold first("the picker");
+        EXPECT_TRUE(first.held());
+        EXPECT_FALSE(reserveScreenBuffer(screenBufferBytes + 1));   // never moved under a holder
+        ScreenBufferHold second("a save");
+        EXPECT_FALSE(second.held());   // refused: it takes its way around the buffer
+        if (kCheckedBuild) {
+            ASSERT_EQ(holdReports.size(), 1u);
+            EXPECT_EQ(holdReports[0], "screenBuffer held by the picker is wanted by a save");
+        }
+    }
+    ScreenBufferHold again("a save");
+    EXPECT_TRUE(again.held());
+    EXPECT_EQ(holdReports.size(), kCheckedBuild ? 1u : 0u);
+}

@@ -207,3 +207,82 @@ TEST_F(State, ActivateWindowSavesAndRestoresTheShellScreen) {
     EXPECT_EQ(row(3).substr(0, 12), "shell output");
     EXPECT_EQ(currentWindow, shellWindow);
 }
+
+namespace {
+void setEdges(Window* q, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    q->left = q->cursorX = left;
+    q->top = q->cursorY = top;
+    q->right = right;
+    q->bottom = bottom;
+    q->width = right - left + 1;
+    q->height = bottom - top + 1;
+}
+}  // namespace
+
+TEST_F(State, WindowsMustTileTheirScreen) {
+    struct Case {
+        const char* what;
+        void (*layout)(Window* a, Window* b);   // a left of or above b, 80 x 24 editing area
+        bool tiles;
+    };
+    const Case cases[] = {
+        {"side by side, one column between", [](Window* a, Window* b) {
+             setEdges(a, 0, 0, 39, 23);
+             setEdges(b, 41, 0, 79, 23);
+         }, true},
+        {"one above the other, one row between", [](Window* a, Window* b) {
+             setEdges(a, 0, 0, 79, 11);
+             setEdges(b, 0, 13, 79, 23);
+         }, true},
+        {"overlapping", [](Window* a, Window* b) {
+             setEdges(a, 0, 0, 41, 23);
+             setEdges(b, 41, 0, 79, 23);
+         }, false},
+        {"touching, no separator", [](Window* a, Window* b) {
+             setEdges(a, 0, 0, 39, 23);
+             setEdges(b, 40, 0, 79, 23);
+         }, false},
+        {"two columns between", [](Window* a, Window* b) {
+             setEdges(a, 0, 0, 38, 23);
+             setEdges(b, 41, 0, 79, 23);
+         }, false},
+        {"a gap at the right edge", [](Window* a, Window* b) {
+             setEdges(a, 0, 0, 39, 23);
+             setEdges(b, 41, 0, 78, 23);
+         }, false},
+        {"a gap along the bottom", [](Window* a, Window* b) {
+             setEdges(a, 0, 0, 39, 22);
+             setEdges(b, 41, 0, 79, 22);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Window* a = openText({"a"});
+        Window* b = newWindow();
+        *b = *a;
+        a->windowCount++;
+        linkWindowAfter(a, b);
+        reanchorScreens(a);
+        c.layout(a, b);
+        EXPECT_EQ(checkInvariants().empty(), c.tiles) << checkInvariants();
+    }
+}
+
+TEST_F(State, DisplayScopesNestAndGiveBackWhatTheyTook) {
+    openText({"x"});
+    displayFlags = DispLive | DispMsgLock;
+    {
+        DisplayScope prompt(DispMsgLock | DispRawKey);
+        EXPECT_EQ(displayFlags, uint32_t(DispLive | DispMsgLock | DispRawKey));
+        {
+            DisplayScope message(0, DispMsgLock);   // a message shown from inside the prompt
+            EXPECT_EQ(displayFlags, uint32_t(DispLive | DispRawKey));
+            displayFlags |= DispStatusDirty;       // a bit the scope does not own stays
+        }
+        EXPECT_EQ(displayFlags, uint32_t(DispLive | DispMsgLock | DispRawKey | DispStatusDirty));
+    }
+    // The caller's lock is still on; only the raw-key bit the prompt added is gone.
+    EXPECT_EQ(displayFlags, uint32_t(DispLive | DispMsgLock | DispStatusDirty));
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "core/memory.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/terminal.h"
@@ -355,4 +356,24 @@ TEST_F(Scenario, InvalidateRepaintsEverything) {
     Emulator term(80, 25);
     term.feed(out);
     term.expectShows(displayRow(0), 80);
+}
+
+TEST_F(Scenario, WithoutRoomToRememberTheTerminalEveryFlushRepaintsAll) {
+    putString(0, 0, "text", 0x17);
+    std::string out;
+    memFailAfter(0, true);   // what the terminal shows cannot be kept
+    terminalRender(80, 25, out);
+    std::string first = out;
+    out.clear();
+    terminalRender(80, 25, out);
+    memFailNever();
+    EXPECT_EQ(out, first);   // no diff to work from: the whole screen again, correctly
+    Emulator term(80, 25);
+    term.feed(out);
+    term.expectShows(displayRow(0), 80);
+    out.clear();
+    terminalRender(80, 25, out);   // remembered again: the next one is a diff
+    out.clear();
+    terminalRender(80, 25, out);
+    EXPECT_EQ(out, "");
 }
