@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "console/keyboard.h"
+#include "console/layout.h"
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/state.h"
 #include "platform/dirs.h"
 #include "platform/fileio.h"
-#include "console/layout.h"
 
 namespace {
 // Set once workingSettings holds a record (a read file, or the configuration screen's copy).

@@ -112,130 +112,129 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
     displayFlags &= ~DispStatusDirty;
     uint32_t savedCol, savedRow;
     getCursor(&savedCol, &savedRow);
-    // Held to the end, so a resize is laid out after the caller's lock is back.
+    // The hold outlasts the field's lock: a resize is laid out once the caller's lock is back.
     EventHold hold;
+    DisplayScope field(DispMsgLock);
+
+    auto giveBack = [&] {
+        std::memcpy(buffer, fieldText, length);
+        buffer[length] = 0;
+    };
+
     uint32_t code;
-    {
-        DisplayScope field(DispMsgLock);
+    for (;;) {
+        if (offset > cursor) offset = cursor;
+        else if (offset + width <= cursor) offset = cursor + 1 - width;
+        drawField(col, row, width, length, offset, attr);
+        setCursor(col + cursor - offset, row);
 
-        auto giveBack = [&] {
-            std::memcpy(buffer, fieldText, length);
-            buffer[length] = 0;
-        };
-
-        for (;;) {
-            if (offset > cursor) offset = cursor;
-            else if (offset + width <= cursor) offset = cursor + 1 - width;
-            drawField(col, row, width, length, offset, attr);
-            setCursor(col + cursor - offset, row);
-
-            code = nextCommand();
-            bool keepReplace = false;
-            bool ends = false;
-            if (code & CodePasted) {
-                // Pasted text is typed; a pasted line break is not an Enter and ends nothing.
-                code &= ~CodePasted;
-                if (code >= 0x100 || code == '\r' || code == '\n') code = NullCmd;
+        code = nextCommand();
+        bool keepReplace = false;
+        bool ends = false;
+        if (code & CodePasted) {
+            // Pasted text is typed; a pasted line break is not an Enter and ends nothing.
+            code &= ~CodePasted;
+            if (code >= 0x100 || code == '\r' || code == '\n') code = NullCmd;
+        }
+        switch (code) {
+        case CsrRight:
+            if (cursor < length) cursor++;
+            break;
+        case CsrLeft:
+            if (cursor > 0) cursor--;
+            break;
+        case StartOfLine: cursor = 0; break;
+        case EndOfLine: cursor = length; break;
+        case DelCurChar:
+            if (cursor < length) {
+                std::memmove(fieldText + cursor, fieldText + cursor + 1, length - cursor - 1);
+                length--;
             }
-            switch (code) {
-            case CsrRight:
-                if (cursor < length) cursor++;
-                break;
-            case CsrLeft:
-                if (cursor > 0) cursor--;
-                break;
-            case StartOfLine: cursor = 0; break;
-            case EndOfLine: cursor = length; break;
-            case DelCurChar:
-                if (cursor < length) {
-                    std::memmove(fieldText + cursor, fieldText + cursor + 1, length - cursor - 1);
-                    length--;
-                }
-                break;
-            case DelLastChar:
-                if (cursor > 0) {
-                    std::memmove(fieldText + cursor - 1, fieldText + cursor, length - cursor);
-                    length--;
-                    cursor--;
-                }
-                break;
-            case DelLine:
-                length = 0;
-                cursor = 0;
-                break;
-            case ToggleIns: insert = !insert; break;
-            case NewLine:
+            break;
+        case DelLastChar:
+            if (cursor > 0) {
+                std::memmove(fieldText + cursor - 1, fieldText + cursor, length - cursor);
+                length--;
+                cursor--;
+            }
+            break;
+        case DelLine:
+            length = 0;
+            cursor = 0;
+            break;
+        case ToggleIns: insert = !insert; break;
+        case NewLine:
+            giveBack();
+            ends = true;
+            break;
+        case CsrUp:
+        case CsrDn:
+            if (options & EditVertExit) {
                 giveBack();
                 ends = true;
-                break;
-            case CsrUp:
-            case CsrDn:
-                if (options & EditVertExit) {
-                    giveBack();
-                    ends = true;
-                } else {
-                    beep();
-                }
-                break;
-            case DOSToggle:
-                if (options & EditShellExit) {
-                    giveBack();
-                    ends = true;
-                } else {
-                    beep();
-                }
-                break;
-            case Abort: ends = true; break;
-            case SaveConfig: {
+            } else {
+                beep();
+            }
+            break;
+        case DOSToggle:
+            if (options & EditShellExit) {
                 giveBack();
-                DisplayScope message(0, DispMsgLock);
-                // A failed save reports itself; only a written file is announced.
-                if (saveConfigHook && saveConfigHook()) showMessage("Config saved");
-                break;
+                ends = true;
+            } else {
+                beep();
             }
-            case NullCmd: keepReplace = true; break;
-            default: {
-                uint32_t c = code;
-                if ((options & EditDigits) && (c < '0' || c > '9')) {
-                    beep();
-                    keepReplace = c >= 0x100;
-                    break;
-                }
-                if ((options & EditUpper) && isUpperCaseable(c)) c -= 'a' - 'A';
-                if (c >= 0x100) {
-                    beep();
-                    keepReplace = true;
-                    break;
-                }
-                if (c == 0) {   // a NUL would end the text early
-                    beep();
-                    break;
-                }
-                if (cursor >= max && !replace) {
-                    beep();
-                    break;
-                }
-                if (replace) length = cursor = offset = 0;
-                if (insert) {
-                    if (length >= max) {
-                        beep();
-                        break;
-                    }
-                    std::memmove(fieldText + cursor + 1, fieldText + cursor, length - cursor);
-                    fieldText[cursor] = char(c);
-                    length++;
-                } else {
-                    fieldText[cursor] = char(c);
-                    if (cursor == length) length++;
-                }
-                cursor++;
-                break;
-            }
-            }
-            if (ends) break;
-            if (!keepReplace) replace = false;
+            break;
+        case Abort: ends = true; break;
+        case SaveConfig: {
+            giveBack();
+            DisplayScope message(0, DispMsgLock);
+            // A failed save reports itself; only a written file is announced.
+            if (saveConfigHook && saveConfigHook()) showMessage("Config saved");
+            break;
         }
-    }   // the field's lock ends: the caller's is back
+        case NullCmd: keepReplace = true; break;
+        default: {
+            uint32_t c = code;
+            if ((options & EditDigits) && (c < '0' || c > '9')) {
+                beep();
+                keepReplace = c >= 0x100;
+                break;
+            }
+            if ((options & EditUpper) && isUpperCaseable(c)) c -= 'a' - 'A';
+            if (c >= 0x100) {
+                beep();
+                keepReplace = true;
+                break;
+            }
+            if (c == 0) {   // a NUL would end the text early
+                beep();
+                break;
+            }
+            if (cursor >= max && !replace) {
+                beep();
+                break;
+            }
+            if (replace) length = cursor = offset = 0;
+            if (insert) {
+                if (length >= max) {
+                    beep();
+                    break;
+                }
+                std::memmove(fieldText + cursor + 1, fieldText + cursor, length - cursor);
+                fieldText[cursor] = char(c);
+                length++;
+            } else {
+                fieldText[cursor] = char(c);
+                if (cursor == length) length++;
+            }
+            cursor++;
+            break;
+        }
+        }
+        if (ends) break;
+        if (!keepReplace) replace = false;
+    }
+    field.end();   // the caller's hold on the row, if it had one, is back
 
     setCursor(savedCol, savedRow);
     displayFlags |= DispStatusDirty;

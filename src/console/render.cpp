@@ -49,9 +49,7 @@ void writeRow(uint32_t col, uint32_t row, const LineNode* line, uint32_t h, uint
     if (keepAttr) putBlanksKeepAttr(col + n, row, width - n);
     else putBlanks(col + n, row, width - n, settings.textColour);
 }
-}  // namespace
 
-namespace {
 // A window as wide as the screen: its rows composed in screenBuffer (sized with the console) and
 // written at once. false when the buffer cannot be had: the caller writes row by row.
 bool drawFullWidth(const Window* w, const LineNode* line, uint32_t h, bool keepAttr) {

@@ -349,7 +349,10 @@ DisplayScope::DisplayScope(uint32_t set, uint32_t clear)
     displayFlags = (displayFlags & ~clear) | set;
 }
 
-DisplayScope::~DisplayScope() { displayFlags = (displayFlags & ~touched_) | saved_; }
+void DisplayScope::end() {
+    displayFlags = (displayFlags & ~touched_) | saved_;
+    touched_ = 0;
+}
 
 void resetEditorState() {
     std::vector<Window*> all = allFileWindows();

@@ -145,7 +145,8 @@ void checkFailed(const char* what);
 // named are back as its caller had them, so a nested prompt leaves its caller's lock on.
 struct DisplayScope {
     explicit DisplayScope(uint32_t set, uint32_t clear = 0);
-    ~DisplayScope();
+    ~DisplayScope() { end(); }
+    void end();   // gives the bits back now, before the scope ends
     DisplayScope(const DisplayScope&) = delete;
     DisplayScope& operator=(const DisplayScope&) = delete;
 
