@@ -10,17 +10,19 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/startup.h"
 #include "config/settings.h"
 #include "console/render.h"
+#include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
-#include "app/startup.h"
 #include "core/state.h"
-#include "text/linestore.h"
 #include "edit/movement.h"
 #include "files/loading.h"
 #include "keys/bindings.h"
 #include "platform/headless.h"
+#include "text/invariants.h"
+#include "text/linestore.h"
 
 namespace {
 constexpr uint32_t kLineBytes = 61;   // 60 characters and the line end
@@ -74,6 +76,7 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
     setDefaultSettings();
     computeGeometry(80, 25);
     reserveShellScreen();
+    reserveConsoleBuffers();   // as start-up sizes what drawing needs
     shellWindow = newWindow();
     shellWindow->flags = WinShell;
     Window* w = newWindow();
@@ -81,7 +84,8 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
     w->fileId = nextFileId++;
     LineNode *first = nullptr, *last = nullptr;
     uint32_t count = 0;
-    *loaded = readLines(&count, &first, &last, w->fileName, 0, 0, &w->lineEnd) == 1 &&
+    *loaded = readLines(&count, &first, &last, w->fileName, 0, 0, &w->lineEnd) == ResultDone &&
+              !*readFailureReason() &&
               count >= lines;
     if (*loaded) {
         w->firstLine = first;
@@ -98,8 +102,10 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
     return w;
 }
 
-// Puts the cursor on the line, on row 10 of the window, in column 20.
+// Puts the cursor on the line (or the last one, once the deletions have eaten into a small
+// file), on row 10 of the window, in column 20.
 void placeAt(Window* w, uint32_t lineNo) {
+    if (lineNo > w->lineCount) lineNo = w->lineCount;
     w->curLine = lineAt(w, lineNo);
     w->lineNo = lineNo;
     w->cursorY = w->top + (lineNo > 10 ? 10 : lineNo - 1);

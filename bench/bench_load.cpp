@@ -20,13 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
 #include "app/startup.h"
+#include "config/settings.h"
+#include "core/codes.h"
 #include "core/state.h"
-#include "text/linestore.h"
 #include "files/loading.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "text/linestore.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ int measure(const char* name) {
     double c1 = cpuSeconds(), u1 = userSeconds(), w1 = wallSeconds();
     long f1 = minorFaults();
     long hwm1 = statusKiB("VmHWM:");
-    if (r != 1) {
-        std::printf("%s: readLines gave %d\n", name, r);
+    if (r != ResultDone || *readFailureReason()) {
+        std::printf("%s: readLines gave %d (%s)\n", name, r, readFailureReason());
         return 1;
     }
     uint64_t text = 0, headroom = 0, nodes = 0, slots = 0;

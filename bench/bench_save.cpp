@@ -21,9 +21,9 @@
 
 #include "config/settings.h"
 #include "core/state.h"
-#include "text/linestore.h"
 #include "files/saving.h"
 #include "platform/headless.h"
+#include "text/linestore.h"
 
 namespace {
 constexpr uint32_t kLines = 1700000;

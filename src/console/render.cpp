@@ -41,13 +41,25 @@ void writeChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, b
     else putChars(col, row, chars, count, settings.textColour);
 }
 
-// One row written straight to the console: the line's text from offset h, then blanks.
+// One row: the line's text from offset h, then blanks, composed on the stack (a piece at a time
+// on a console wider than any real one), so that no buffer is needed.
 void writeRow(uint32_t col, uint32_t row, const LineNode* line, uint32_t h, uint32_t width,
               bool keepAttr) {
+    char piece[512];
+    if (width <= sizeof piece) {
+        composeRow(piece, line, h, width);
+        writeChars(col, row, piece, width, keepAttr);
+        return;
+    }
     uint32_t n = line ? visibleCount(line, h, width) : 0;
-    if (n) writeChars(col, row, line->text() + h, n, keepAttr);
-    if (keepAttr) putBlanksKeepAttr(col + n, row, width - n);
-    else putBlanks(col + n, row, width - n, settings.textColour);
+    for (uint32_t done = 0; done < width;) {
+        uint32_t k = width - done < sizeof piece ? width - done : uint32_t(sizeof piece);
+        uint32_t fromText = done < n ? (n - done < k ? n - done : k) : 0;
+        if (fromText) std::memcpy(piece, line->text() + h + done, fromText);
+        std::memset(piece + fromText, ' ', k - fromText);
+        writeChars(col + done, row, piece, k, keepAttr);
+        done += k;
+    }
 }
 
 // A window as wide as the screen: its rows composed in screenBuffer (sized with the console) and

@@ -159,6 +159,10 @@ void resetEditorState();   // frees every window record (their lines first: free
 // --- template body ---
 template <class F> void forEachFileWindow(Window* from, F f) {
     if (!from || (from->flags & WinShell)) return;
+    if (from->windowCount == 1 && from->nextScreen == from) {   // the one window there is
+        f(from);
+        return;
+    }
     Window* screen = from->nextScreen;
     for (int visited = 0; visited < 2000; visited++) {
         bool last = inSameScreen(screen, from);

@@ -37,6 +37,10 @@ void keepLineOneOnTop(Window* q) {
 // redraw flags, and what `renumber` does to each window's cursor line (w's too).
 template <class F> void settle(Window* w, bool marksChanged, F renumber) {
     if (marksChanged) w->changeState = 1;
+    if (w->windowCount == 1 && w->nextScreen == w) {   // the file's one window, typing on
+        renumber(w);
+        return;
+    }
     eachWindowOnFile(w, [&](Window* q) {
         renumber(q);
         if (q == w) return;
@@ -48,7 +52,7 @@ template <class F> void settle(Window* w, bool marksChanged, F renumber) {
     });
 }
 
-void noRenumbering(Window*) {}
+constexpr auto noRenumbering = [](Window*) {};
 
 TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo) {
     TextEdit e{};
@@ -60,12 +64,13 @@ TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo)
     return e;
 }
 
-void before(const TextEdit& e) {
-    if (beforeHook) beforeHook(e);
+// The hooks are told only when there are hooks: typing pays nothing for them.
+template <class D> void before(D describeIt) {
+    if (beforeHook) beforeHook(describeIt());
 }
 
-void after(const TextEdit& e) {
-    if (afterHook) afterHook(e);
+template <class D> void after(D describeIt) {
+    if (afterHook) afterHook(describeIt());
 }
 }  // namespace
 
@@ -87,20 +92,25 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
         line = grow(w, line, capacity);
         if (!line) return false;
     }
-    TextEdit e = describe(count ? TextEditKind::ReplaceBytes : TextEditKind::InsertBytes, w, line, lineNo);
-    e.offset = offset;
-    e.count = cut;
-    e.bytes = bytes;
-    e.byteCount = n;
-    before(e);
+    auto edit = [&] {
+        TextEdit e = describe(count ? TextEditKind::ReplaceBytes : TextEditKind::InsertBytes, w,
+                              line, lineNo);
+        e.offset = offset;
+        e.count = cut;
+        e.bytes = bytes;
+        e.byteCount = n;
+        return e;
+    };
+    before(edit);
     char* text = line->text();
     uint32_t tail = length - start - cut;
-    std::memmove(text + start + gap + n, text + start + cut, tail);
-    std::memset(text + start, ' ', gap);
-    std::memcpy(text + offset, bytes, n);
+    if (tail && cut != n) std::memmove(text + start + gap + n, text + start + cut, tail);
+    if (gap) std::memset(text + start, ' ', gap);
+    if (n == 1) text[offset] = bytes[0];
+    else std::memcpy(text + offset, bytes, n);
     line->length = uint32_t(newLength);
     settle(w, true, noRenumbering);
-    after(e);
+    after(edit);
     return true;
 }
 
@@ -114,16 +124,19 @@ void cut(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t c
     uint32_t length = line->length;
     if (offset >= length || count == 0) return;
     if (count > length - offset) count = length - offset;
-    TextEdit e = describe(TextEditKind::DeleteBytes, w, line, lineNo);
-    e.offset = offset;
-    e.count = count;
-    e.marksChanged = marks;
-    before(e);
+    auto edit = [&] {
+        TextEdit e = describe(TextEditKind::DeleteBytes, w, line, lineNo);
+        e.offset = offset;
+        e.count = count;
+        e.marksChanged = marks;
+        return e;
+    };
+    before(edit);
     char* text = line->text();
-    std::memmove(text + offset, text + offset + count, length - offset - count);
+    if (uint32_t tail = length - offset - count) std::memmove(text + offset, text + offset + count, tail);
     line->length = length - count;
     settle(w, marks, noRenumbering);
-    after(e);
+    after(edit);
 }
 }  // namespace
 
@@ -145,10 +158,13 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     // One allocation of the final size: the text and the indentation fit, with 10 to spare.
     LineNode* fresh = allocLine(uint32_t(capacity));
     if (!fresh) return false;
-    TextEdit e = describe(TextEditKind::SplitLine, w, line, lineNo);
-    e.offset = offset;
-    e.count = indent;
-    before(e);
+    auto edit = [&] {
+        TextEdit e = describe(TextEditKind::SplitLine, w, line, lineNo);
+        e.offset = offset;
+        e.count = indent;
+        return e;
+    };
+    before(edit);
     if (length >= offset) {
         std::memset(fresh->text(), ' ', indent);
         std::memcpy(fresh->text() + indent, line->text() + offset, moved);
@@ -161,7 +177,7 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     settle(w, true, [&](Window* q) {
         if (q->lineNo > lineNo) q->lineNo++;
     });
-    after(e);
+    after(edit);
     return true;
 }
 
@@ -174,10 +190,13 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
         line = grow(w, line, uint64_t(line->capacity) + length);
         if (!line) return false;
     }
-    TextEdit e = describe(TextEditKind::JoinLines, w, line, lineNo);
-    e.offset = upperLength;
-    e.count = 1;
-    before(e);
+    auto edit = [&] {
+        TextEdit e = describe(TextEditKind::JoinLines, w, line, lineNo);
+        e.offset = upperLength;
+        e.count = 1;
+        return e;
+    };
+    before(edit);
     std::memcpy(line->text() + upperLength, lower->text(), length);
     line->length = upperLength + length;
     if (w->lastLine == lower) w->lastLine = line;
@@ -194,15 +213,18 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
         }
     });
     freeLine(lower);
-    after(e);
+    after(edit);
     return true;
 }
 
 void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* first, LineNode* last,
                      uint32_t n) {
-    TextEdit e = describe(TextEditKind::InsertLines, w, first, lineNo);
-    e.count = n;
-    before(e);
+    auto edit = [&] {
+        TextEdit e = describe(TextEditKind::InsertLines, w, first, lineNo);
+        e.count = n;
+        return e;
+    };
+    before(edit);
     if (before_) {
         first->prev = before_->prev;
         if (before_->prev) before_->prev->next = first;
@@ -219,7 +241,7 @@ void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* fi
     settle(w, true, [&](Window* q) {
         if (q->lineNo >= lineNo && before_) q->lineNo += n;
     });
-    after(e);
+    after(edit);
 }
 
 void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
@@ -228,9 +250,13 @@ void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
     for (uint32_t i = 1; i < n; i++) last = last->next;
     LineNode* above = first->prev;
     LineNode* below = last->next;
-    TextEdit e = describe(TextEditKind::RemoveLines, w, first, lineNo);
-    e.count = n;
-    before(e);
+    LineNode* at = first;   // the hooks' line: the first removed, afterwards what took its place
+    auto edit = [&] {
+        TextEdit e = describe(TextEditKind::RemoveLines, w, at, lineNo);
+        e.count = n;
+        return e;
+    };
+    before(edit);
     if (above) above->next = below;
     if (below) below->prev = above;
     if (w->firstLine == first) w->firstLine = below;
@@ -251,8 +277,8 @@ void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
         keepLineOneOnTop(q);
     });
     freeLineList(first);
-    e.line = below ? below : above;
-    after(e);
+    at = below ? below : above;
+    after(edit);
 }
 
 void insertLineAbove(Window* w, LineNode* node) {

@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "text/linestore.h"
-#include "console/render.h"
 #include "scenario.h"
 #include "platform/headless.h"
 

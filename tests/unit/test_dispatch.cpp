@@ -8,8 +8,8 @@
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
-#include "text/linestore.h"
 #include "platform/headless.h"
+#include "text/linestore.h"
 #include "scenario.h"
 
 TEST_F(Scenario, UnknownCodesSayKeyNotDefined) {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/render.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "text/linestore.h"
-#include "console/render.h"
 #include "scenario.h"
 #include "platform/headless.h"
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "config/settings.h"
+#include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "platform/dirs.h"
 #include "files/filecmds.h"
-#include "console/screen.h"
-#include "app/startup.h"
+#include "platform/dirs.h"
 #include "platform/headless.h"
 #include "scenario.h"
 #include "scripted.h"

@@ -3,9 +3,9 @@
 
 #include "core/codes.h"
 #include "core/memory.h"
+#include "files/loading.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
-#include "files/loading.h"
 #include "scenario.h"
 
 namespace {

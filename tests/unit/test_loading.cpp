@@ -12,9 +12,9 @@
 #include "config/tabs.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "text/linestore.h"
 #include "files/loading.h"
 #include "platform/headless.h"
+#include "text/linestore.h"
 #include "scenario.h"
 
 namespace {

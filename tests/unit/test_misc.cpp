@@ -6,9 +6,9 @@
 
 #include "config/settings.h"
 #include "config/tabs.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "console/render.h"
 #include "scenario.h"
 #include "platform/headless.h"
 #include "tools/misc.h"

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
-#include "text/linestore.h"
 #include "edit/movement.h"
-#include "console/render.h"
+#include "text/linestore.h"
 #include "scenario.h"
 #include "keys/bindings.h"
 #include "platform/headless.h"

@@ -13,8 +13,8 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "platform/fileio.h"
 #include "files/names.h"
+#include "platform/fileio.h"
 #include "scenario.h"
 #include "platform/headless.h"
 

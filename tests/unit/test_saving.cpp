@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "config/settings.h"
 #include "console/render.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "app/startup.h"
 #include "files/loading.h"
 #include "files/saving.h"
 #include "platform/headless.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/render.h"
 #include "core/codes.h"
 #include "core/memory.h"
-#include "text/linestore.h"
 #include "edit/typing.h"
 #include "files/loading.h"
-#include "console/render.h"
+#include "text/linestore.h"
 #include "scenario.h"
 #include "platform/headless.h"
 
