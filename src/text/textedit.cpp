@@ -54,14 +54,10 @@ template <class F> void settle(Window* w, bool marksChanged, F renumber) {
 
 constexpr auto noRenumbering = [](Window*) {};
 
-TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo) {
-    TextEdit e{};
-    e.kind = kind;
-    e.w = w;
-    e.line = line;
-    e.lineNo = lineNo;
-    e.marksChanged = true;
-    return e;
+TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo,
+                  uint32_t offset = 0, uint32_t count = 0, const char* bytes = nullptr,
+                  uint32_t byteCount = 0, bool marksChanged = true) {
+    return TextEdit{kind, w, line, lineNo, offset, count, bytes, byteCount, marksChanged};
 }
 
 // The hooks are told only when there are hooks: typing pays nothing for them.
@@ -92,15 +88,8 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
         line = grow(w, line, capacity);
         if (!line) return false;
     }
-    auto edit = [&] {
-        TextEdit e = describe(count ? TextEditKind::ReplaceBytes : TextEditKind::InsertBytes, w,
-                              line, lineNo);
-        e.offset = offset;
-        e.count = cut;
-        e.bytes = bytes;
-        e.byteCount = n;
-        return e;
-    };
+    TextEditKind kind = count ? TextEditKind::ReplaceBytes : TextEditKind::InsertBytes;
+    auto edit = [&] { return describe(kind, w, line, lineNo, offset, cut, bytes, n); };
     before(edit);
     char* text = line->text();
     uint32_t tail = length - start - cut;
@@ -125,11 +114,7 @@ void cut(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t c
     if (offset >= length || count == 0) return;
     if (count > length - offset) count = length - offset;
     auto edit = [&] {
-        TextEdit e = describe(TextEditKind::DeleteBytes, w, line, lineNo);
-        e.offset = offset;
-        e.count = count;
-        e.marksChanged = marks;
-        return e;
+        return describe(TextEditKind::DeleteBytes, w, line, lineNo, offset, count, nullptr, 0, marks);
     };
     before(edit);
     char* text = line->text();
@@ -158,12 +143,7 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     // One allocation of the final size: the text and the indentation fit, with 10 to spare.
     LineNode* fresh = allocLine(uint32_t(capacity));
     if (!fresh) return false;
-    auto edit = [&] {
-        TextEdit e = describe(TextEditKind::SplitLine, w, line, lineNo);
-        e.offset = offset;
-        e.count = indent;
-        return e;
-    };
+    auto edit = [&] { return describe(TextEditKind::SplitLine, w, line, lineNo, offset, indent); };
     before(edit);
     if (length >= offset) {
         std::memset(fresh->text(), ' ', indent);
@@ -190,12 +170,7 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
         line = grow(w, line, uint64_t(line->capacity) + length);
         if (!line) return false;
     }
-    auto edit = [&] {
-        TextEdit e = describe(TextEditKind::JoinLines, w, line, lineNo);
-        e.offset = upperLength;
-        e.count = 1;
-        return e;
-    };
+    auto edit = [&] { return describe(TextEditKind::JoinLines, w, line, lineNo, upperLength, 1); };
     before(edit);
     std::memcpy(line->text() + upperLength, lower->text(), length);
     line->length = upperLength + length;
@@ -219,11 +194,7 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
 
 void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* first, LineNode* last,
                      uint32_t n) {
-    auto edit = [&] {
-        TextEdit e = describe(TextEditKind::InsertLines, w, first, lineNo);
-        e.count = n;
-        return e;
-    };
+    auto edit = [&] { return describe(TextEditKind::InsertLines, w, first, lineNo, 0, n); };
     before(edit);
     if (before_) {
         first->prev = before_->prev;
@@ -251,11 +222,7 @@ void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
     LineNode* above = first->prev;
     LineNode* below = last->next;
     LineNode* at = first;   // the hooks' line: the first removed, afterwards what took its place
-    auto edit = [&] {
-        TextEdit e = describe(TextEditKind::RemoveLines, w, at, lineNo);
-        e.count = n;
-        return e;
-    };
+    auto edit = [&] { return describe(TextEditKind::RemoveLines, w, at, lineNo, 0, n); };
     before(edit);
     if (above) above->next = below;
     if (below) below->prev = above;

@@ -188,6 +188,15 @@ void Scenario::cursorTo(Window* w, uint32_t lineNo) {
     w->lineNo = lineNo;
 }
 
+void Scenario::setEdges(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+    w->left = w->cursorX = left;
+    w->top = w->cursorY = top;
+    w->right = right;
+    w->bottom = bottom;
+    w->width = right - left + 1;
+    w->height = bottom - top + 1;
+}
+
 Window* Scenario::sibling(Window* w) {
     Window* n = newWindow();
     *n = *w;
@@ -219,12 +228,7 @@ void Scenario::tileAround(Window* w) {
         snprintf(q->fileName, kNameMax, "%s", path("filler" + std::to_string(fillers.size())).c_str());
         q->fileId = nextFileId++;
         fillWindowLines(q, {});
-        q->left = q->cursorX = left;
-        q->top = q->cursorY = top;
-        q->right = right;
-        q->bottom = bottom;
-        q->width = right - left + 1;
-        q->height = bottom - top + 1;
+        setEdges(q, left, top, right, bottom);
         q->nextScreen = w->nextScreen;   // every window of a screen carries its links
         q->prevScreen = w->prevScreen;
         w->windowCount++;

@@ -71,6 +71,8 @@ protected:
     static void place(Window* w, uint32_t lineNo, uint32_t column, uint32_t rowY, uint32_t h = 0);
     // Moves the cursor of w to line `lineNo` without touching the view.
     static void cursorTo(Window* w, uint32_t lineNo);
+    // Gives w these edges (inclusive), its sizes from them and its cursor in the top left corner.
+    static void setEdges(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
     // A second window on w's file, in a screen of its own after w's.
     static Window* sibling(Window* w);
     // Draws what is pending, as the idle loop would.

@@ -208,52 +208,22 @@ TEST_F(State, ActivateWindowSavesAndRestoresTheShellScreen) {
     EXPECT_EQ(currentWindow, shellWindow);
 }
 
-namespace {
-void setEdges(Window* q, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
-    q->left = q->cursorX = left;
-    q->top = q->cursorY = top;
-    q->right = right;
-    q->bottom = bottom;
-    q->width = right - left + 1;
-    q->height = bottom - top + 1;
-}
-}  // namespace
-
 TEST_F(State, WindowsMustTileTheirScreen) {
+    struct Edges {
+        uint32_t left, top, right, bottom;
+    };
     struct Case {
         const char* what;
-        void (*layout)(Window* a, Window* b);   // a left of or above b, 80 x 24 editing area
+        Edges a, b;   // on the 80 x 24 editing area
         bool tiles;
-    };
-    const Case cases[] = {
-        {"side by side, one column between", [](Window* a, Window* b) {
-             setEdges(a, 0, 0, 39, 23);
-             setEdges(b, 41, 0, 79, 23);
-         }, true},
-        {"one above the other, one row between", [](Window* a, Window* b) {
-             setEdges(a, 0, 0, 79, 11);
-             setEdges(b, 0, 13, 79, 23);
-         }, true},
-        {"overlapping", [](Window* a, Window* b) {
-             setEdges(a, 0, 0, 41, 23);
-             setEdges(b, 41, 0, 79, 23);
-         }, false},
-        {"touching, no separator", [](Window* a, Window* b) {
-             setEdges(a, 0, 0, 39, 23);
-             setEdges(b, 40, 0, 79, 23);
-         }, false},
-        {"two columns between", [](Window* a, Window* b) {
-             setEdges(a, 0, 0, 38, 23);
-             setEdges(b, 41, 0, 79, 23);
-         }, false},
-        {"a gap at the right edge", [](Window* a, Window* b) {
-             setEdges(a, 0, 0, 39, 23);
-             setEdges(b, 41, 0, 78, 23);
-         }, false},
-        {"a gap along the bottom", [](Window* a, Window* b) {
-             setEdges(a, 0, 0, 39, 22);
-             setEdges(b, 41, 0, 79, 22);
-         }, false},
+    } cases[] = {
+        {"side by side, one column between", {0, 0, 39, 23}, {41, 0, 79, 23}, true},
+        {"one above the other, one row between", {0, 0, 79, 11}, {0, 13, 79, 23}, true},
+        {"overlapping", {0, 0, 41, 23}, {41, 0, 79, 23}, false},
+        {"touching, no separator", {0, 0, 39, 23}, {40, 0, 79, 23}, false},
+        {"two columns between", {0, 0, 38, 23}, {41, 0, 79, 23}, false},
+        {"a gap at the right edge", {0, 0, 39, 23}, {41, 0, 78, 23}, false},
+        {"a gap along the bottom", {0, 0, 39, 22}, {41, 0, 79, 22}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,7 +235,8 @@ TEST_F(State, WindowsMustTileTheirScreen) {
         a->windowCount++;
         linkWindowAfter(a, b);
         reanchorScreens(a);
-        c.layout(a, b);
+        setEdges(a, c.a.left, c.a.top, c.a.right, c.a.bottom);
+        setEdges(b, c.b.left, c.b.top, c.b.right, c.b.bottom);
         EXPECT_EQ(checkInvariants().empty(), c.tiles) << checkInvariants();
     }
 }
