@@ -206,7 +206,7 @@ const char* const kBanner[] = {
     "Terminals may keep some keys (F1, F10, Ctl-A, Ctl-B) for",
     "themselves; the README lists the keys that reach each command.",
     "",
-    "Press any key to begin.",
+    "Start typing; the first key already acts and clears this box.",
 };
 
 void showBanner() {

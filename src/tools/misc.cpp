@@ -158,7 +158,8 @@ int miscGroup(Window* w, uint32_t code) {
 
 void formatDateTime(char* buffer) {
     DateTime t = platformNow();
-    int hour = t.hour > 12 ? t.hour - 12 : t.hour;
-    std::snprintf(buffer, 64, "%d-%d-%d, %d:%d %s", t.month, t.day, t.year - 1900, hour, t.minute,
-                  t.hour > 12 ? "PM" : "AM");
+    // A 12-hour clock: 0:xx is 12 AM, 12:xx is 12 PM; minutes always have two digits.
+    int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
+    std::snprintf(buffer, 64, "%d-%d-%d, %d:%02d %s", t.month, t.day, t.year, hour, t.minute,
+                  t.hour >= 12 ? "PM" : "AM");
 }

@@ -111,11 +111,22 @@ TEST_F(Scenario, ShellPromptAndBanner) {
     EXPECT_EQ(attr(6, 0), settings.borderColour);
     EXPECT_EQ(row(2).substr(10, 9), "Vorla 2.6");
     EXPECT_EQ(attr(10, 2), settings.blockColour);
+    // Its last line says what the first key does: it is carried out, not swallowed.
+    EXPECT_EQ(row(18).substr(10, 61), "Start typing; the first key already acts and clears this box.");
     // The first command has the window redrawn over the banner.
     keys({KeyF11});   // unbound: only "Key not defined."
     run();
     EXPECT_EQ(ch(6, 0), ' ');
     EXPECT_EQ(attr(6, 0), settings.textColour);
+}
+
+TEST_F(Scenario, FirstKeyAfterTheBannerIsCarriedOut) {
+    writeFile("a.c", "text\n");
+    EXPECT_EQ(start({"a.c"}), -1);
+    text("x");
+    run();
+    EXPECT_EQ(lineText(1), "xtext");
+    EXPECT_EQ(ch(6, 0), ' ');   // and the banner is gone
 }
 
 TEST_F(Scenario, ColoursOfTheSettingsFileReachTheScreen) {
