@@ -44,7 +44,12 @@ uint32_t tabWidthFor(const char* fileName) {
     return width;
 }
 
-uint32_t tabStepFor(const char* fileName) {
+uint32_t tabWidthInUse(const char* fileName) {
     uint32_t w = tabWidthFor(fileName);
+    return w < kMaxTabWidth ? w : kMaxTabWidth;
+}
+
+uint32_t tabStepFor(const char* fileName) {
+    uint32_t w = tabWidthInUse(fileName);
     return w ? w : 8;
 }

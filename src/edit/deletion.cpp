@@ -11,6 +11,7 @@
 #include "edit/linestore.h"
 #include "edit/movement.h"
 #include "edit/typing.h"
+#include "platform/system.h"
 
 namespace {
 // Joins the cursor line (column 1, not line 1) onto the end of the line above it.
@@ -138,12 +139,12 @@ bool onNonBlank(const Window* w) {
 // failure has been reported by its own dispatch already.
 int delNextWord(Window* w) {
     bool deleted = false;
-    while (onNonBlank(w)) {
+    while (onNonBlank(w) && !platformEndRequested()) {
         if (dispatch(w, DelCurChar) != ResultDone) return ResultDone;
         deleted = true;
     }
     if (deleted && w->textIndex >= w->curLine->length) return ResultDone;
-    while (!onNonBlank(w)) {
+    while (!onNonBlank(w) && !platformEndRequested()) {
         if (w->textIndex >= w->curLine->length && w->lineNo == w->lineCount) break;
         if (dispatch(w, DelCurChar) != ResultDone) break;
     }

@@ -95,7 +95,7 @@ bool writeLines(Window* w, const char* path) {
     o.block = screenBufferBytes < kSaveBlock ? screenBufferBytes : kSaveBlock;
     bool text = !(w->flags & WinBinary);
     bool strip = text && settings.stripTrailing;
-    uint32_t width = text && settings.compressOnSave ? tabWidthFor(path) : 0;
+    uint32_t width = text && settings.compressOnSave ? tabWidthInUse(path) : 0;
     const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
 

@@ -22,6 +22,7 @@ uint32_t bells = 0;
 std::string normalScreen;
 int (*programRunner)(const char* const argv[]) = nullptr;
 int lastProgramStatus = 0;
+bool endRequested = false;
 
 [[noreturn]] void scriptEnded() {
     if (endHook) endHook(-1);
@@ -51,6 +52,8 @@ void headlessQueueText(const std::string& text, bool typeahead) {
 size_t headlessQueuedKeys() { return keys.size(); }
 void headlessClearKeys() { keys.clear(); }
 void headlessSetClock(const DateTime& now) { clockNow = now; }
+void headlessRequestEnd() { endRequested = true; }
+bool headlessEndRequested() { return endRequested; }
 void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
@@ -67,6 +70,7 @@ void resetHeadless() {
     normalScreen.clear();
     programRunner = nullptr;
     lastProgramStatus = 0;
+    endRequested = false;
 }
 
 // --- the back end's side of platform/input.h and platform/system.h ---

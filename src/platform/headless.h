@@ -23,6 +23,7 @@ size_t headlessQueuedKeys();
 void headlessClearKeys();
 
 void headlessSetClock(const DateTime& now);
+void headlessRequestEnd();                     // as a recorded SIGTERM: platformEndRequested
 
 using HeadlessHook = void (*)(int code);
 void headlessSetEndHook(HeadlessHook hook);    // script used up (code -1)

@@ -17,6 +17,7 @@ void headlessFitGrid();
 void headlessWriteNormal(const char* text, size_t n);
 DateTime headlessNow();
 int headlessRunProgram(const char* const argv[]);
+bool headlessEndRequested();
 [[noreturn]] void headlessExit(int code);
 
 bool platformOpenConsole() {
@@ -93,6 +94,12 @@ int platformRunProgram(const char* const argv[]) {
     if (activeBackend == Backend::Headless) return headlessRunProgram(argv);
     if (activeBackend == Backend::Terminal) return terminalRunProgram(argv);
     return -1;
+}
+
+bool platformEndRequested() {
+    if (activeBackend == Backend::Terminal) return terminalEndRequested();
+    if (activeBackend == Backend::Headless) return headlessEndRequested();
+    return false;
 }
 
 void platformExit(int code) {

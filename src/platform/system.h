@@ -37,5 +37,9 @@ DateTime platformNow();              // local time (settable in the headless bac
 // ignoring SIGINT and SIGQUIT while it runs; returns its exit status, or -1 when it could not run.
 int platformRunProgram(const char* const argv[]);
 
+// True once SIGTERM or SIGHUP (or another ending signal) was recorded: a command that repeats a
+// step many times stops at the next step, and the next key read then ends the editor.
+bool platformEndRequested();
+
 // Ends the process with the code after the terminal is restored (tests capture it in headless).
 [[noreturn]] void platformExit(int code);

@@ -607,6 +607,8 @@ void terminalWriteNormal(const char* text, size_t n) {
     writeAll(outFd, out.data(), out.size());
 }
 
+bool terminalEndRequested() { return sigEnd != 0; }
+
 // --- keys ------------------------------------------------------------------------------------
 
 uint32_t terminalPeekKey() {

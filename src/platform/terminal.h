@@ -51,5 +51,7 @@ void terminalWriteNormal(const char* text, size_t n);
 // Runs argv on the normal screen in cooked mode (see platformRunProgram).
 int terminalRunProgram(const char* const argv[]);
 
+bool terminalEndRequested();         // an ending signal was recorded and not acted on yet
+
 // Forgets what the terminal is taken to show and any half-read input (a fresh editor).
 void resetTerminal();

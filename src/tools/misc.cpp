@@ -48,9 +48,10 @@ void dispValues(Window* w) {
     displayFlags |= DispStatusDirty;
 }
 
-// Dispatches the code n times; a failure has been reported by that dispatch and ends the run.
+// Dispatches the code n times; a failure has been reported by that dispatch and ends the run,
+// and so does a request to end the editor.
 void repeat(Window* w, uint32_t code, uint32_t n) {
-    for (uint32_t k = 0; k < n; k++)
+    for (uint32_t k = 0; k < n && !platformEndRequested(); k++)
         if (dispatch(w, code) == ResultNoMemory) return;
 }
 
@@ -75,7 +76,7 @@ void insertTime(Window* w) {
     if (w->flags & WinReadOnly) return;
     char text[64];
     formatDateTime(text);
-    for (const char* p = text; *p; p++)
+    for (const char* p = text; *p && !platformEndRequested(); p++)
         if (dispatch(w, static_cast<unsigned char>(*p)) == ResultNoMemory) return;
 }
 

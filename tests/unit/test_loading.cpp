@@ -191,6 +191,13 @@ TEST_F(Loading, TabsOnLoadFollowTheSettingAndTheName) {
     EXPECT_EQ(off.lines, (Lines{"\tx", "ab\tc", ""}));
 }
 
+TEST_F(Loading, HugeTabWidthsExpandByTheBound) {
+    std::strcpy(settings.tabSettings, ".=2000000000");
+    Loaded r = load("a\tb\tc\n", 0, "README");
+    std::string spaces(kMaxTabWidth, ' ');
+    EXPECT_EQ(r.lines, (Lines{"a" + spaces + "b" + spaces + "c", ""}));
+}
+
 TEST_F(Loading, BinaryRecords) {
     std::string bytes(160, 'b');
     bytes[0] = '\t';

@@ -147,6 +147,39 @@ TEST_F(Edit, TabMovesUseTheWidthOfTheFileExtension) {
     EXPECT_EQ(w->column, 9u);
 }
 
+TEST_F(Edit, HugeTabWidthsMoveByTheBound) {
+    // A width of 2^31 would type two thousand million spaces one by one.
+    Window* w = openText({"abc"}, "text.c");
+    std::strcpy(settings.tabSettings, ".c=2147483648");
+    place(w, 1, 1, 0);
+    command(TabFwd);
+    EXPECT_EQ(lineText(1), std::string(kMaxTabWidth, ' ') + "abc");
+    EXPECT_EQ(w->column, kMaxTabWidth + 1);
+    command(TabBackward);
+    EXPECT_EQ(lineText(1), "abc");
+    command(SkipRight);
+    EXPECT_EQ(w->column, kMaxTabWidth + 1);
+    command(SkipLeft);
+    EXPECT_EQ(w->column, 1u);
+    expectInvariants();
+}
+
+TEST_F(Edit, RepeatedStepsStopWhenTheEditorIsToEnd) {
+    // A recorded TERM or HUP ends the run between two steps; the next key read then ends the
+    // editor (on a terminal).
+    Window* w = openText({"abcdefgh word"}, "text.c");
+    std::strcpy(settings.tabSettings, ".c=64");
+    headlessRequestEnd();
+    place(w, 1, 1, 0);
+    command(TabFwd);
+    command(InsTime);
+    command(DelNextWord);
+    EXPECT_EQ(lineText(1), "abcdefgh word");
+    w->flags &= ~uint32_t(WinInsert);
+    command(TabFwd);
+    EXPECT_EQ(w->column, 1u);
+}
+
 TEST_F(Edit, DateAndTime) {
     Window* w = openText({"[]"});
     headlessSetClock(DateTime{1995, 3, 7, 13, 7, 0});

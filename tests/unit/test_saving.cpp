@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "config/tabs.h"
 #include "console/render.h"
 #include "core/codes.h"
 #include "core/memory.h"
@@ -112,6 +113,17 @@ TEST_F(Saving, BytesWritten) {
         EXPECT_EQ(w->changeState, 2) << c.what;
     }
     EXPECT_EQ(entries(dir), (std::set<std::string>{"t.c", "t.txt"}));   // no temporary left
+}
+
+TEST_F(Saving, HugeTabWidthsCompressByTheBound) {
+    openText({""}, "start.c");
+    std::snprintf(settings.tabSettings, kSettingText, ".c=2147483648");
+    settings.createBak = 0;
+    settings.compressOnSave = 1;
+    Window* w = addScreenWith({repeat(' ', kMaxTabWidth + 2) + "x", ""}, path("t.c"));
+    w->changeState = 1;
+    ASSERT_TRUE(saveFile(w));
+    EXPECT_EQ(readFile("t.c"), "\t  x\n");
 }
 
 TEST_F(Saving, CompressIndentAndTrimmedLength) {
