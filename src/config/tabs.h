@@ -11,5 +11,8 @@ constexpr uint32_t kMaxTabWidth = 64;
 // The width loads expand tabs to and saves compress by: tabWidthFor, at most kMaxTabWidth
 // (0 stays 0: tabs kept as they are).
 uint32_t tabWidthInUse(const char* fileName);
+// Make files (Makefile, makefile, GNUmakefile, *.mk, *.mak): a tab there is syntax, so they are
+// read with their tabs kept whatever "Expand tabs on load" says.
+bool tabsAreSyntax(const char* fileName);
 // The width the tab movements use: tabWidthFor, with 0 meaning 8, at most kMaxTabWidth.
 uint32_t tabStepFor(const char* fileName);

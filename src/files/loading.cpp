@@ -210,7 +210,8 @@ namespace {
 int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
                  LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
     bool binary = windowFlags & WinBinary;
-    uint32_t width = !binary && settings.expandTabsOnLoad ? tabWidthInUse(fileName) : 0;
+    bool expand = !binary && settings.expandTabsOnLoad && !tabsAreSyntax(fileName);
+    uint32_t width = expand ? tabWidthInUse(fileName) : 0;
     LineNode* tail = end;
     bool noMemory = false;
     if (!binary) {

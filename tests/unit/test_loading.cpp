@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -196,6 +197,25 @@ TEST_F(Loading, HugeTabWidthsExpandByTheBound) {
     Loaded r = load("a\tb\tc\n", 0, "README");
     std::string spaces(kMaxTabWidth, ' ');
     EXPECT_EQ(r.lines, (Lines{"a" + spaces + "b" + spaces + "c", ""}));
+}
+
+TEST_F(Loading, MakefileKeepsItsRecipeTabsThroughAnEditAndASave) {
+    const std::string rules = "# build\nall: x.o\n\t@echo linking\nx.o:\n\t@echo compiling\n";
+    for (const char* name : {"Makefile", "rules.mk"}) {
+        SCOPED_TRACE(name);
+        writeFile(name, rules);
+        EXPECT_EQ(start({name}), -1);
+        EXPECT_EQ(lineText(3), "\t@echo linking");
+        text("#");   // one character typed: the comment stays a comment
+        keys({KeyCtlF1 + 0x100});   // Ctl-F2: QuickSave
+        run();
+        EXPECT_EQ(readFile(name), "#" + rules);
+        std::string make = "make -s -n -f '" + path(name) + "' >'" + path("out") + "' 2>&1";
+        EXPECT_EQ(std::system(make.c_str()), 0) << readFile("out");
+        EXPECT_EQ(readFile("out"), "echo compiling\necho linking\n");
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Loading, BinaryRecords) {

@@ -81,3 +81,16 @@ TEST(TabWidth, WidthsInUseStopAtTheBound) {
         EXPECT_EQ(tabStepFor("x.c"), c.step) << c.setting;
     }
 }
+
+TEST(TabWidth, MakeFilesKeepTheirTabs) {
+    struct {
+        const char* name;
+        bool syntax;
+    } cases[] = {
+        {"/src/Makefile", true},   {"makefile", true},        {"/a/GNUmakefile", true},
+        {"/src/rules.mk", true},   {"/src/build.mak", true},  {"/src/Makefile.am", false},
+        {"/src/makefile.bak", false}, {"/src/notes.txt", false}, {"/src/.mk", false},
+        {"/Makefile/x.c", false},  {"/src/mk", false},        {"/src/MAKEFILE", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(tabsAreSyntax(c.name), c.syntax) << c.name;
+}
