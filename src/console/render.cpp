@@ -164,10 +164,10 @@ bool loadDeferredFile(Window* w) {
         w->firstLine = w->lastLine = w->curLine = empty;
         w->lineCount = 1;
         w->flags |= WinReadOnly | WinRedraw;
-    } else if (!*readFailureReason()) {
+    } else if (!*loadNoticeText()) {
         displayFlags |= DispStatusDirty;
         drawStatusLine();
-    }   // a file that could not be read keeps its error on the message line until a key
+    }   // an unreadable or binary file keeps its notice on the message line until a key
     syncSiblingWindows(w, 0);
     setCursor(w->cursorX, w->cursorY);
     return true;

@@ -171,6 +171,8 @@ void processCommandLine(int n, char** a) {
     drawStatusLine();
     returnWindow = currentWindow;
     idleRefresh();
+    // The first file was read before the screen was up: what its load had to say comes now.
+    if (loadNoticeText()[0]) showMessage(loadNoticeText());
 
     displayFlags |= DispMsgLock;
     dispatch(currentWindow, LoadStartupMacro);

@@ -49,11 +49,12 @@ struct Reader {
     int error = 0;           // errno of a failed read, or kNoMemory
     LineEnd firstEnd = LineEndLF;
     bool endSeen = false;    // firstEnd is known
+    bool sawNul = false;     // a NUL byte was read
 };
 Reader rd;
 
 const char* failureReason = "";
-char loadFailure[kNameMax + 160];   // what the last loadFile said about an unreadable file
+char loadNotice[kNameMax + 160];   // what the last loadFile said beyond its announcement
 
 // The standard block stays for the next load; a block grown for a long line goes.
 void trimBuffer() {
@@ -87,6 +88,7 @@ ssize_t readBlock(int fd, char* to, size_t bytes) {
         rd.error = errno;
         return 0;
     }
+    if (!rd.sawNul && n > 0 && std::memchr(to, 0, size_t(n))) rd.sawNul = true;
     return n;
 }
 
@@ -130,6 +132,7 @@ void dropLinesAfter(LineNode* end) {
 const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
     if (startOfFile) {
         rd.error = 0;
+        rd.sawNul = false;
         rd.endSeen = false;
         rd.firstEnd = LineEndLF;
         rd.bytesRead = 0;
@@ -202,6 +205,8 @@ uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width) 
 }
 
 const char* readFailureReason() { return failureReason; }
+
+bool lastReadHeldNul() { return rd.sawNul; }
 
 namespace {
 
@@ -278,6 +283,7 @@ int readOpenFile(int fd, off_t fileBytes, const char* fileName, uint32_t windowF
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
               int isNew, uint32_t windowFlags, LineEnd* lineEnd) {
     failureReason = "";
+    rd.sawNul = false;
     // The end line comes first, so that it shares the arena block with the lines it will follow.
     if (!isNew) loadArenaBegin();
     LineNode* end = isNew ? allocLine(0) : allocLoadedLine(0);
@@ -349,7 +355,7 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     if (mode == 1) platformWriteNormal(text);
     else showMessage(text);
     w->flags &= ~WinNotLoaded;
-    loadFailure[0] = 0;
+    loadNotice[0] = 0;
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
     int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
@@ -363,13 +369,17 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     }
     if (r == 2) {
         w->flags |= WinReadOnly;
-        std::snprintf(loadFailure, sizeof loadFailure, "Cannot read %s: %s", w->fileName,
+        std::snprintf(loadNotice, sizeof loadNotice, "Cannot read %s: %s", w->fileName,
                       readFailureReason());
         if (mode == 1) {
-            platformWriteNormal(loadFailure);
+            platformWriteNormal(loadNotice);
             platformWriteNormal("\r\n");
         }
-        showError(loadFailure);
+        showError(loadNotice);
+    } else if (r == 1 && !(windowFlags & WinBinary) && lastReadHeldNul()) {
+        w->flags |= WinReadOnly;
+        std::snprintf(loadNotice, sizeof loadNotice, "%s", kLooksBinary);
+        showMessage(loadNotice);
     }
     w->firstLine = w->curLine = first;
     w->lastLine = last;
@@ -377,11 +387,11 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     return 1;
 }
 
-const char* loadFailureText() { return loadFailure; }
+const char* loadNoticeText() { return loadNotice; }
 
 void resetLoading() {
     memFree(rd.buf);
     rd = Reader{};
     failureReason = "";
-    loadFailure[0] = 0;
+    loadNotice[0] = 0;
 }

@@ -337,6 +337,42 @@ TEST_F(Loading, StartUpLoadsTheFirstFile) {
     expectInvariants();
 }
 
+TEST_F(Loading, NulBytesInTextModeOpenReadOnly) {
+    const std::string bytes("\x7f" "ELF\x02\x01\x00\x00\tx\r\ny\n", 14);
+    writeFile("true.copy", bytes);
+    writeFile("plain.c", "text\n");
+    // At start-up: read-only, and the notice on the message line once the screen is up.
+    EXPECT_EQ(start({"true.copy", "plain.c"}), -1);
+    EXPECT_TRUE(currentWindow->flags & WinReadOnly);
+    EXPECT_EQ(row(24).substr(0, std::strlen(kLooksBinary)), kLooksBinary);
+    // The writable question can still make it writable, and then it edits as text.
+    keys({'z', 'y', 'Q'});
+    run();
+    EXPECT_FALSE(currentWindow->flags & WinReadOnly);
+    EXPECT_EQ(lineText(1).substr(0, 3), "zQ\x7f");
+    // With -B it is edited byte for byte, writable at once; a text file without NULs is as ever.
+    TearDown();
+    SetUp();
+    writeFile("true.copy", bytes);
+    EXPECT_EQ(start({"-B", "true.copy"}), -1);
+    EXPECT_FALSE(currentWindow->flags & WinReadOnly);
+    EXPECT_NE(row(24).substr(0, 12), std::string(kLooksBinary).substr(0, 12));
+    Window* w = namedWindow("plain.c");
+    writeFile("plain.c", "text\n");
+    ASSERT_EQ(loadFile(w, 0, w->flags), 1);
+    EXPECT_FALSE(w->flags & WinReadOnly);
+    EXPECT_STREQ(loadNoticeText(), "");
+    freeLineList(w->firstLine);
+    freeWindow(w);
+    // Opened later (a deferred screen), the notice stays over the status line.
+    Window* later = namedWindow("true.copy");
+    ASSERT_EQ(loadFile(later, 0, later->flags), 1);
+    EXPECT_TRUE(later->flags & WinReadOnly);
+    EXPECT_STREQ(loadNoticeText(), kLooksBinary);
+    freeLineList(later->firstLine);
+    freeWindow(later);
+}
+
 TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
     mkdir(path("dir").c_str(), 0755);
     mkfifo(path("fifo").c_str(), 0644);
