@@ -41,6 +41,7 @@ void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out);
 uint32_t terminalPeekKey();
 uint32_t terminalReadKey();
 bool terminalWaitKey();
+uint32_t terminalQueuedKeys();       // keys decoded and not taken yet (at most kKeyQueue)
 uint32_t terminalTakeEvents();
 void terminalFitGrid();              // the grid to the terminal's size after EventResize
 void terminalInvalidate();           // next flush repaints every cell
