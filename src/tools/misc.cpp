@@ -44,7 +44,9 @@ void dispValues(Window* w) {
     } else {
         std::memset(field, ' ', 8);
     }
-    putChars(32, lastRow, field, 8, settings.statusColour);
+    // Column 32 at 80 columns; wherever the status line keeps room for it on other widths.
+    int32_t at = statusLayout(w).valuesAt;
+    if (at >= 0) putChars(uint32_t(at), lastRow, field, 8, settings.statusColour);
     displayFlags |= DispStatusDirty;
 }
 
