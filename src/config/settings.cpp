@@ -103,8 +103,7 @@ int saveSettings() {
     }
     if (ok) return 1;
     char message[kNameMax + 160];
-    std::snprintf(message, sizeof message, "Cannot write %s: %s", path, safeWriteReason(sw));
-    showError(message);
+    showError(nameMessage(message, sizeof message, "Cannot write %s: %s", path, safeWriteReason(sw)));
     return 0;
 }
 

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "config/settings.h"
 #include "console/keyboard.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/state.h"
@@ -40,6 +42,33 @@ void showError(const char* text) {
 void showAborted() { showMessage("Command aborted"); }
 void showPleaseWait() { showMessage("Please Wait..."); }
 
+namespace {
+const char* fitName(char* out, size_t size, uint32_t room, const char* format, const char* name,
+                    const char* extra) {
+    int fixed = std::snprintf(nullptr, 0, format, "", extra);
+    size_t length = std::strlen(name);
+    char cut[kNameMax + 4];
+    const char* shown = name;
+    if (fixed >= 0 && size_t(fixed) + length > room) {
+        size_t avail = room > size_t(fixed) ? room - size_t(fixed) : 0;
+        size_t keep = avail > 3 ? avail - 3 : 0;
+        std::snprintf(cut, sizeof cut, "...%s", name + (length - std::min(keep, length)));
+        shown = cut;
+    }
+    std::snprintf(out, size, format, shown, extra);
+    return out;
+}
+}  // namespace
+
+const char* nameMessage(char* out, size_t size, const char* format, const char* name,
+                        const char* extra) {
+    return fitName(out, size, messageRoom(), format, name, extra);
+}
+
+const char* nameQuestion(char* out, size_t size, const char* format, const char* name) {
+    return fitName(out, size, screenCols, format, name, "");
+}
+
 void reportOutOfMemory() {
     if (currentWindow && currentWindow != shellWindow) {
         showError("*** Not Enough Memory ***");
@@ -56,7 +85,8 @@ uint32_t readPromptKey() {
     return code;
 }
 
-int askYesNo() {
+namespace {
+int askQuestion(bool abortable) {
     EventHold hold;
     for (;;) {
         uint32_t code = readPromptKey();
@@ -65,9 +95,14 @@ int askYesNo() {
             int c = std::toupper(int(code));
             if (c == 'Y' || c == 'N') return c;
         }
+        if (abortable && code == Abort) return 0;
         beep();
     }
 }
+}  // namespace
+
+int askYesNo() { return askQuestion(false); }
+int askYesNoOrAbort() { return askQuestion(true); }
 
 namespace {
 // The input field's private copy of the text: edits reach the caller only when the input ends

@@ -164,8 +164,9 @@ void processCommandLine(int n, char** a) {
     s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
 
     char cwd[kNameMax];
-    std::string prompt = std::string("\r\n(Vorla ") + kVersion + ") " + currentDirectory(cwd) + "> ";
-    writeConsole(prompt.c_str());
+    writeConsole((std::string("\r\n(Vorla ") + kVersion + ") ").c_str());
+    platformWriteNormalName(currentDirectory(cwd));
+    writeConsole("> ");
 
     activateWindow(shellWindow, currentWindow);
     drawStatusLine();

@@ -121,8 +121,8 @@ int insertFile(Window* w) {
         int error = errno;
         freeLineList(first);
         char text[kNameMax + 160];
-        std::snprintf(text, sizeof text, "Cannot read %s: %s", nameScratch, std::strerror(error));
-        showError(text);
+        showError(nameMessage(text, sizeof text, "Cannot read %s: %s", nameScratch,
+                              std::strerror(error)));
         return ResultDone;
     }
     if (first == last) {
@@ -236,12 +236,14 @@ int readScreen(Window* w, uint32_t code) {
 
 int leaveEditor(Window* w, uint32_t code) {
     activateWindow(w, shellWindow);
-    if (code == SaveNone || saveOnExit(w, code)) return ResultQuit;
+    int outcome = code == SaveNone ? ExitAllSaved : saveOnExit(w, code);
+    if (outcome == ExitAllSaved) return ResultQuit;
     // Something is still unsaved: back to the editor, with the reason on the message line too
     // since the normal screen is hidden again.
     platformWriteNormal("\r\n");
     activateWindow(shellWindow, w);
-    showError(saveFailureText());
+    if (outcome == ExitCancelled) showAborted();
+    else showError(saveFailureText());
     return ResultDone;
 }
 }  // namespace

@@ -54,7 +54,10 @@ struct Reader {
 Reader rd;
 
 const char* failureReason = "";
-char loadNotice[kNameMax + 160];   // what the last loadFile said beyond its announcement
+// What the last loadFile had to say beyond its announcement, composed when it is shown.
+enum class Notice { None, Unreadable, Binary } notice = Notice::None;
+char noticeName[kNameMax];
+const char* noticeReason = "";
 
 // The standard block stays for the next load; a block grown for a long line goes.
 void trimBuffer() {
@@ -349,13 +352,22 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
 int loadFile(Window* w, int mode, uint32_t windowFlags) {
     // Only a name that is plainly absent is a new file; one we may not even look at is not.
     bool isNew = access(w->fileName, F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR);
-    static char text[kNameMax + 96];
-    std::snprintf(text, sizeof text, "(Vorla 2.6) %s\xCD\xCD\xCD\xCD\x10 %s %s",
-                  isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ", w->fileName, mode == 1 ? "\r\n" : "");
-    if (mode == 1) platformWriteNormal(text);
-    else showMessage(text);
+    const char* verb = isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ";
+    if (mode == 1) {
+        platformWriteNormal("(Vorla 2.6) ");
+        platformWriteNormal(verb);
+        platformWriteNormal("\xCD\xCD\xCD\xCD\x10 ");
+        platformWriteNormalName(w->fileName);
+        platformWriteNormal(" \r\n");
+    } else {
+        char text[kNameMax + 96];
+        showMessage(nameMessage(text, sizeof text,
+                                isNew ? "(Vorla 2.6) New \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\x10 %s "
+                                      : "(Vorla 2.6) Reading \xCD\xCD\xCD\xCD\x10 %s ",
+                                w->fileName));
+    }
     w->flags &= ~WinNotLoaded;
-    loadNotice[0] = 0;
+    notice = Notice::None;
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
     int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
@@ -369,17 +381,21 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     }
     if (r == 2) {
         w->flags |= WinReadOnly;
-        std::snprintf(loadNotice, sizeof loadNotice, "Cannot read %s: %s", w->fileName,
-                      readFailureReason());
+        notice = Notice::Unreadable;
+        std::memcpy(noticeName, w->fileName, sizeof noticeName);
+        noticeReason = readFailureReason();
         if (mode == 1) {
-            platformWriteNormal(loadNotice);
+            platformWriteNormal("Cannot read ");
+            platformWriteNormalName(w->fileName);
+            platformWriteNormal(": ");
+            platformWriteNormal(noticeReason);
             platformWriteNormal("\r\n");
         }
-        showError(loadNotice);
+        showError(loadNoticeText());
     } else if (r == 1 && !(windowFlags & WinBinary) && lastReadHeldNul()) {
         w->flags |= WinReadOnly;
-        std::snprintf(loadNotice, sizeof loadNotice, "%s", kLooksBinary);
-        showMessage(loadNotice);
+        notice = Notice::Binary;
+        showMessage(loadNoticeText());
     }
     w->firstLine = w->curLine = first;
     w->lastLine = last;
@@ -387,11 +403,20 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     return 1;
 }
 
-const char* loadNoticeText() { return loadNotice; }
+const char* loadNoticeText() {
+    static char text[kNameMax + 160];
+    switch (notice) {
+    case Notice::Unreadable:
+        return nameMessage(text, sizeof text, "Cannot read %s: %s", noticeName, noticeReason);
+    case Notice::Binary: return kLooksBinary;
+    default: return "";
+    }
+}
 
 void resetLoading() {
     memFree(rd.buf);
     rd = Reader{};
     failureReason = "";
-    loadNotice[0] = 0;
+    notice = Notice::None;
+    noticeReason = "";
 }

@@ -97,10 +97,6 @@ bool absoluteName(const char* name, char* out) {
     return normaliseText(full, out);
 }
 
-char* formatted(char* out, size_t size, const char* format, const char* path) {
-    std::snprintf(out, size, format, path);
-    return out;
-}
 
 // --- the wildcard expansion in progress ---
 char* wildNames = nullptr;        // NUL-terminated names, back to back
@@ -262,7 +258,7 @@ int checkBeforeOpen(const char* path, int forWrite) {
     if (stat(p, &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             if (forWrite) return 1;
-            showMessage(formatted(text, sizeof text, "File: \"%s\" not found.", path));
+            showMessage(nameMessage(text, sizeof text, "File: \"%s\" not found.", path));
             return 0;
         }
         showError("opening file.");
@@ -274,20 +270,20 @@ int checkBeforeOpen(const char* path, int forWrite) {
         return 0;
     }
     if (attributes & AttrDirectory) {
-        showError(formatted(text, sizeof text, "File \"%s\" is a DIRECTORY.", path));
+        showError(nameMessage(text, sizeof text, "File \"%s\" is a DIRECTORY.", path));
         return 0;
     }
     if (!S_ISREG(st.st_mode)) {
         // A FIFO, socket or device: reading or writing it could wait for ever.
-        showError(formatted(text, sizeof text, "File \"%s\" is not a regular file.", path));
+        showError(nameMessage(text, sizeof text, "File \"%s\" is not a regular file.", path));
         return 0;
     }
     if (!forWrite) return 1;
     bool readOnly = (attributes & AttrReadOnly) || access(p, W_OK) != 0;
-    formatted(text, sizeof text,
-              readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :"
-                       : "Overwrite file: \"%s\" ? (Y/N) :",
-              path);
+    nameQuestion(text, sizeof text,
+                 readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :"
+                          : "Overwrite file: \"%s\" ? (Y/N) :",
+                 path);
     putString(0, lastRow, text, settings.statusColour);
     int answer = askYesNo();
     displayFlags |= DispStatusDirty;
@@ -296,7 +292,7 @@ int checkBeforeOpen(const char* path, int forWrite) {
         return 0;
     }
     if (readOnly && setFileAttributes(p, attributes & ~AttrReadOnly) != 0) {
-        showError(formatted(text, sizeof text, "error opening file: %s.", path));
+        showError(nameMessage(text, sizeof text, "error opening file: %s.", path));
         return 0;
     }
     return 1;
@@ -319,7 +315,7 @@ int openWithChecks(const char* path, int forWrite) {
     }
     if (fd < 0) {
         char text[kNameMax + 64];
-        showError(formatted(text, sizeof text, "error opening file: %s.", path));
+        showError(nameMessage(text, sizeof text, "error opening file: %s.", path));
     }
     return fd;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/input.h"
 
@@ -107,6 +108,14 @@ void headlessFitGrid() {
 
 void headlessBell() { bells++; }
 void headlessWriteNormal(const char* text, size_t n) { normalScreen.append(text, n); }
+
+void headlessWriteNormalName(const char* name) {
+    for (const char* p = name; *p; p++) {
+        uint8_t c = uint8_t(*p);
+        if (c < 0x20) normalScreen += cp437ToUtf8(c);
+        else normalScreen += char(c);
+    }
+}
 DateTime headlessNow() { return clockNow; }
 
 int headlessRunProgram(const char* const argv[]) {

@@ -15,6 +15,7 @@
 void headlessBell();
 void headlessFitGrid();
 void headlessWriteNormal(const char* text, size_t n);
+void headlessWriteNormalName(const char* name);
 DateTime headlessNow();
 int headlessRunProgram(const char* const argv[]);
 bool headlessEndRequested();
@@ -69,6 +70,14 @@ void platformWriteNormal(const char* text, size_t length) {
 }
 
 void platformWriteNormal(const char* text) { platformWriteNormal(text, std::strlen(text)); }
+
+void platformWriteNormalName(const char* name) {
+    switch (activeBackend) {
+    case Backend::Terminal: terminalWriteNormalName(name, std::strlen(name)); break;
+    case Backend::Headless: headlessWriteNormalName(name); break;
+    default: platformWriteNormal(name);
+    }
+}
 
 bool platformTerminalSize(uint32_t* cols, uint32_t* rows) {
     if (activeBackend == Backend::Terminal) return terminalSize(cols, rows);

@@ -24,6 +24,9 @@ void platformHoldNormalScreen(bool hold);
 // is shown the text is kept and written when the editor next leaves its screen.
 void platformWriteNormal(const char* text, size_t length);
 void platformWriteNormal(const char* text);
+// Writes a file or directory name to the normal screen with every byte shown as its glyph, as the
+// editor's screen shows it: a CR, BS or BEL in a name never moves the cursor or rings.
+void platformWriteNormalName(const char* name);
 
 // Size of the terminal; false when unknown.
 bool platformTerminalSize(uint32_t* cols, uint32_t* rows);

@@ -50,7 +50,7 @@ bool rawOn = false;
 bool onScreen = false;
 bool normalHeld = false;   // the user's normal screen is in use: flushes keep off the editor's
 bool clearOnLeave = false;   // no alternate screen: clear it instead when leaving
-std::string kept;            // normal-screen text waiting until the editor leaves its screen
+std::string kept;            // normal-screen output (UTF-8) waiting until the editor leaves its screen
 
 // What the terminal shows.
 std::vector<Cell> shown;
@@ -585,8 +585,7 @@ void terminalLeaveScreen() {
     if (rawOn) terminalRaw(false);
     if (!kept.empty()) {
         std::string text;
-        appendCp437(text, kept.data(), kept.size());
-        kept.clear();
+        text.swap(kept);
         writeAll(outFd, text.data(), text.size());
     }
 }
@@ -623,14 +622,23 @@ void terminalFlush() {
 
 void terminalInvalidate() { shownValid = false; }
 
+namespace {
+void writeNormalOut(const std::string& out) {
+    if (onScreen) kept += out;
+    else writeAll(outFd, out.data(), out.size());
+}
+}  // namespace
+
 void terminalWriteNormal(const char* text, size_t n) {
-    if (onScreen) {
-        kept.append(text, n);
-        return;
-    }
     std::string out;
     appendCp437(out, text, n);
-    writeAll(outFd, out.data(), out.size());
+    writeNormalOut(out);
+}
+
+void terminalWriteNormalName(const char* name, size_t n) {
+    std::string out;
+    appendGlyphs(out, name, n);
+    writeNormalOut(out);
 }
 
 bool terminalEndRequested() { return sigEnd != 0; }

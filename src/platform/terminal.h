@@ -48,6 +48,7 @@ void terminalInvalidate();           // next flush repaints every cell
 
 // Text for the user's normal screen: written now, or kept until the editor leaves its screen.
 void terminalWriteNormal(const char* text, size_t n);
+void terminalWriteNormalName(const char* name, size_t n);   // every byte as its glyph
 
 // Runs argv on the normal screen in cooked mode (see platformRunProgram).
 int terminalRunProgram(const char* const argv[]);

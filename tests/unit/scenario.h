@@ -48,6 +48,11 @@ protected:
     std::vector<std::string> lines() const;
     std::string normalScreen() const;                  // text written to the normal screen
     void expectInvariants() const;
+    // The message row shows before + name + after within `room` columns (what the status fields
+    // leave, 54 at 80 columns): the name whole when it fits, else its longest end that fits,
+    // after "...".
+    ::testing::AssertionResult messageWithName(const std::string& before, const std::string& name,
+                                               const std::string& after, uint32_t room = 54) const;
 
 private:
     std::string savedCwd;

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "edit/linestore.h"
 #include "files/loading.h"
+#include "keys/bindings.h"
 #include "platform/headless.h"
 #include "scenario.h"
 
@@ -310,7 +311,10 @@ TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
             EXPECT_EQ(normalScreen().substr(before), text);
         } else {
             EXPECT_EQ(normalScreen().size(), before);
-            EXPECT_EQ(row(24).substr(0, text.size()), text);
+            // On the message line a long name is cut from the left, so the line stays readable.
+            std::string before = announcement(c.verb, "", "");
+            before.pop_back();   // the blank after the name
+            EXPECT_TRUE(messageWithName(before, w->fileName, " "));
         }
         EXPECT_FALSE(w->flags & WinNotLoaded);
         EXPECT_FALSE(w->flags & WinReadOnly);
@@ -373,6 +377,31 @@ TEST_F(Loading, NulBytesInTextModeOpenReadOnly) {
     freeWindow(later);
 }
 
+TEST_F(Loading, ControlBytesOfNamesReachTheNormalScreenAsGlyphs) {
+    // CR, BEL and BS in a directory and a file name: on the normal screen (the shell prompt, the
+    // "Reading" line, the exit question) they show as the editor's screen shows them.
+    const std::string sub = "d\x07ir", file = "a\rb\x08.c";
+    const std::string glyphs = "d\u2022ir/a\u266Ab\u25D8.c";   // the CP437 pictures
+    ASSERT_EQ(mkdir(path(sub).c_str(), 0755), 0);
+    writeFile(sub + "/" + file, "text\n");
+    ASSERT_EQ(chdir(path(sub).c_str()), 0);
+    ASSERT_TRUE(buildDefaultBindings());
+    EXPECT_EQ(start({file}), -1);
+    keys({'x', altLetterKey('X'), 'Q', 'N'});
+    EXPECT_EQ(run(), 0);
+    std::string screen = normalScreen();
+    EXPECT_NE(screen.find("(Vorla 2.6) " + dir + "/d\u2022ir> "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Reading \xCD\xCD\xCD\xCD\x10 " + dir + "/" + glyphs + " \r\n"),
+              std::string::npos) << screen;
+    EXPECT_NE(screen.find("\r\n(OS) Save " + dir + "/" + glyphs + " (Y,N)"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("\r(OS) Not Saved \xCD\xCD\x10 " + dir + "/" + glyphs), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("\x07"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\x08"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("a\rb"), std::string::npos) << screen;
+}
+
 TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
     mkdir(path("dir").c_str(), 0755);
     mkfifo(path("fifo").c_str(), 0644);
@@ -393,8 +422,7 @@ TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
         w->flags |= c.flags;
         uint32_t bells = headlessBells();
         ASSERT_EQ(loadFile(w, 0, w->flags), 1) << c.name;
-        std::string msg = std::string("Cannot read ") + w->fileName + ": " + c.reason;
-        EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+        EXPECT_TRUE(messageWithName("Cannot read ", w->fileName, std::string(": ") + c.reason));
         EXPECT_GT(headlessBells(), bells);
         EXPECT_TRUE(w->flags & WinReadOnly);
         EXPECT_FALSE(w->flags & WinNotLoaded);
