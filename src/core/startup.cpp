@@ -109,7 +109,8 @@ void processCommandLine(int n, char** a) {
         static char pattern[kNameMax];
         std::snprintf(pattern, sizeof pattern, "%s", i < n ? a[i] : "*.*");
         fileArgs = 0;
-        if (pickFile(pattern)) {
+        if (i < n && !nameFits(a[i])) reportNameTooLong(a[i]);
+        else if (pickFile(pattern)) {
             pickedArg[0] = pattern;
             files = pickedArg;
             fileArgs = 1;
@@ -121,10 +122,19 @@ void processCommandLine(int n, char** a) {
     static char match[kNameMax];
     static char name[kNameMax + 4];
     for (int f = 0; f < fileArgs; f++) {
+        // A name that does not fit is refused whole: cut, it could name another file.
+        if (!nameFits(files[f])) {
+            reportNameTooLong(files[f]);
+            continue;
+        }
         for (char* m = expandWildcard(1, files[f], match); m; m = expandWildcard(0, files[f], match)) {
             if (isPrefixSwitch(m)) {
                 prefixOn = true;
                 prefix[1] = char(std::toupper(static_cast<unsigned char>(m[1])));
+                continue;
+            }
+            if (!nameFits(m)) {
+                reportNameTooLong(m);
                 continue;
             }
             int kind = checkFileName(m);
@@ -172,8 +182,10 @@ void processCommandLine(int n, char** a) {
     drawStatusLine();
     returnWindow = currentWindow;
     idleRefresh();
-    // The first file was read before the screen was up: what its load had to say comes now.
+    // The first file was read before the screen was up: what its load had to say comes now,
+    // or else a name refused for its length.
     if (loadNoticeText()[0]) showMessage(loadNoticeText());
+    else if (nameTooLongNotice()[0]) showError(nameTooLongNotice());
 
     displayFlags |= DispMsgLock;
     dispatch(currentWindow, LoadStartupMacro);

@@ -14,12 +14,14 @@
 #include <cstring>
 
 #include "config/settings.h"
+#include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "files/dirs.h"
 #include "files/fileio.h"
+#include "platform/system.h"
 
 namespace {
 bool isOptionLetter(char c) { return c == 'B' || c == 'b' || c == 'R' || c == 'r'; }
@@ -98,11 +100,15 @@ bool absoluteName(const char* name, char* out) {
 }
 
 
+// The end of the last name refused before the screen was up ("..." first when it was cut).
+char refusedName[kNameMax];
+
 // --- the wildcard expansion in progress ---
 char* wildNames = nullptr;        // NUL-terminated names, back to back
 size_t wildNamesBytes = 0, wildNamesCapacity = 0;
 uint32_t* wildIndex = nullptr;    // offsets into wildNames, sorted
 uint32_t wildCount = 0, wildIndexCapacity = 0, wildNext = 0;
+uint32_t wildRefused = 0;         // matches refused: their names would not fit
 char wildDir[kNameMax];           // the pattern's directory part, as typed
 
 void releaseWild() {
@@ -112,6 +118,7 @@ void releaseWild() {
     wildIndex = nullptr;
     wildNamesBytes = wildNamesCapacity = 0;
     wildCount = wildIndexCapacity = wildNext = 0;
+    wildRefused = 0;
     wildDir[0] = 0;
 }
 
@@ -154,7 +161,11 @@ Listing collectMatches(const char* typed, const char* pattern) {
     bool ok = true;
     while (struct dirent* e = readdir(d)) {
         if (!wildcardMatch(filePattern, e->d_name)) continue;
-        if (dirTyped + std::strlen(e->d_name) >= kNameMax) continue;
+        if (dirTyped + std::strlen(e->d_name) >= kNameMax) {
+            reportNameTooLong(wildDir, e->d_name);
+            wildRefused++;
+            continue;
+        }
         char full[kNameMax];
         struct stat st;
         if (!fits(full, dir, e->d_name) || stat(full, &st) != 0 || S_ISDIR(st.st_mode)) continue;
@@ -368,7 +379,11 @@ char* expandWildcard(int first, const char* pattern, char* out) {
             return nullptr;
         }
         if (listed == Listing::NoDirectory || wildCount == 0) {
+            // Matches that were there but refused are not "nothing matched": no new file
+            // named by the pattern either.
+            bool refused = wildRefused > 0;
             releaseWild();
+            if (refused) return nullptr;
             copyOut(out, pattern);
             return out;
         }
@@ -447,4 +462,53 @@ bool wildcardMatch(const char* pattern, const char* name) {
     return globMatch(pattern, len, name);
 }
 
-void resetNames() { releaseWild(); }
+bool nameFits(const char* name) {
+    const char* p = name + optionWordLength(name);
+    if (std::strlen(p) >= kNameMax) return false;
+    char expanded[kNameMax];
+    const char* e = expandUserHome(p, expanded);
+    if (e == p && p[0] == '~' && p[1] == '/' && *userHome()) return false;   // the home did not fit
+    char out[kNameMax];
+    if (absoluteName(e, out)) return true;
+    // Without a current directory a relative name cannot be made absolute: not a length matter.
+    char cwd[kNameMax];
+    return e[0] != '/' && !currentDirectory(cwd)[0];
+}
+
+void reportNameTooLong(const char* head, const char* tail) {
+    // Only the end of the name can show: keep that much of head + tail.
+    char name[kNameMax];
+    size_t h = std::strlen(head), t = std::strlen(tail), room = kNameMax - 1;
+    if (h + t <= room) {
+        std::memcpy(name, head, h);
+        std::memcpy(name + h, tail, t + 1);
+    } else {
+        size_t keep = room - 3, fromTail = std::min(t, keep), fromHead = keep - fromTail;
+        std::memcpy(name, "...", 3);
+        std::memcpy(name + 3, head + (h - fromHead), fromHead);
+        std::memcpy(name + 3 + fromHead, tail + (t - fromTail), fromTail + 1);
+    }
+    char text[kNameMax + 64];
+    if (currentWindow && currentWindow != shellWindow) {
+        showError(nameMessage(text, sizeof text, "File name too long: %s", name));
+        return;
+    }
+    std::memcpy(refusedName, name, sizeof refusedName);
+    beep();
+    constexpr size_t kLabel = 20;   // "File name too long: "
+    nameQuestion(text, sizeof text, "File name too long: %s", name);
+    platformWriteNormal("File name too long: ");
+    platformWriteNormalName(text + kLabel);
+    platformWriteNormal("\r\n");
+}
+
+const char* nameTooLongNotice() {
+    static char text[kNameMax + 64];
+    if (!refusedName[0]) return "";
+    return nameMessage(text, sizeof text, "File name too long: %s", refusedName);
+}
+
+void resetNames() {
+    releaseWild();
+    refusedName[0] = 0;
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -86,3 +87,25 @@ private:
     struct rlimit old_ {};
     void (*oldHandler_)(int) = SIG_DFL;
 };
+
+// Makes nested directories below the current directory whose relative path is `length` bytes
+// (components of at most 200 characters) and returns that path. With `file` a file of that name
+// is made inside (through the directory itself, so its full name may exceed PATH_MAX).
+inline std::string makeDeepDirectory(size_t length, const std::string& file = "") {
+    std::string rel;
+    while (rel.size() < length) {
+        size_t left = length - rel.size() - (rel.empty() ? 0 : 1);
+        std::string part(std::min<size_t>(left, 200), 'd');
+        if (left - part.size() == 1) part.pop_back();   // no one-character tail after a slash
+        rel += (rel.empty() ? "" : "/") + part;
+        mkdir(rel.c_str(), 0755);
+    }
+    if (!file.empty()) {
+        char here[4096];
+        if (getcwd(here, sizeof here) && chdir(rel.c_str()) == 0) {
+            if (FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+            if (chdir(here) != 0) std::abort();
+        }
+    }
+    return rel;
+}

@@ -10,9 +10,11 @@
 #include "core/memory.h"
 #include "files/dirs.h"
 #include "files/filecmds.h"
+#include "files/picker.h"
 #include "console/screen.h"
 #include "core/startup.h"
 #include "platform/headless.h"
+#include "fs_helpers.h"
 #include "scenario.h"
 #include "scripted.h"
 #include "windows/layout.h"
@@ -303,6 +305,28 @@ TEST_F(FileCommands, OutOfMemoryLeavesTheLayoutAsItWas) {
         resetEditor();
         headlessStart(80, 25);
     }
+}
+
+TEST_F(FileCommands, NamesTooLongAreRefusedAtThePromptAndInThePicker) {
+    // Typed: fits the field, but not once made absolute. Refused with its reason, not cut.
+    Window* w = openText({"one", ""});
+    for (uint32_t code : {ReadNext, InsFile, ReadVert}) {
+        answer(std::string(kNameMax - 10, 'n'));
+        EXPECT_EQ(command(code), ResultDone);
+        EXPECT_EQ(currentWindow, w);
+        EXPECT_EQ(w->nextScreen, w);
+        EXPECT_EQ(w->windowCount, 1u);
+        EXPECT_TRUE(messageWithName("File name too long: ", std::string(kNameMax - 10, 'n'), ""))
+            << std::hex << code;
+    }
+    // Chosen in the picker: a file whose full name would not fit.
+    std::string deep = makeDeepDirectory(3900, std::string(240, 'm') + ".c");
+    char pattern[kNameMax];
+    std::snprintf(pattern, sizeof pattern, "%s/*.c", deep.c_str());
+    scriptCommands({CsrDn, NewLine, Abort});   // past "../" onto the file, then leave
+    EXPECT_EQ(pickFile(pattern), nullptr);
+    EXPECT_EQ(message().substr(0, 23), "File name too long: ...");
+    EXPECT_NE(message().find("mmm.c"), std::string::npos) << message();
 }
 
 // --- ReadNext and ReadPrev ------------------------------------------------------------------
