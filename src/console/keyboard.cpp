@@ -2,6 +2,8 @@
 #include "console/keyboard.h"
 
 #include "config/settings.h"
+#include "console/render.h"
+#include "console/screen.h"
 #include "core/state.h"
 #include "platform/display.h"
 #include "platform/input.h"
@@ -10,19 +12,42 @@
 
 uint32_t shiftState = 0;
 
-// Console events that came while a prompt, a pick list or a reader holding the message row
-// (DispMsgLock, a key sequence) had the screen: it keeps the layout and the grid it drew, and
-// they are applied when the last prompt returns or at the first wait after the row was given back.
 namespace {
-int eventHolds = 0;
-uint32_t heldEvents = 0;
+// The prompts waiting for keys, outermost first.
+struct PromptHook {
+    PromptRedraw redraw;
+    void* context;
+};
+constexpr int kPromptDepth = 8;
+PromptHook prompts[kPromptDepth];
+int promptDepth = 0;
 
-bool eventsHeld() { return eventHolds > 0 || (displayFlags & DispMsgLock); }
+// The message row a prompt or a key sequence holds, carried over a resize.
+constexpr uint32_t kCarriedCells = 1024;
+char carriedChars[kCarriedCells];
+uint8_t carriedAttrs[kCarriedCells];
 
-void applyHeldEvents() {
-    uint32_t events = heldEvents;
-    heldEvents = 0;
+void applyConsoleEvents(uint32_t events) {
+    bool carry = (events & EventResize) && (displayFlags & DispMsgLock) && currentWindow &&
+                 currentWindow != shellWindow;
+    uint32_t carried = 0;
+    if (carry) {
+        carried = screenCols < kCarriedCells ? screenCols : kCarriedCells;
+        for (uint32_t c = 0; c < carried; c++)
+            readCell(c, lastRow, reinterpret_cast<uint8_t*>(&carriedChars[c]), &carriedAttrs[c]);
+    }
     handleConsoleEvents(events);
+    if (!(events & EventResize) || (promptDepth == 0 && !carry)) return;
+    if (currentWindow && currentWindow != shellWindow) {
+        // The text under the prompt first, then the prompt's row, then the prompts themselves.
+        redrawPendingWindows();
+        if (carry) {
+            uint32_t n = carried < screenCols ? carried : screenCols;
+            for (uint32_t c = 0; c < n; c++) putChars(c, lastRow, &carriedChars[c], 1, carriedAttrs[c]);
+        }
+        for (int i = 0; i < promptDepth && i < kPromptDepth; i++)
+            if (prompts[i].redraw) prompts[i].redraw(prompts[i].context);
+    }
 }
 }  // namespace
 
@@ -50,28 +75,18 @@ uint32_t peekKey() {
 }
 
 bool waitForKey() {
-    if (heldEvents && !eventsHeld()) {
-        applyHeldEvents();
-        return false;
-    }
     if (inputWait()) return true;
-    uint32_t events = inputTakeEvents();
-    if (eventsHeld()) {
-        heldEvents |= events & EventResize;
-        // The grid still holds the prompt's picture: the terminal gets all of it again.
-        if (events) displayInvalidate();
-    } else {
-        handleConsoleEvents(events);
-    }
+    applyConsoleEvents(inputTakeEvents());
     return false;
 }
 
-void holdConsoleEvents(bool hold) {
-    if (hold) {
-        eventHolds++;
-        return;
-    }
-    if (eventHolds > 0 && --eventHolds == 0 && heldEvents) applyHeldEvents();
+void pushPromptRedraw(PromptRedraw redraw, void* context) {
+    if (promptDepth < kPromptDepth) prompts[promptDepth] = PromptHook{redraw, context};
+    promptDepth++;
+}
+
+void popPromptRedraw() {
+    if (promptDepth > 0) promptDepth--;
 }
 
 void beep() {
@@ -84,6 +99,5 @@ void setTypematic(int) {}
 void resetKeyboard() {
     shiftState = 0;
     lastRaw = 0;
-    eventHolds = 0;
-    heldEvents = 0;
+    promptDepth = 0;
 }

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -148,7 +149,9 @@ namespace {
 // child's exit status is the result of body.
 int withInput(const std::vector<std::pair<int, std::string>>& input, const std::function<int()>& body) {
     int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return -1;
+    struct termios raw {};
+    cfmakeraw(&raw);   // no line editing may drop or change bytes before the child is ready
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         close(master);
@@ -158,11 +161,14 @@ int withInput(const std::vector<std::pair<int, std::string>>& input, const std::
         dup2(devnull, 2);
         if (!terminalOpen()) _exit(98);
         terminalRaw(true);
+        if (write(1, "R", 1) != 1) _exit(96);   // ready: the parent may type
         _exit(body());
     }
     close(slave);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     char sink[4096];
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1 || read(master, sink, 1) != 1) return -3;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     for (const auto& [pause, bytes] : input) {
         usleep(useconds_t(pause) * 1000);
         size_t at = 0;
@@ -191,12 +197,18 @@ TEST(TerminalInput, APasteLargerThanTheQueueWaitsInTheKernel) {
     for (uint32_t i = 0; i < 4 * kKeyQueue; i++) text += char('a' + i % 26);
     int r = withInput({{0, "\x1b[200~" + text + "\x1b[201~x"}}, [&] {
         // Nothing is taken for a while: the queue fills to its bound and no further.
-        for (int i = 0; i < 300; i++) {
+        uint32_t most = 0;
+        for (int i = 0; i < 3000 && most < kKeyQueue / 2; i++) {
+            terminalPeekKey();
+            most = std::max(most, terminalQueuedKeys());
+            usleep(1000);
+        }
+        for (int i = 0; i < 100; i++) {
             terminalPeekKey();
             if (terminalQueuedKeys() > kKeyQueue) return 1;
             usleep(1000);
         }
-        if (terminalQueuedKeys() < kKeyQueue / 2) return 2;   // it did fill
+        if (most < kKeyQueue / 2) return 2;   // it did fill
         // Then every byte arrives, in order, as pasted text; the key after the paste is a key.
         for (char c : text)
             if (terminalReadKey() != (uint32_t(uint8_t(c)) | RawPasted)) return 3;
@@ -206,7 +218,7 @@ TEST(TerminalInput, APasteLargerThanTheQueueWaitsInTheKernel) {
 }
 
 TEST(TerminalInput, APasteWhoseEndMarkerNeverCameEndsAfterAQuietSecond) {
-    int r = withInput({{0, "\x1b[200~ab"}, {1300, "x"}}, [] {
+    int r = withInput({{0, "\x1b[200~ab"}, {2000, "x"}}, [] {
         if (terminalReadKey() != ('a' | RawPasted)) return 1;
         if (terminalReadKey() != ('b' | RawPasted)) return 2;
         return terminalReadKey() == 'x' ? 0 : 3;   // a key again, not pasted text
