@@ -443,8 +443,7 @@ TEST_F(Loading, PermissionDenied) {
     openText({"x"});
     Window* w = namedWindow("secret.c");
     ASSERT_EQ(loadFile(w, 0, w->flags), 1);
-    std::string msg = "Cannot read " + path("secret.c") + ": Permission denied";
-    EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+    EXPECT_TRUE(messageWithName("Cannot read ", path("secret.c"), ": Permission denied"));
     EXPECT_TRUE(w->flags & WinReadOnly);
     EXPECT_EQ(w->lineCount, 1u);
     EXPECT_EQ(w->firstLine->length, 0u);
