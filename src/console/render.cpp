@@ -155,11 +155,10 @@ StatusLayout statusLayout(const Window* w) {
 uint32_t messageRoom() {
     Window* w = currentWindow;
     if (!w || (w->flags & WinShell)) return screenCols;
+    // (The character value of a binary window covers eight columns in the middle; a message
+    // cut to end before it would lose its name and still not fit.)
     StatusLayout a = statusLayout(w);
-    uint32_t room = a.keyAt >= 0 ? uint32_t(a.keyAt) : a.changeAt;
-    if ((w->flags & WinBinary) && a.valuesAt >= 0 && uint32_t(a.valuesAt) < room)
-        room = uint32_t(a.valuesAt);
-    return room;
+    return a.keyAt >= 0 ? uint32_t(a.keyAt) : a.changeAt;
 }
 
 void drawKeyStateField() {
