@@ -111,7 +111,8 @@ void processCommandLine(int n, char** a) {
         static char pattern[kNameMax];
         std::snprintf(pattern, sizeof pattern, "%s", i < n ? a[i] : "*.*");
         fileArgs = 0;
-        if (pickFile(pattern)) {
+        if (i < n && !nameFits(a[i])) reportNameTooLong(a[i]);
+        else if (pickFile(pattern)) {
             pickedArg[0] = pattern;
             files = pickedArg;
             fileArgs = 1;
@@ -123,10 +124,19 @@ void processCommandLine(int n, char** a) {
     static char match[kNameMax];
     static char name[kNameMax + 4];
     for (int f = 0; f < fileArgs; f++) {
+        // A name that does not fit is refused whole: cut, it could name another file.
+        if (!nameFits(files[f])) {
+            reportNameTooLong(files[f]);
+            continue;
+        }
         for (char* m = expandWildcard(1, files[f], match); m; m = expandWildcard(0, files[f], match)) {
             if (isPrefixSwitch(m)) {
                 prefixOn = true;
                 prefix[1] = char(std::toupper(static_cast<unsigned char>(m[1])));
+                continue;
+            }
+            if (!nameFits(m)) {
+                reportNameTooLong(m);
                 continue;
             }
             int kind = checkFileName(m);
@@ -166,13 +176,18 @@ void processCommandLine(int n, char** a) {
     s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
 
     char cwd[kNameMax];
-    std::string prompt = std::string("\r\n(Vorla ") + kVersion + ") " + currentDirectory(cwd) + "> ";
-    writeConsole(prompt.c_str());
+    writeConsole((std::string("\r\n(Vorla ") + kVersion + ") ").c_str());
+    platformWriteNormalName(currentDirectory(cwd));
+    writeConsole("> ");
 
     activateWindow(shellWindow, currentWindow);
     drawStatusLine();
     returnWindow = currentWindow;
     idleRefresh();
+    // The first file was read before the screen was up: what its load had to say comes now,
+    // or else a name refused for its length.
+    if (loadNoticeText()[0]) showMessage(loadNoticeText());
+    else if (nameTooLongNotice()[0]) showError(nameTooLongNotice());
 
     {
         DisplayScope macro(DispMsgLock);
@@ -209,7 +224,7 @@ const char* const kBanner[] = {
     "Terminals may keep some keys (F1, F10, Ctl-A, Ctl-B) for",
     "themselves; the README lists the keys that reach each command.",
     "",
-    "Press any key to begin.",
+    "Start typing; the first key already acts and clears this box.",
 };
 
 void showBanner() {

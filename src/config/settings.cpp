@@ -78,8 +78,7 @@ bool saveSettings() {
     }
     if (ok) return true;
     char message[kNameMax + 160];
-    std::snprintf(message, sizeof message, "Cannot write %s: %s", path, safeWriteReason(sw));
-    showError(message);
+    showError(nameMessage(message, sizeof message, "Cannot write %s: %s", path, safeWriteReason(sw)));
     return false;
 }
 

@@ -44,7 +44,24 @@ uint32_t tabWidthFor(const char* fileName) {
     return width;
 }
 
-uint32_t tabStepFor(const char* fileName) {
+bool tabsAreSyntax(const char* fileName) {
+    const char* slash = std::strrchr(fileName, '/');
+    const char* name = slash ? slash + 1 : fileName;
+    size_t n = std::strlen(name);
+    auto endsWith = [&](const char* tail) {
+        size_t t = std::strlen(tail);
+        return n > t && std::strcmp(name + n - t, tail) == 0;
+    };
+    return std::strcmp(name, "Makefile") == 0 || std::strcmp(name, "makefile") == 0 ||
+           std::strcmp(name, "GNUmakefile") == 0 || endsWith(".mk") || endsWith(".mak");
+}
+
+uint32_t tabWidthInUse(const char* fileName) {
     uint32_t w = tabWidthFor(fileName);
+    return w < kMaxTabWidth ? w : kMaxTabWidth;
+}
+
+uint32_t tabStepFor(const char* fileName) {
+    uint32_t w = tabWidthInUse(fileName);
     return w ? w : 8;
 }

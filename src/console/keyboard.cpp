@@ -4,27 +4,10 @@
 #include "core/codes.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/system.h"
 
 uint32_t shiftState = 0;
-
-// Console events that came while a prompt, a pick list or a reader holding the message row
-// (DispMsgLock, a key sequence) had the screen: it keeps the layout and the grid it drew, and
-// they are applied when the last prompt returns or at the first wait after the row was given back.
-namespace {
-int eventHolds = 0;
-uint32_t heldEvents = 0;
-
-bool eventsHeld() { return eventHolds > 0 || (displayFlags & DispMsgLock); }
-
-uint32_t takeHeldEvents() {
-    uint32_t events = heldEvents;
-    heldEvents = 0;
-    return events;
-}
-}  // namespace
 
 // 0xE0 with a scan code marks the grey keys of enhanced keyboards: they are their keypad twins.
 // A character 0xE0 without one (typed or pasted text) stays a character.
@@ -51,29 +34,9 @@ uint32_t peekKey() {
 
 bool waitForKey(uint32_t* events) {
     *events = 0;
-    if (heldEvents && !eventsHeld()) {
-        *events = takeHeldEvents();
-        return false;
-    }
     if (inputWait()) return true;
-    uint32_t came = inputTakeEvents();
-    if (eventsHeld()) {
-        heldEvents |= came & EventResize;
-        // The grid still holds the prompt's picture: the terminal gets all of it again.
-        if (came) displayInvalidate();
-    } else {
-        *events = came;
-    }
+    *events = inputTakeEvents();
     return false;
-}
-
-uint32_t holdConsoleEvents(bool hold) {
-    if (hold) {
-        eventHolds++;
-        return 0;
-    }
-    if (eventHolds > 0 && --eventHolds == 0) return takeHeldEvents();
-    return 0;
 }
 
 void beep() {
@@ -86,6 +49,4 @@ void setTypematic(int) {}
 void resetKeyboard() {
     shiftState = 0;
     lastRaw = 0;
-    eventHolds = 0;
-    heldEvents = 0;
 }

@@ -3,30 +3,74 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "console/keyboard.h"
 #include "console/layout.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/input.h"
 #include "platform/system.h"
 
 namespace {
 bool (*saveConfigHook)() = nullptr;
 
-// For as long as a prompt runs, a console resize waits: the prompt keeps the screen it drew, and
-// the new size is laid out when it returns.
-struct EventHold {
-    EventHold() { holdConsoleEvents(true); }
-    ~EventHold() {
-        if (uint32_t events = holdConsoleEvents(false)) handleConsoleEvents(events);
+// The prompts waiting for keys, outermost first: how each draws itself again after a resize.
+using PromptRedraw = void (*)(void* context);
+struct PromptHook {
+    PromptRedraw redraw;
+    void* context;
+};
+constexpr int kPromptDepth = 8;
+PromptHook prompts[kPromptDepth];
+int promptDepth = 0;
+
+// The message row a prompt or a key sequence holds, carried over a resize.
+constexpr uint32_t kCarriedCells = 1024;
+char carriedChars[kCarriedCells];
+uint8_t carriedAttrs[kCarriedCells];
+
+// For as long as a prompt waits for keys, a resize has it drawn again on the new console. redraw
+// may be null: the carried message row is all the prompt shows.
+struct PromptFrame {
+    PromptFrame(PromptRedraw redraw, void* context) {
+        if (promptDepth < kPromptDepth) prompts[promptDepth] = PromptHook{redraw, context};
+        promptDepth++;
     }
-    EventHold(const EventHold&) = delete;
-    EventHold& operator=(const EventHold&) = delete;
+    ~PromptFrame() {
+        if (promptDepth > 0) promptDepth--;
+    }
+    PromptFrame(const PromptFrame&) = delete;
+    PromptFrame& operator=(const PromptFrame&) = delete;
 };
 }  // namespace
+
+void applyConsoleEvents(uint32_t events) {
+    bool carry = (events & EventResize) && (displayFlags & DispMsgLock) && currentWindow &&
+                 currentWindow != shellWindow;
+    uint32_t carried = 0;
+    if (carry) {
+        carried = screenCols < kCarriedCells ? screenCols : kCarriedCells;
+        for (uint32_t c = 0; c < carried; c++)
+            readCell(c, lastRow, reinterpret_cast<uint8_t*>(&carriedChars[c]), &carriedAttrs[c]);
+    }
+    handleConsoleEvents(events);
+    if (!(events & EventResize) || (promptDepth == 0 && !carry)) return;
+    if (currentWindow && currentWindow != shellWindow) {
+        // The text under the prompt first, then the prompt's row, then the prompts themselves.
+        redrawPendingWindows();
+        if (carry) {
+            uint32_t n = carried < screenCols ? carried : screenCols;
+            for (uint32_t c = 0; c < n; c++) putChars(c, lastRow, &carriedChars[c], 1, carriedAttrs[c]);
+        }
+        for (int i = 0; i < promptDepth && i < kPromptDepth; i++)
+            if (prompts[i].redraw) prompts[i].redraw(prompts[i].context);
+    }
+}
 
 void setSaveConfigHook(bool (*save)()) { saveConfigHook = save; }
 
@@ -47,6 +91,33 @@ void showError(const char* text) {
 void showAborted() { showMessage("Command aborted"); }
 void showPleaseWait() { showMessage("Please Wait..."); }
 
+namespace {
+const char* fitName(char* out, size_t size, uint32_t room, const char* format, const char* name,
+                    const char* extra) {
+    int fixed = std::snprintf(nullptr, 0, format, "", extra);
+    size_t length = std::strlen(name);
+    char cut[kNameMax + 4];
+    const char* shown = name;
+    if (fixed >= 0 && size_t(fixed) + length > room) {
+        size_t avail = room > size_t(fixed) ? room - size_t(fixed) : 0;
+        size_t keep = avail > 3 ? avail - 3 : 0;
+        std::snprintf(cut, sizeof cut, "...%s", name + (length - std::min(keep, length)));
+        shown = cut;
+    }
+    std::snprintf(out, size, format, shown, extra);
+    return out;
+}
+}  // namespace
+
+const char* nameMessage(char* out, size_t size, const char* format, const char* name,
+                        const char* extra) {
+    return fitName(out, size, messageRoom(), format, name, extra);
+}
+
+const char* nameQuestion(char* out, size_t size, const char* format, const char* name) {
+    return fitName(out, size, screenCols, format, name, "");
+}
+
 void reportOutOfMemory() {
     if (currentWindow && currentWindow != shellWindow) {
         showError("*** Not Enough Memory ***");
@@ -61,8 +132,9 @@ uint32_t readPromptKey() {
     return nextCommand();
 }
 
-int askYesNo() {
-    EventHold hold;
+namespace {
+int askQuestion(bool abortable) {
+    PromptFrame frame(nullptr, nullptr);   // the question is the message row, carried as it is
     for (;;) {
         uint32_t code = readPromptKey();
         if (code & CodePasted) continue;   // a paste never answers a question
@@ -70,9 +142,14 @@ int askYesNo() {
             int c = std::toupper(int(code));
             if (c == 'Y' || c == 'N') return c;
         }
+        if (abortable && code == Abort) return 0;
         beep();
     }
 }
+}  // namespace
+
+int askYesNo() { return askQuestion(false); }
+int askYesNoOrAbort() { return askQuestion(true); }
 
 namespace {
 // The input field's private copy of the text: edits reach the caller only when the input ends
@@ -83,11 +160,37 @@ char typed[kNameMax];
 
 bool isUpperCaseable(uint32_t c) { return c >= 'a' && c <= 'z'; }
 
-void drawField(uint32_t col, uint32_t row, uint32_t width, uint32_t length, uint32_t offset,
-               uint8_t attr) {
-    uint32_t shown = length > offset ? std::min(width, length - offset) : 0;
-    putChars(col, row, fieldText + offset, shown, attr);
-    putBlanks(col + shown, row, width - shown, attr);
+// The input field being edited.
+struct Field {
+    uint32_t col, row, width;
+    bool onLastRow, toEdge;   // where a resize puts it: the new last row, the new right edge
+    uint32_t length, cursor, offset;
+    uint8_t attr;
+};
+
+void drawField(const Field& f) {
+    uint32_t shown = f.length > f.offset ? std::min(f.width, f.length - f.offset) : 0;
+    putChars(f.col, f.row, fieldText + f.offset, shown, f.attr);
+    putBlanks(f.col + shown, f.row, f.width - shown, f.attr);
+}
+
+// Keeps the cursor inside the field's window on the text.
+void scrollField(Field& f) {
+    if (f.offset > f.cursor) f.offset = f.cursor;
+    else if (f.offset + f.width <= f.cursor) f.offset = f.cursor + 1 - f.width;
+}
+
+// After a resize: the field on the new console, with what was typed so far.
+void redrawField(void* context) {
+    Field& f = *static_cast<Field*>(context);
+    if (f.onLastRow) f.row = lastRow;
+    if (f.row > lastRow) f.row = lastRow;
+    if (f.col >= screenCols) f.col = screenCols - 1;
+    uint32_t room = screenCols - f.col;
+    f.width = f.toEdge || f.width > room ? room : f.width;
+    scrollField(f);
+    drawField(f);
+    setCursor(f.col + f.cursor - f.offset, f.row);
 }
 }  // namespace
 
@@ -96,25 +199,27 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
     if (size <= 1 || size > kNameMax) return Abort;
     const uint32_t max = size - 1;
 
-    uint32_t length = 0;
-    while (length <= max && buffer[length]) length++;
-    if (length > max) length = 0;   // a preset that does not fit is dropped, not cut
-    std::memcpy(fieldText, buffer, length);
-    uint32_t cursor = length;
+    uint32_t textLength = 0;
+    while (textLength <= max && buffer[textLength]) textLength++;
+    if (textLength > max) textLength = 0;   // a preset that does not fit is dropped, not cut
+    std::memcpy(fieldText, buffer, textLength);
 
     // The field never runs past the right edge, so the cursor always stays on screen.
-    if (col < screenCols) width = std::min(width, screenCols - col);
-    if (width == 0) width = 1;
+    Field f{col, row, width, row == lastRow, col + width >= screenCols, textLength, textLength, 0,
+            attr};
+    if (col < screenCols) f.width = std::min(f.width, screenCols - col);
+    if (f.width == 0) f.width = 1;
+    f.offset = f.width > f.cursor ? 0 : f.cursor - f.width + 1;
+    uint32_t& length = f.length;
+    uint32_t& cursor = f.cursor;
     bool replace = options & EditReplace;
     bool insert = true;
-    uint32_t offset = width > cursor ? 0 : cursor - width + 1;
 
     displayFlags &= ~DispStatusDirty;
     uint32_t savedCol, savedRow;
     getCursor(&savedCol, &savedRow);
-    // The hold outlasts the field's lock: a resize is laid out once the caller's lock is back.
-    EventHold hold;
-    DisplayScope field(DispMsgLock);
+    DisplayScope lock(DispMsgLock);
+    PromptFrame frame(redrawField, &f);
 
     auto giveBack = [&] {
         std::memcpy(buffer, fieldText, length);
@@ -123,10 +228,9 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
 
     uint32_t code;
     for (;;) {
-        if (offset > cursor) offset = cursor;
-        else if (offset + width <= cursor) offset = cursor + 1 - width;
-        drawField(col, row, width, length, offset, attr);
-        setCursor(col + cursor - offset, row);
+        scrollField(f);
+        drawField(f);
+        setCursor(f.col + cursor - f.offset, f.row);
 
         code = nextCommand();
         bool keepReplace = false;
@@ -214,7 +318,7 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
                 beep();
                 break;
             }
-            if (replace) length = cursor = offset = 0;
+            if (replace) length = cursor = f.offset = 0;
             if (insert) {
                 if (length >= max) {
                     beep();
@@ -234,7 +338,7 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
         if (ends) break;
         if (!keepReplace) replace = false;
     }
-    field.end();   // the caller's hold on the row, if it had one, is back
+    lock.end();   // the caller's hold on the row, if it had one, is back
 
     setCursor(savedCol, savedRow);
     displayFlags |= DispStatusDirty;
@@ -242,11 +346,13 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
 }
 
 namespace {
-// Geometry and items of the pick list being shown.
+// Geometry, items and selection of the pick list being shown.
 struct PickList {
     const char* base;
-    uint32_t count, stride, width;
-    uint32_t left, top, visible;
+    const char* const* messages;
+    uint32_t count, stride, wanted;   // wanted: the width asked for
+    uint32_t width, left, top, visible;
+    uint32_t f = 0, s = 0, t = 0;     // first shown index, selected row, type-ahead length
 };
 
 const char* itemName(const PickList& p, uint32_t i) {
@@ -268,6 +374,52 @@ void drawItem(const PickList& p, uint32_t index, uint32_t k, uint8_t attr) {
 
 void blankInterior(const PickList& p) {
     fillRect(p.left + 1, p.top + 1, p.visible, p.width + 1, ' ', settings.textColour);
+}
+
+// The box for the console as it is now, centred; the selected item stays selected.
+void placeList(PickList& p) {
+    // A list wider than the console is narrowed; its names are cut to the new width.
+    p.width = p.wanted + 3 > screenCols ? (screenCols > 3 ? screenCols - 3 : 1) : p.wanted;
+    uint32_t h = lastRow > 5 ? lastRow - 2 : 3;
+    uint32_t w = p.width + 3;
+    p.visible = h - 2;
+    p.left = lastCol / 2 > w / 2 ? lastCol / 2 - w / 2 : 0;
+    p.top = lastRow / 2 > h / 2 ? lastRow / 2 - h / 2 : 0;
+    if (p.s >= p.visible) {
+        p.f += p.s - (p.visible - 1);
+        p.s = p.visible - 1;
+    }
+}
+
+void drawFrame(const PickList& p) {
+    drawBox(p.left, p.top, p.visible + 2, p.width + 3, FrameDouble, settings.borderColour);
+    blankInterior(p);
+}
+
+void drawItems(const PickList& p) {
+    for (uint32_t k = 0; k < p.visible && p.f + k < p.count; k++)
+        drawItem(p, p.f + k, k, settings.textColour);
+}
+
+void showSelection(const PickList& p) {
+    if (p.count > 0) {
+        if (p.messages) {
+            DisplayScope message(0, DispMsgLock);
+            showMessage(p.messages[p.f + p.s] ? p.messages[p.f + p.s] : "");
+        }
+        putAttrs(p.left + 1, p.top + 1 + p.s, p.width + 1, settings.blockColour);
+    }
+    setCursor(std::min(p.left + 2 + p.t, p.left + 1 + p.width), p.top + 1 + p.s);
+    showCursor();
+}
+
+// After a resize: the whole list again, centred on the new console.
+void redrawList(void* context) {
+    PickList& p = *static_cast<PickList*>(context);
+    placeList(p);
+    drawFrame(p);
+    drawItems(p);
+    showSelection(p);
 }
 
 bool startsWithTyped(const char* name, uint32_t t) {
@@ -294,45 +446,29 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
 
     // 0xFFFF is the abort: no index offered may be mistaken for it.
     if (count > kPickAborted) count = kPickAborted;
-    // A list wider than the console is narrowed; its names are cut to the new width.
-    if (width + 3 > screenCols) width = screenCols > 3 ? screenCols - 3 : 1;
-    uint32_t h = lastRow > 5 ? lastRow - 2 : 3;
-    uint32_t w = width + 3;
-    PickList p{static_cast<const char*>(items), count, stride, width, 0, 0, h - 2};
-    p.left = lastCol / 2 > w / 2 ? lastCol / 2 - w / 2 : 0;
-    p.top = lastRow / 2 > h / 2 ? lastRow / 2 - h / 2 : 0;
-    const uint32_t v = p.visible;
-    drawBox(p.left, p.top, h, w, FrameDouble, settings.borderColour);
-    blankInterior(p);
+    PickList p{static_cast<const char*>(items), messages, count, stride, width, 0, 0, 0, 0};
+    placeList(p);
+    drawFrame(p);
 
-    uint32_t f = 0, s = 0, t = 0;
+    uint32_t& f = p.f;
+    uint32_t& s = p.s;
+    uint32_t& t = p.t;
     bool drawAll = true, blank = false;
     uint32_t shownS = 0;
     uint32_t result;
-    auto showSelection = [&] {
-        if (count > 0) {
-            if (messages) {
-                DisplayScope message(0, DispMsgLock);
-                showMessage(messages[f + s] ? messages[f + s] : "");
-            }
-            putAttrs(p.left + 1, p.top + 1 + s, width + 1, settings.blockColour);
-        }
-        setCursor(std::min(p.left + 2 + t, p.left + 1 + width), p.top + 1 + s);
-        showCursor();
-    };
-    EventHold hold;
+    PromptFrame frame(redrawList, &p);
     for (;;) {
         if (blank) blankInterior(p);
         if (drawAll) {
-            for (uint32_t k = 0; k < v && f + k < count; k++) drawItem(p, f + k, k, settings.textColour);
+            drawItems(p);
         } else if (s != shownS) {
-            putAttrs(p.left + 1, p.top + 1 + shownS, width + 1, settings.textColour);
+            putAttrs(p.left + 1, p.top + 1 + shownS, p.width + 1, settings.textColour);
         }
         drawAll = blank = false;
-        shownS = s;
-        showSelection();
+        showSelection(p);
 
         uint32_t code = nextCommand();
+        shownS = s;   // a resize meanwhile drew the list as it is now
         if (code & CodePasted) continue;   // a paste never chooses
         const uint32_t last = count ? count - 1 : 0;   // index of the last item
         bool done = false;
@@ -343,37 +479,37 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
                 s--;
             } else if (f > 0) {
                 f--;
-                scrollRegion(p.left + 1, p.top + 2, p.left + 1 + width, p.top + v, false,
+                scrollRegion(p.left + 1, p.top + 2, p.left + 1 + p.width, p.top + p.visible, false,
                              settings.textColour);
                 drawItem(p, f, 0, settings.blockColour);
-                if (v > 1) drawItem(p, f + 1, 1, settings.textColour);
+                if (p.visible > 1) drawItem(p, f + 1, 1, settings.textColour);
             }
             break;
         case CsrDn:
             t = 0;
             if (count == 0) break;
-            if (s + 1 < v && f + s < last) {
+            if (s + 1 < p.visible && f + s < last) {
                 s++;
             } else if (f + s < last) {
                 f++;
-                scrollRegion(p.left + 1, p.top + 1, p.left + 1 + width, p.top + v - 1, true,
-                             settings.textColour);
+                scrollRegion(p.left + 1, p.top + 1, p.left + 1 + p.width, p.top + p.visible - 1,
+                             true, settings.textColour);
                 if (s > 0) drawItem(p, f + s - 1, s - 1, settings.textColour);
                 drawItem(p, f + s, s, settings.blockColour);
             }
             break;
         case PageUp:
             t = 0;
-            if (f < v) f = 0;
-            else f -= f % v ? f % v : v;
+            if (f < p.visible) f = 0;
+            else f -= f % p.visible ? f % p.visible : p.visible;
             drawAll = true;
             break;
         case PageDn:
             t = 0;
-            if (f + v < count) {
-                f = (f / v + 1) * v;
+            if (f + p.visible < count) {
+                f = (f / p.visible + 1) * p.visible;
                 if (f + s > last) s = last - f;
-                if (f + v >= count) blank = true;
+                if (f + p.visible >= count) blank = true;
                 drawAll = true;
             }
             break;
@@ -384,7 +520,7 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
         case EndOfLine:
             t = 0;
             if (count == 0) break;
-            s = f + v < count ? v - 1 : last - f;
+            s = f + p.visible < count ? p.visible - 1 : last - f;
             break;
         case NewLine:
             result = count ? f + s : kPickAborted;   // an empty list offers nothing to choose
@@ -417,7 +553,7 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
                 beep();
                 break;
             }
-            if (i >= f && i < f + v) {
+            if (i >= f && i < f + p.visible) {
                 s = i - f;
             } else {
                 f = i;
@@ -437,4 +573,5 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
 void resetPrompt() {
     fieldText[0] = 0;
     typed[0] = 0;
+    promptDepth = 0;
 }

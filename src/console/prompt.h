@@ -3,6 +3,7 @@
 // The last row is shared by messages and the status line; DispMsgLock gives it to a prompt.
 // Input arrives as command codes from nextCommand (Enter is NewLine, Esc is Abort).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 void showMessage(const char* text);
@@ -10,8 +11,19 @@ void showError(const char* text);       // beep first when sound is on
 void showAborted();                     // "Command aborted"
 void showPleaseWait();                  // "Please Wait..."
 void reportOutOfMemory();               // "*** Not Enough Memory ***"
+
+// Every message composed around a file name is made here: `format` takes the name for its first
+// %s and `extra` (a reason) for a second one. A name too long for the columns the status fields
+// leave on the message line is shortened from the left ("...dir/big.txt"), so that the words
+// around it stay readable. Returns out.
+const char* nameMessage(char* out, size_t size, const char* format, const char* name,
+                        const char* extra = "");
+// The same for a question put on the last row: nothing covers it while it waits, so it may take
+// the whole row.
+const char* nameQuestion(char* out, size_t size, const char* format, const char* name);
 uint32_t readPromptKey();               // one code, prefixes not expanded
 int askYesNo();                         // 'Y' or 'N'; pasted text never answers
+int askYesNoOrAbort();                  // the same, or 0 when the user gave up (Abort: Esc)
 
 enum EditOption : uint32_t {
     EditUpper = 0x100,      // letters typed are made upper case
@@ -37,4 +49,9 @@ constexpr uint32_t kPickAborted = 0xFFFF;   // pickFromList: the user chose noth
 // taken for the abort. Pasted input is discarded. What was under the box stays covered.
 uint32_t pickFromList(const void* items, const char* const* messages, uint32_t count,
                       uint32_t stride, uint32_t width);
+// Acts on the platform events the idle wait reported (console/keyboard.h). A resize is laid out
+// at once, also while a prompt waits: the windows are drawn again, the text of a held message row
+// (DispMsgLock) moves to the new last row, and every waiting prompt draws itself again, the
+// outermost first.
+void applyConsoleEvents(uint32_t events);
 void resetPrompt();

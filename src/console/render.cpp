@@ -1,6 +1,7 @@
 // Window rendering, the status line and the drawing part of the idle step.
 #include "console/render.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,7 +16,32 @@ struct ShownStatus {
     uint32_t shift = 0, flags = 0;
     uint32_t column = 0, lineNo = 0;
     int32_t changeState = 0;
+    uint32_t cols = 0, colWidth = 0, rowWidth = 0;   // the layout the line was drawn with
+    bool binary = false;
 } shown;
+
+constexpr uint32_t kMinNameRoom = 8;   // "..." and the last five characters of a name
+
+uint32_t digitsOf(uint32_t n) {
+    uint32_t d = 1;
+    while (n >= 10) {
+        n /= 10;
+        d++;
+    }
+    return d;
+}
+
+bool sameLayout(const Window* w, const StatusLayout& a) {
+    return shown.cols == screenCols && shown.colWidth == a.colWidth && shown.rowWidth == a.rowWidth &&
+           shown.binary == bool(w->flags & WinBinary);
+}
+
+void rememberLayout(const Window* w, const StatusLayout& a) {
+    shown.cols = screenCols;
+    shown.colWidth = a.colWidth;
+    shown.rowWidth = a.rowWidth;
+    shown.binary = w->flags & WinBinary;
+}
 
 // The text offset shown in the window's first column, in the line's bytes.
 uint32_t scrollOffset(const Window* w, const LineNode* line) {
@@ -114,11 +140,55 @@ void redrawPendingWindows() {
     }
 }
 
+StatusLayout statusLayout(const Window* w) {
+    StatusLayout a{};
+    int32_t cols = int32_t(screenCols);
+    a.rowWidth = std::max(5u, digitsOf(w->lineNo));
+    a.colWidth = std::max(5u, digitsOf(w->column) + 1);   // a blank before the line marker
+    a.rowAt = uint32_t(std::max(cols - int32_t(a.rowWidth), 0));
+    a.rowMarkAt = a.rowAt >= 2 ? a.rowAt - 2 : 0;
+    a.colAt = a.rowMarkAt >= a.colWidth ? a.rowMarkAt - a.colWidth : 0;
+    a.colMarkAt = a.colAt >= 2 ? a.colAt - 2 : 0;
+    bool binary = w->flags & WinBinary;
+    int32_t room = 0;
+    // Two blanks between the fields as at 80 columns; then one; then without the key state
+    // field (a terminal has no lock keys to show), then without the character value.
+    for (int step = 0; step < 4; step++) {
+        bool withKey = step < 2, withValues = binary && step < 3;
+        int32_t gap = step == 0 ? 2 : 1;
+        int32_t change = int32_t(a.colMarkAt) - gap - 2;
+        int32_t key = withKey ? change - gap - 6 : -1;
+        int32_t words = (withKey ? key : change) - gap - 11;
+        // The value is shown after every command in a binary window, so its room is kept there;
+        // elsewhere only the DispValues command shows it, at the same place.
+        int32_t values = words - 9;
+        a.changeAt = uint32_t(std::max(change, 0));
+        a.keyAt = std::max(key, -1);
+        a.wordsAt = std::max(words, -1);
+        a.valuesAt = binary ? (withValues ? std::max(values, -1) : -1) : std::max(values, 0);
+        room = std::min(std::max(cols - 50, 10), (withValues ? values : words) - 1);
+        if (room >= int32_t(kMinNameRoom)) break;
+    }
+    a.nameRoom = uint32_t(std::max(room, 0));
+    return a;
+}
+
+uint32_t messageRoom() {
+    Window* w = currentWindow;
+    if (!w || (w->flags & WinShell)) return screenCols;
+    // (The character value of a binary window covers eight columns in the middle; a message
+    // cut to end before it would lose its name and still not fit.)
+    StatusLayout a = statusLayout(w);
+    return a.keyAt >= 0 ? uint32_t(a.keyAt) : a.changeAt;
+}
+
 void drawKeyStateField() {
     Window* w = currentWindow;
     if (!w || (w->flags & WinShell)) return;
     peekKey();
     if ((displayFlags & DispMsgLock) || screenCols <= 26) return;
+    StatusLayout a = statusLayout(w);
+    if (a.keyAt < 0) return;
     // Only the insert flag is shown: WinRedraw and the others change without a need to redraw.
     bool changed = shiftState != shown.shift || (w->flags & WinInsert) != shown.flags;
     if (!changed && !(displayFlags & DispStatusDirty)) return;
@@ -129,7 +199,7 @@ void drawKeyStateField() {
     if (shiftState & 0x20) field[2] = 'n';
     if (shiftState & 0x10) field[3] = 's';
     if (w->flags & WinInsert) field[4] = 'i';
-    putString(screenCols - 26, lastRow, field, settings.statusColour);
+    putString(uint32_t(a.keyAt), lastRow, field, settings.statusColour);
 }
 
 void drawPositionField() {
@@ -139,18 +209,25 @@ void drawPositionField() {
     bool changed = w->column != shown.column || w->lineNo != shown.lineNo ||
                    w->changeState != shown.changeState;
     if (!changed && !(displayFlags & DispStatusDirty)) return;
+    StatusLayout lay = statusLayout(w);
+    if (shown.cols && !sameLayout(w, lay)) {
+        // A number needs more (or fewer) digits: every field moves, the whole line is drawn.
+        displayFlags |= DispStatusDirty;
+        drawStatusLine();
+        return;
+    }
     shown.column = w->column;
     shown.lineNo = w->lineNo;
     shown.changeState = w->changeState;
     uint8_t a = settings.statusColour;
     char number[16];
-    putString(screenCols - 18, lastRow, w->changeState == 1 ? "Ch" : "Sv", a);
-    putString(screenCols - 14, lastRow, "C\x10", a);
-    std::snprintf(number, sizeof number, "%-5u", w->column);
-    putString(screenCols - 12, lastRow, number, a);
-    putString(screenCols - 7, lastRow, "R\x10", a);
-    std::snprintf(number, sizeof number, "%-5u", w->lineNo);
-    putString(screenCols - 5, lastRow, number, a);
+    putString(lay.changeAt, lastRow, w->changeState == 1 ? "Ch" : "Sv", a);
+    putString(lay.colMarkAt, lastRow, "C\x10", a);
+    std::snprintf(number, sizeof number, "%-*u", int(lay.colWidth), w->column);
+    putString(lay.colAt, lastRow, number, a);
+    putString(lay.rowMarkAt, lastRow, "R\x10", a);
+    std::snprintf(number, sizeof number, "%-*u", int(lay.rowWidth), w->lineNo);
+    putString(lay.rowAt, lastRow, number, a);
 }
 
 void drawStatusLine() {
@@ -159,16 +236,27 @@ void drawStatusLine() {
     if (!(displayFlags & DispStatusDirty) || (displayFlags & DispMsgLock)) return;
     uint8_t a = settings.statusColour;
     putBlanks(0, lastRow, screenCols, a);
+    StatusLayout lay = statusLayout(w);
+    rememberLayout(w, lay);
     drawKeyStateField();
     drawPositionField();
-    uint32_t room = screenCols - 50;
+    // A name longer than its room shows its end, after a marker.
+    uint32_t room = lay.nameRoom;
     size_t len = std::strlen(w->fileName);
-    const char* name = len > room ? w->fileName + (len - room) : w->fileName;
-    putChars(0, lastRow, name, uint32_t(len > room ? room : len), a);
-    char words[16];
-    std::snprintf(words, sizeof words, "%s %s", (w->flags & WinReadOnly) ? "RdOnly" : "      ",
-                  (w->flags & WinBinary) ? "Bin " : "Text");
-    putString(screenCols - 39, lastRow, words, a);
+    if (len <= room) {
+        putChars(0, lastRow, w->fileName, uint32_t(len), a);
+    } else if (room > 3) {
+        putChars(0, lastRow, "...", 3, a);
+        putChars(3, lastRow, w->fileName + (len - (room - 3)), room - 3, a);
+    } else {
+        putChars(0, lastRow, w->fileName + (len - room), room, a);
+    }
+    if (lay.wordsAt >= 0) {
+        char words[16];
+        std::snprintf(words, sizeof words, "%s %s", (w->flags & WinReadOnly) ? "RdOnly" : "      ",
+                      (w->flags & WinBinary) ? "Bin " : "Text");
+        putString(uint32_t(lay.wordsAt), lastRow, words, a);
+    }
     displayFlags &= ~DispStatusDirty;
 }
 

@@ -15,4 +15,19 @@ void drawKeyStateField();
 void drawPositionField();
 // The drawing part of the idle step: the lock and insert field, then the pending redraws.
 void refreshScreen();
+
+// Where the fields of the status line go for a window (columns of the last row). At 80 columns
+// with numbers of up to 4 (column) and 5 (line) digits: name 0-29, words 41-51, key state 54-59,
+// "Ch"/"Sv" 62-63, column marker 66, column 68-72, line marker 73, line 75-79, and in binary
+// windows the character value at 32. Longer numbers push the fields left into the blank space;
+// narrow consoles close the gaps up, then drop the key state field, then the value field, so
+// that the end of the name always shows and no two fields overlap. A field at -1 is not shown.
+struct StatusLayout {
+    uint32_t nameRoom;                 // columns of the name from column 0
+    int32_t valuesAt, wordsAt, keyAt;  // DispValues, "RdOnly Text", "[....]"
+    uint32_t changeAt, colMarkAt, colAt, colWidth, rowMarkAt, rowAt, rowWidth;
+};
+StatusLayout statusLayout(const Window* w);
+// Columns a message on the last row keeps in sight: the status fields are drawn over the rest.
+uint32_t messageRoom();
 void resetRender();

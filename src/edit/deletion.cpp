@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "edit/movement.h"
 #include "edit/typing.h"
+#include "platform/system.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
 
@@ -103,12 +104,12 @@ bool onNonBlank(const Window* w) {
 // failure has been reported by its own dispatch already.
 int delNextWord(Window* w) {
     bool deleted = false;
-    while (onNonBlank(w)) {
+    while (onNonBlank(w) && !platformEndRequested()) {
         if (dispatch(w, DelCurChar) != ResultDone) return ResultDone;
         deleted = true;
     }
     if (deleted && w->textIndex >= w->curLine->length) return ResultDone;
-    while (!onNonBlank(w)) {
+    while (!onNonBlank(w) && !platformEndRequested()) {
         if (w->textIndex >= w->curLine->length && w->lineNo == w->lineCount) break;
         if (dispatch(w, DelCurChar) != ResultDone) break;
     }

@@ -20,19 +20,19 @@
 
 namespace {
 char nameScratch[kNameMax];   // the name typed at the "File:" prompt
-bool readFailed = false;      // a load of this command found its file unreadable
+bool readFailed = false;      // a load of this command had a notice: unreadable, or binary
 
-// loadFile for the window being opened or shared; notes an unreadable file, whose reason is
-// shown again once the new layout and its status line are drawn.
+// loadFile for the window being opened or shared; notes a notice of the load (an unreadable
+// file's reason, a binary file), shown again once the new layout and its status line are drawn.
 int loadNow(Window* w) {
     int r = loadFile(w, 0, w->flags);
-    if (r != ResultNoMemory && loadFailureText()[0]) readFailed = true;
+    if (r != ResultNoMemory && loadNoticeText()[0]) readFailed = true;
     return r;
 }
 
-// The last word of an open command: the load's reason when the file could not be read.
+// The last word of an open command: the load's notice, when it had one.
 void showReadFailure() {
-    if (readFailed) showMessage(loadFailureText());
+    if (readFailed) showMessage(loadNoticeText());
     readFailed = false;
 }
 
@@ -120,8 +120,8 @@ int insertFile(Window* w) {
     if (*readFailureReason()) {
         freeLineList(first);
         char text[kNameMax + 160];
-        std::snprintf(text, sizeof text, "Cannot read %s: %s", nameScratch, readFailureReason());
-        showError(text);
+        showError(nameMessage(text, sizeof text, "Cannot read %s: %s", nameScratch,
+                              readFailureReason()));
         return ResultDone;
     }
     if (first == last) {
@@ -215,12 +215,14 @@ int readScreen(Window* w, uint32_t code) {
 
 int leaveEditor(Window* w, uint32_t code) {
     activateWindow(w, shellWindow);
-    if (code == SaveNone || saveOnExit(w, code)) return ResultQuit;
+    int outcome = code == SaveNone ? ExitAllSaved : saveOnExit(w, code);
+    if (outcome == ExitAllSaved) return ResultQuit;
     // Something is still unsaved: back to the editor, with the reason on the message line too
     // since the normal screen is hidden again.
     platformWriteNormal("\r\n");
     activateWindow(shellWindow, w);
-    showError(saveFailureText());
+    if (outcome == ExitCancelled) showAborted();
+    else showError(saveFailureText());
     return ResultDone;
 }
 }  // namespace

@@ -50,11 +50,15 @@ struct Reader {
     int error = 0;           // errno of a failed read, or kNoMemory
     LineEnd firstEnd = LineEndLF;
     bool endSeen = false;    // firstEnd is known
+    bool sawNul = false;     // a NUL byte was read
 };
 Reader rd;
 
 const char* failureReason = "";
-char loadFailure[kNameMax + 160];   // what the last loadFile said about an unreadable file
+// What the last loadFile had to say beyond its announcement, composed when it is shown.
+enum class Notice { None, Unreadable, Binary } notice = Notice::None;
+char noticeName[kNameMax];
+const char* noticeReason = "";
 
 // The standard block stays for the next load; a block grown for a long line goes.
 void trimBuffer() {
@@ -81,6 +85,7 @@ long readBlock(int fd, char* to, size_t bytes) {
         rd.error = errno;
         return 0;
     }
+    if (!rd.sawNul && n > 0 && std::memchr(to, 0, size_t(n))) rd.sawNul = true;
     return n;
 }
 
@@ -124,6 +129,7 @@ void dropLinesAfter(LineNode* end) {
 const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
     if (startOfFile) {
         rd.error = 0;
+        rd.sawNul = false;
         rd.endSeen = false;
         rd.firstEnd = LineEndLF;
         rd.bytesRead = 0;
@@ -197,6 +203,8 @@ uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width) 
 
 const char* readFailureReason() { return failureReason; }
 
+bool lastReadHeldNul() { return rd.sawNul; }
+
 namespace {
 
 // Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
@@ -204,7 +212,8 @@ namespace {
 Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
                  LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
     bool binary = windowFlags & WinBinary;
-    uint32_t width = !binary && settings.expandTabsOnLoad ? tabWidthFor(fileName) : 0;
+    bool expand = !binary && settings.expandTabsOnLoad && !tabsAreSyntax(fileName);
+    uint32_t width = expand ? tabWidthInUse(fileName) : 0;
     LineNode* tail = end;
     bool noMemory = false;
     if (!binary) {
@@ -271,6 +280,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
               int isNew, uint32_t windowFlags, LineEnd* lineEnd) {
     failureReason = "";
+    rd.sawNul = false;
     // The end line comes first, so that it shares the arena block with the lines it will follow.
     if (!isNew) loadArenaBegin();
     LineNode* end = isNew ? allocLine(0) : allocLoadedLine(0);
@@ -335,13 +345,22 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
 int loadFile(Window* w, int mode, uint32_t windowFlags) {
     // Only a name that is plainly absent is a new file; one we may not even look at is not.
     bool isNew = fileMissing(w->fileName);
-    static char text[kNameMax + 96];
-    std::snprintf(text, sizeof text, "(Vorla 2.6) %s\xCD\xCD\xCD\xCD\x10 %s %s",
-                  isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ", w->fileName, mode == 1 ? "\r\n" : "");
-    if (mode == 1) platformWriteNormal(text);
-    else showMessage(text);
+    const char* verb = isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ";
+    if (mode == 1) {
+        platformWriteNormal("(Vorla 2.6) ");
+        platformWriteNormal(verb);
+        platformWriteNormal("\xCD\xCD\xCD\xCD\x10 ");
+        platformWriteNormalName(w->fileName);
+        platformWriteNormal(" \r\n");
+    } else {
+        char text[kNameMax + 96];
+        showMessage(nameMessage(text, sizeof text,
+                                isNew ? "(Vorla 2.6) New \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\x10 %s "
+                                      : "(Vorla 2.6) Reading \xCD\xCD\xCD\xCD\x10 %s ",
+                                w->fileName));
+    }
     w->flags &= ~WinNotLoaded;
-    loadFailure[0] = 0;
+    notice = Notice::None;
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
     int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
@@ -356,13 +375,21 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     }
     if (unreadable) {
         w->flags |= WinReadOnly;
-        std::snprintf(loadFailure, sizeof loadFailure, "Cannot read %s: %s", w->fileName,
-                      readFailureReason());
+        notice = Notice::Unreadable;
+        std::memcpy(noticeName, w->fileName, sizeof noticeName);
+        noticeReason = readFailureReason();
         if (mode == 1) {
-            platformWriteNormal(loadFailure);
+            platformWriteNormal("Cannot read ");
+            platformWriteNormalName(w->fileName);
+            platformWriteNormal(": ");
+            platformWriteNormal(noticeReason);
             platformWriteNormal("\r\n");
         }
-        showError(loadFailure);
+        showError(loadNoticeText());
+    } else if (!(windowFlags & WinBinary) && lastReadHeldNul()) {
+        w->flags |= WinReadOnly;
+        notice = Notice::Binary;
+        showMessage(loadNoticeText());
     }
     w->firstLine = w->curLine = first;
     w->lastLine = last;
@@ -383,20 +410,29 @@ bool loadDeferredFile(Window* w) {
         w->firstLine = w->lastLine = w->curLine = empty;
         w->lineCount = 1;
         w->flags |= WinReadOnly | WinRedraw;
-    } else if (!*readFailureReason()) {
+    } else if (!*loadNoticeText()) {
         displayFlags |= DispStatusDirty;
         drawStatusLine();
-    }   // a file that could not be read keeps its error on the message line until a key
+    }   // an unreadable or binary file keeps its notice on the message line until a key
     syncSiblingWindows(w);
     setCursor(w->cursorX, w->cursorY);
     return true;
 }
 
-const char* loadFailureText() { return loadFailure; }
+const char* loadNoticeText() {
+    static char text[kNameMax + 160];
+    switch (notice) {
+    case Notice::Unreadable:
+        return nameMessage(text, sizeof text, "Cannot read %s: %s", noticeName, noticeReason);
+    case Notice::Binary: return kLooksBinary;
+    default: return "";
+    }
+}
 
 void resetLoading() {
     memFree(rd.buf);
     rd = Reader{};
     failureReason = "";
-    loadFailure[0] = 0;
+    notice = Notice::None;
+    noticeReason = "";
 }

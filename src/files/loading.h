@@ -22,15 +22,21 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut);
 // Every tab becomes `width` spaces, wherever it stands; width 0 keeps the tabs. out must hold
 // length + tabs * (width - 1) bytes.
 uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width);
+// True when the last text-mode readLines met a NUL byte: the file is not text.
+bool lastReadHeldNul();
 // Announces and loads the window's file (mode 1: announcement on the normal screen at start-up).
 // ResultDone, or ResultNoMemory (the partial list freed, the window's lines and lineCount as they
 // were). A file that exists but cannot be read is reported with its reason and the window gets
 // one empty line and WinReadOnly. WinUnread stays set on the window until a load has read the
-// file (also after running out of memory), so no save replaces a file that was not read.
+// file (also after running out of memory), so no save replaces a file that was not read. A file
+// read in text mode that holds NUL bytes opens read-only with kLooksBinary on the message line:
+// saving it as text would rewrite its bytes (the writable question can still allow it).
 int loadFile(Window* w, int mode, uint32_t windowFlags);
-// "Cannot read NAME: REASON" when the last loadFile found its file unreadable, else "": for
-// callers that redraw the status line after a load, so the reason stays in sight.
-const char* loadFailureText();
+constexpr const char* kLooksBinary = "Looks binary, so read-only: -B edits it byte for byte";
+// What the last loadFile had to say beyond its announcement: "Cannot read NAME: REASON" when the
+// file was unreadable, kLooksBinary, or "". For callers that redraw the status line after a
+// load, so the notice stays in sight.
+const char* loadNoticeText();
 // Reads w's file when its load was deferred (WinNotLoaded), as the idle step does: the
 // announcement, then the status line or the read error. false when memory ran out before w got
 // any lines (reported; w stays deferred).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -15,6 +16,7 @@
 #include "core/settings.h"
 #include "platform/dirs.h"
 #include "platform/fileio.h"
+#include "platform/system.h"
 
 namespace {
 bool isOptionLetter(char c) { return c == 'B' || c == 'b' || c == 'R' || c == 'r'; }
@@ -92,16 +94,16 @@ bool absoluteName(const char* name, char* out) {
     return normaliseText(full, out);
 }
 
-char* formatted(char* out, size_t size, const char* format, const char* path) {
-    std::snprintf(out, size, format, path);
-    return out;
-}
+
+// The end of the last name refused before the screen was up ("..." first when it was cut).
+char refusedName[kNameMax];
 
 // --- the wildcard expansion in progress ---
 char* wildNames = nullptr;        // NUL-terminated names, back to back
 size_t wildNamesBytes = 0, wildNamesCapacity = 0;
 uint32_t* wildIndex = nullptr;    // offsets into wildNames, sorted
 uint32_t wildCount = 0, wildIndexCapacity = 0, wildNext = 0;
+uint32_t wildRefused = 0;         // matches refused: their names would not fit
 char wildDir[kNameMax];           // the pattern's directory part, as typed
 
 void releaseWild() {
@@ -111,6 +113,7 @@ void releaseWild() {
     wildIndex = nullptr;
     wildNamesBytes = wildNamesCapacity = 0;
     wildCount = wildIndexCapacity = wildNext = 0;
+    wildRefused = 0;
     wildDir[0] = 0;
 }
 
@@ -153,7 +156,11 @@ Listing collectMatches(const char* typed, const char* pattern) {
     bool ok = true;
     while (const char* name = d.next()) {
         if (!wildcardMatch(filePattern, name)) continue;
-        if (dirTyped + std::strlen(name) >= kNameMax) continue;
+        if (dirTyped + std::strlen(name) >= kNameMax) {
+            reportNameTooLong(wildDir, name);
+            wildRefused++;
+            continue;
+        }
         char full[kNameMax];
         FileInfo info;
         if (!fits(full, dir, name) || !fileInfo(full, &info) || info.kind == FileKind::Directory)
@@ -253,7 +260,7 @@ bool checkBeforeOpen(const char* path, bool forWrite) {
     if (!fileInfo(p, &info)) {
         if (errno == ENOENT || errno == ENOTDIR) {
             if (forWrite) return true;
-            showMessage(formatted(text, sizeof text, "File: \"%s\" not found.", path));
+            showMessage(nameMessage(text, sizeof text, "File: \"%s\" not found.", path));
             return false;
         }
         showError("opening file.");
@@ -265,20 +272,20 @@ bool checkBeforeOpen(const char* path, bool forWrite) {
         return false;
     }
     if (attributes & AttrDirectory) {
-        showError(formatted(text, sizeof text, "File \"%s\" is a DIRECTORY.", path));
+        showError(nameMessage(text, sizeof text, "File \"%s\" is a DIRECTORY.", path));
         return false;
     }
     if (info.kind != FileKind::Regular) {
         // A FIFO, socket or device: reading or writing it could wait for ever.
-        showError(formatted(text, sizeof text, "File \"%s\" is not a regular file.", path));
+        showError(nameMessage(text, sizeof text, "File \"%s\" is not a regular file.", path));
         return false;
     }
     if (!forWrite) return true;
     bool readOnly = (attributes & AttrReadOnly) || !fileMayWrite(p);
-    formatted(text, sizeof text,
-              readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :"
-                       : "Overwrite file: \"%s\" ? (Y/N) :",
-              path);
+    nameQuestion(text, sizeof text,
+                 readOnly ? "File \"%s\" is READ-ONLY overwrite? (Y/N) :"
+                          : "Overwrite file: \"%s\" ? (Y/N) :",
+                 path);
     putString(0, lastRow, text, settings.statusColour);
     int answer = askYesNo();
     displayFlags |= DispStatusDirty;
@@ -287,7 +294,7 @@ bool checkBeforeOpen(const char* path, bool forWrite) {
         return false;
     }
     if (readOnly && setFileAttributes(p, attributes & ~AttrReadOnly) != 0) {
-        showError(formatted(text, sizeof text, "error opening file: %s.", path));
+        showError(nameMessage(text, sizeof text, "error opening file: %s.", path));
         return false;
     }
     return true;
@@ -321,7 +328,7 @@ int openWithChecks(const char* path, bool forWrite) {
     int fd = forWrite ? fileOpenWrite(p) : fileOpenRead(p);
     if (fd < 0) {
         char text[kNameMax + 64];
-        showError(formatted(text, sizeof text, "error opening file: %s.", path));
+        showError(nameMessage(text, sizeof text, "error opening file: %s.", path));
     }
     return fd;
 }
@@ -374,7 +381,11 @@ char* expandWildcard(int first, const char* pattern, char* out) {
             return nullptr;
         }
         if (listed == Listing::NoDirectory || wildCount == 0) {
+            // Matches that were there but refused are not "nothing matched": no new file
+            // named by the pattern either.
+            bool refused = wildRefused > 0;
             releaseWild();
+            if (refused) return nullptr;
             copyOut(out, pattern);
             return out;
         }
@@ -453,4 +464,53 @@ bool wildcardMatch(const char* pattern, const char* name) {
     return globMatch(pattern, len, name);
 }
 
-void resetNames() { releaseWild(); }
+bool nameFits(const char* name) {
+    const char* p = name + optionWordLength(name);
+    if (std::strlen(p) >= kNameMax) return false;
+    char expanded[kNameMax];
+    const char* e = expandUserHome(p, expanded);
+    if (e == p && p[0] == '~' && p[1] == '/' && *userHome()) return false;   // the home did not fit
+    char out[kNameMax];
+    if (absoluteName(e, out)) return true;
+    // Without a current directory a relative name cannot be made absolute: not a length matter.
+    char cwd[kNameMax];
+    return e[0] != '/' && !currentDirectory(cwd)[0];
+}
+
+void reportNameTooLong(const char* head, const char* tail) {
+    // Only the end of the name can show: keep that much of head + tail.
+    char name[kNameMax];
+    size_t h = std::strlen(head), t = std::strlen(tail), room = kNameMax - 1;
+    if (h + t <= room) {
+        std::memcpy(name, head, h);
+        std::memcpy(name + h, tail, t + 1);
+    } else {
+        size_t keep = room - 3, fromTail = std::min(t, keep), fromHead = keep - fromTail;
+        std::memcpy(name, "...", 3);
+        std::memcpy(name + 3, head + (h - fromHead), fromHead);
+        std::memcpy(name + 3 + fromHead, tail + (t - fromTail), fromTail + 1);
+    }
+    char text[kNameMax + 64];
+    if (currentWindow && currentWindow != shellWindow) {
+        showError(nameMessage(text, sizeof text, "File name too long: %s", name));
+        return;
+    }
+    std::memcpy(refusedName, name, sizeof refusedName);
+    beep();
+    constexpr size_t kLabel = 20;   // "File name too long: "
+    nameQuestion(text, sizeof text, "File name too long: %s", name);
+    platformWriteNormal("File name too long: ");
+    platformWriteNormalName(text + kLabel);
+    platformWriteNormal("\r\n");
+}
+
+const char* nameTooLongNotice() {
+    static char text[kNameMax + 64];
+    if (!refusedName[0]) return "";
+    return nameMessage(text, sizeof text, "File name too long: %s", refusedName);
+}
+
+void resetNames() {
+    releaseWild();
+    refusedName[0] = 0;
+}

@@ -51,12 +51,22 @@ char* findOnPath(const char* name, char* out);
 // in its directory, in byte order, directories and hidden names left out, each as the
 // pattern's directory part + the name. A name without wildcards, or one that exists, is taken
 // literally. Nothing matched: the pattern itself once. Then null. Out of memory: reported, null.
+// A match whose name would not fit is refused with reportNameTooLong.
 char* expandWildcard(int first, const char* pattern, char* out);
 char* directoryPart(char* out, const char* path);   // up to and including the last "/"
 // DOS wildcard rules: `*` and `?` match within a name, "*.*" matches every name, a pattern ending
 // in "." matches names without a dot. Hidden names (a leading ".") never match.
 bool wildcardMatch(const char* pattern, const char* name);
 uint32_t takeNameOptions(char* text);              // removes option words; WinBinary/WinReadOnly
+// True when the name (after an option word and "~/") can be a window's name: its absolute,
+// normalised form fits in kNameMax bytes. A name that does not is refused, never cut.
+bool nameFits(const char* name);
+// "File name too long: NAME" (the name, head + tail, cut from the left): on the message line,
+// or, before the editor's screen is up (start-up), on the normal screen and kept for
+// nameTooLongNotice.
+void reportNameTooLong(const char* head, const char* tail = "");
+// The last refusal made before the editor's screen was up, for the message line; "" when none.
+const char* nameTooLongNotice();
 // name with a leading "~/" replaced by the user's home (in out, kNameMax bytes), else name.
 const char* expandUserHome(const char* name, char* out);
 void resetNames();

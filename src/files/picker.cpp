@@ -245,6 +245,17 @@ char* pickFile(char* pattern) {
     DisplayScope quiet(0, DispLive);
     displayFlags &= ~DispStatusDirty;
     char* result = nullptr;
+    // An entry whose full name would not fit: refused with a message, shown under the next pass.
+    static char refusedEntry[kNameMax];
+    static char refusedDir[kNameMax];
+    bool refused = false;
+    auto refuse = [&](const char* entry) {
+        std::snprintf(refusedEntry, sizeof refusedEntry, "%s", entry);
+        std::snprintf(refusedDir, sizeof refusedDir, "%s", pattern);
+        char* slash = std::strrchr(refusedDir, '/');
+        if (slash) slash[1] = 0;
+        refused = true;
+    };
     if (!resolvePattern(pattern)) {
         beep();
     } else {
@@ -256,6 +267,8 @@ char* pickFile(char* pattern) {
                 break;
             }
             drawStatusLine();
+            if (refused) reportNameTooLong(refusedDir, refusedEntry);
+            refused = false;
             // Without room to save the screen the list is still offered, and a screen saved at
             // another size would not fit: the windows are then drawn again instead.
             uint32_t cols = screenCols, rows = lastRow;
@@ -275,14 +288,14 @@ char* pickFile(char* pattern) {
             if (chosen == kPickAborted || chosen >= count) break;
             const char* entry = listIndex[chosen];
             if (isDirectoryEntry(entry)) {
-                if (!enterDirectory(pattern, entry)) beep();   // too long a path: stay here
+                if (!enterDirectory(pattern, entry)) refuse(entry);   // too long a path: stay here
                 continue;
             }
             if (chooseFile(pattern, entry)) {
                 result = pattern;
                 break;
             }
-            beep();
+            refuse(entry);
         }
     }
     releaseListing();
@@ -297,17 +310,22 @@ uint32_t promptFileName(char* buffer, int editInPlace, uint32_t* options) {
     showMessage("File:");
     uint32_t result = editLine(7, lastRow, text, kNameMax, screenCols - 6, EditReplace,
                                settings.statusColour);
+    bool refused = false;   // too long a name: its own message, not "Command aborted"
     if (result != Abort) {
         bits = takeNameOptions(text);
         if (!text[0] || text[0] == ' ') std::strcpy(text, "*.*");
         if (!expandHome(text)) {
-            beep();
-            result = Abort;
+            reportNameTooLong(userHome(), text + 1);
+            refused = true;
+        } else if (!nameFits(text)) {
+            reportNameTooLong(text);
+            refused = true;
         } else if (std::strpbrk(text, "*?") && !pickFile(text)) {
             result = Abort;
         }
+        if (refused) result = Abort;
     }
-    if (result == Abort) showAborted();
+    if (result == Abort && !refused) showAborted();
     else if (text != buffer) std::strcpy(buffer, text);
     if (editInPlace) std::strcpy(lastFileName, text);
     derivePattern(lastFileName);

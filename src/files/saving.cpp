@@ -26,6 +26,7 @@ constexpr size_t kMessageMax = kNameMax + 512;
 
 char failureText[kMessageMax];   // the last failed save, for the message line
 char reasonText[256];            // why it failed
+char backupReason[256];          // why the last save that succeeded made no .bak; "" when it did
 char keptName[kNameMax];         // the window's own name while the "File:" prompt edits it
 char typedName[kNameMax];        // the name given at that prompt, normalised
 
@@ -97,7 +98,7 @@ bool writeLines(Window* w, const char* path) {
     o.block = screenBufferBytes < kSaveBlock ? screenBufferBytes : kSaveBlock;
     bool text = !(w->flags & WinBinary);
     bool strip = text && settings.stripTrailing;
-    uint32_t width = text && settings.compressOnSave ? tabWidthFor(path) : 0;
+    uint32_t width = text && settings.compressOnSave ? tabWidthInUse(path) : 0;
     const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
 
@@ -119,34 +120,30 @@ bool writeLines(Window* w, const char* path) {
     if (ok) ok = safeWriteCommit(o.sw);
     else safeWriteAbort(o.sw);
     if (!ok) std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
+    backupReason[0] = 0;
+    if (ok && o.sw.backupError)
+        std::snprintf(backupReason, sizeof backupReason, "%s", std::strerror(o.sw.backupError));
     return ok;
 }
 
 // "Cannot save NAME: REASON", the name shortened from the left so that the reason stays on the
 // message line.
 void composeFailure(const char* path) {
-    const char* reason = reasonText;
-    size_t room = screenCols > 0 ? screenCols : 80;
-    size_t fixed = std::strlen("Cannot save : ") + std::strlen(reason);
-    size_t length = std::strlen(path);
-    const char* shown = path;
-    const char* dots = "";
-    if (fixed + length > room && room > fixed + 3) {
-        size_t keep = room - fixed - 3;
-        if (keep < length) {
-            shown = path + (length - keep);
-            dots = "...";
-        }
-    }
-    std::snprintf(failureText, sizeof failureText, "Cannot save %s%s: %s", dots, shown, reason);
+    nameMessage(failureText, sizeof failureText, "Cannot save %s: %s", path, reasonText);
+}
+
+// A line on the user's normal screen: text, a name shown as the editor shows it, text.
+void writeNormal(const char* before, const char* name, const char* after = "") {
+    platformWriteNormal(before);
+    platformWriteNormalName(name);
+    platformWriteNormal(after);
 }
 
 void reportFailure(const char* path) {
     if (currentWindow && currentWindow == shellWindow) {
         // At exit the user's own screen is shown: the full name goes there.
-        char line[kMessageMax];
-        std::snprintf(line, sizeof line, "\r\n(OS) Cannot save %s: %s", path, reasonText);
-        platformWriteNormal(line);
+        writeNormal("\r\n(OS) Cannot save ", path, ": ");
+        platformWriteNormal(reasonText);
         composeFailure(path);
         beep();
         return;
@@ -189,8 +186,14 @@ bool sameFile(const char* a, const char* b) {
 
 void showSaving(const char* name) {
     char text[kMessageMax];
-    std::snprintf(text, sizeof text, "Saving %s", name);
-    showMessage(text);
+    showMessage(nameMessage(text, sizeof text, "Saving %s", name));
+}
+
+// The last save succeeded but made no .bak: say so, after the status line it drew.
+void reportNoBackup(const char* path) {
+    if (!backupReason[0]) return;
+    char text[kMessageMax];
+    showError(nameMessage(text, sizeof text, "Saved %s; no backup: %s", path, backupReason));
 }
 
 // Saves w as its own file and brings its siblings and the status line up to date.
@@ -199,13 +202,7 @@ void saveOwnFile(Window* w) {
     if (!saveFile(w)) return;   // the error stays on the message line
     syncSiblingWindows(w);
     drawStatusLine();
-}
-
-void writeNormal(const char* format, const char* a, const char* b = nullptr) {
-    char text[kMessageMax];
-    if (b) std::snprintf(text, sizeof text, format, a, b);
-    else std::snprintf(text, sizeof text, format, a);
-    platformWriteNormal(text);
+    reportNoBackup(w->fileName);
 }
 }  // namespace
 
@@ -290,6 +287,7 @@ void saveFileCommand(Window* w) {
     showSaving(typedName);
     if (!saveCopy(w, typedName)) return;
     drawStatusLine();
+    reportNoBackup(typedName);
 }
 
 void quickSaveCommand(Window* w) {
@@ -300,12 +298,12 @@ void quickSaveCommand(Window* w) {
     saveOwnFile(w);
 }
 
-bool saveOnExit(Window* w, uint32_t command) {
-    bool allSaved = true;
+int saveOnExit(Window* w, uint32_t command) {
+    int outcome = ExitAllSaved;
     uint32_t index = 0;
     forEachFileWindow(w, [&](Window* q) {
         uint32_t at = index++;
-        if (q->changeState != 1) return;
+        if (q->changeState != 1 || outcome == ExitCancelled) return;
         // A file shown in several windows is offered once: at its first window. (A saved file's
         // other windows are unchanged by now; this catches the ones answered N or that failed.)
         uint32_t j = 0;
@@ -317,16 +315,32 @@ bool saveOnExit(Window* w, uint32_t command) {
 
         int answer = 'Y';
         if (command == SavePrompt) {
-            writeNormal("\r\n(OS) Save %s (Y,N)", q->fileName);
-            answer = askYesNo();
+            writeNormal("\r\n(OS) Save ", q->fileName, " (Y,N)");
+            answer = askYesNoOrAbort();
         } else {
             platformWriteNormal("\r\n");
         }
-        writeNormal("\r(OS) %s\xCD\xCD\x10 %s", answer == 'Y' ? "Saving \xCD\xCD\xCD" : "Not Saved ",
-                    q->fileName);
+        const char* verb = answer == 'Y' ? "Saving \xCD\xCD\xCD" : answer ? "Not Saved " : "Cancelled ";
+        platformWriteNormal("\r(OS) ");
+        platformWriteNormal(verb);
+        writeNormal("\xCD\xCD\x10 ", q->fileName);
+        if (!answer) {
+            // Esc: the user did not mean to leave. What is saved stays saved.
+            outcome = ExitCancelled;
+            return;
+        }
         if (answer != 'Y') return;
-        if (saveFile(q)) syncSiblingWindows(q);
-        else allSaved = false;
+        if (!saveFile(q)) {
+            outcome = ExitSaveFailed;
+            return;
+        }
+        syncSiblingWindows(q);
+        if (backupReason[0]) {
+            writeNormal("\r\n(OS) Saved ", q->fileName, "; no backup: ");
+            platformWriteNormal(backupReason);
+        }
     });
-    return allSaved;
+    return outcome;
 }
+
+const char* backupFailure() { return backupReason; }

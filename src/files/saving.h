@@ -17,8 +17,12 @@ uint32_t trimmedLength(const LineNode* line);
 uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t width);
 void saveFileCommand(Window* w);
 void quickSaveCommand(Window* w);
-// Exit-time saving on the normal screen; false when a save failed (the editor must not end).
-// Files answered N and files whose save failed stay changed.
-bool saveOnExit(Window* w, uint32_t command);
+// Exit-time saving on the normal screen. Files answered N and files whose save failed stay
+// changed; Esc at a question stops there (the files saved so far stay saved). Only ExitAllSaved
+// lets the editor end.
+enum ExitSaving : int { ExitAllSaved, ExitSaveFailed, ExitCancelled };
+int saveOnExit(Window* w, uint32_t command);
+// Why the last save that succeeded made no .bak although one was asked for; "" when it did.
+const char* backupFailure();
 // "Cannot save NAME: REASON" of the last failed save, fitted to the message line.
 const char* saveFailureText();

@@ -6,7 +6,6 @@
 #include <span>
 
 #include "console/keyboard.h"
-#include "console/layout.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "core/codes.h"
@@ -156,14 +155,13 @@ uint32_t tableLength(const Binding* t) {
 }
 
 // The idle wait: the idle step, then block until a key or an event arrives; an event (a resize)
-// is laid out at once, before the next idle step draws. (A resize while the rest of a sequence is
-// awaited waits too: the prefix prompt holds the message row.)
+// is laid out at once, waiting prompts and a held message row drawn again on the new console.
 void waitForInput() {
     while (!peekKey()) {
         idleRefresh();
         uint32_t events;
         if (waitForKey(&events)) break;
-        handleConsoleEvents(events);
+        applyConsoleEvents(events);
     }
 }
 

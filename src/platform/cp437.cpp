@@ -63,6 +63,10 @@ constexpr std::array<Utf8, 256> kUtf8 = buildTable();
 
 const char* cp437ToUtf8(uint8_t byte) { return kUtf8[byte].bytes; }
 
+void appendGlyphs(std::string& out, const char* bytes, size_t n) {
+    for (size_t i = 0; i < n; i++) out += kUtf8[static_cast<unsigned char>(bytes[i])].bytes;
+}
+
 void appendCp437(std::string& out, const char* bytes, size_t n) {
     for (size_t i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(bytes[i]);

@@ -273,52 +273,51 @@ void syncDirectoryOf(const char* path) {
 }
 
 // A copy of `from` (bits and times kept) as `to`, through a new file renamed into place.
-bool copyFile(const char* from, const char* to) {
+// 0, or the errno of the step that failed.
+int copyFile(const char* from, const char* to) {
     int in = open(from, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) return false;
+    if (in < 0) return errno;
     struct stat st;
     if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int e = errno ? errno : EINVAL;
         close(in);
-        return false;
+        return e;
     }
     char temp[kNameMax];
     int out = createBeside(to, 0600, temp);
     if (out < 0) {
+        int e = errno;
         close(in);
-        return false;
+        return e;
     }
-    bool ok = true;
     char buf[65536];
     int error = 0;
     for (;;) {
         ssize_t r = read(in, buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) ok = false;
+        if (r < 0) error = errno;
         if (r <= 0) break;
-        if (!writeAll(out, buf, size_t(r), &error)) {
-            ok = false;
-            break;
-        }
+        if (!writeAll(out, buf, size_t(r), &error)) break;
     }
     close(in);
-    if (ok) {
+    if (!error) {
         fchmod(out, st.st_mode & 07777);
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         futimens(out, times);
-        ok = fsync(out) == 0;
+        if (fsync(out) != 0) error = errno;
     }
-    if (close(out) != 0) ok = false;
-    if (ok) ok = rename(temp, to) == 0;
-    if (!ok) unlink(temp);
-    return ok;
+    if (close(out) != 0 && !error) error = errno;
+    if (!error && rename(temp, to) != 0) error = errno;
+    if (error) unlink(temp);
+    return error;
 }
 
 // The .bak beside the target: a second name for the old file where that can be had (the rename
-// that follows then leaves the old file to it), else a copy. Failures leave no .bak and are not
-// errors of the save.
-void makeBackupOf(const char* target, bool mayLink) {
+// that follows then leaves the old file to it), else a copy. A failure leaves no .bak and is no
+// error of the save; its errno is returned (0 when the .bak was made).
+int makeBackupOf(const char* target, bool mayLink) {
     char bak[kNameMax];
-    if (!copyName(bak, target, ".bak")) return;
+    if (!copyName(bak, target, ".bak")) return ENAMETOOLONG;
     if (mayLink) {
         char temp[kNameMax];
         int fd = createBeside(bak, 0600, temp);
@@ -326,12 +325,12 @@ void makeBackupOf(const char* target, bool mayLink) {
             close(fd);
             unlink(temp);
             if (link(target, temp) == 0) {
-                if (rename(temp, bak) == 0) return;
+                if (rename(temp, bak) == 0) return 0;
                 unlink(temp);
             }
         }
     }
-    copyFile(target, bak);
+    return copyFile(target, bak);
 }
 
 void releaseHeld(SafeWriter& sw) {
@@ -359,7 +358,7 @@ bool commitInPlace(SafeWriter& sw) {
     if (newSize > oldSize && fallocate(sw.fd, FALLOC_FL_KEEP_SIZE, 0, off_t(newSize)) != 0 &&
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
         return fail(sw, errno);
-    if (sw.makeBackup) makeBackupOf(sw.target, false);
+    if (sw.makeBackup) sw.backupError = makeBackupOf(sw.target, false);
 
     bool readable = (fcntl(sw.fd, F_GETFL) & O_ACCMODE) == O_RDWR;
     char* old = static_cast<char*>(memAlloc(readable ? oldSize : 0));
@@ -400,6 +399,7 @@ bool commitInPlace(SafeWriter& sw) {
 bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup) {
     safeWriteAbort(sw);
     sw.error = 0;
+    sw.backupError = 0;
     sw.inPlace = false;
     sw.makeBackup = makeBackup;
     sw.target[0] = sw.temp[0] = 0;
@@ -487,7 +487,7 @@ bool safeWriteCommit(SafeWriter& sw) {
     if (close(fd) != 0) return fail(sw, errno);
     struct stat st;
     if (sw.makeBackup && stat(sw.target, &st) == 0 && S_ISREG(st.st_mode))
-        makeBackupOf(sw.target, true);
+        sw.backupError = makeBackupOf(sw.target, true);
     if (rename(sw.temp, sw.target) != 0) return fail(sw, errno);
     sw.temp[0] = 0;
     syncDirectoryOf(sw.target);

@@ -68,6 +68,7 @@ private:
 struct SafeWriter {
     int fd = -1;
     int error = 0;                   // errno of the first failure, 0 while all is well
+    int backupError = 0;             // errno of a .bak that could not be made (the save went on)
     bool inPlace = false;            // rewriting the file itself (identity must be kept)
     bool makeBackup = false;
     char target[kNameMax] = "";      // the file being replaced (symbolic links resolved)
@@ -79,7 +80,9 @@ struct SafeWriter {
 
 bool safeWriteBegin(SafeWriter& sw, const char* path, bool makeBackup);
 bool safeWriteBytes(SafeWriter& sw, const void* data, size_t n);   // loops; false on failure
-bool safeWriteCommit(SafeWriter& sw);    // sync, backup, rename; false on failure (old file kept)
+// Sync, backup, rename; false on failure (old file kept). A .bak that cannot be made does not
+// stop the save: backupError says why.
+bool safeWriteCommit(SafeWriter& sw);
 void safeWriteAbort(SafeWriter& sw);     // drops the new file
 const char* safeWriteReason(const SafeWriter& sw);   // text of the failure
 // The whole of a small file (settings, key maps, macros) in one call; sw tells why on failure.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/input.h"
 
@@ -22,6 +23,7 @@ uint32_t bells = 0;
 std::string normalScreen;
 int (*programRunner)(const char* const argv[]) = nullptr;
 int lastProgramStatus = 0;
+bool endRequested = false;
 
 [[noreturn]] void scriptEnded() {
     if (endHook) endHook(-1);
@@ -51,6 +53,8 @@ void headlessQueueText(const std::string& text, bool typeahead) {
 size_t headlessQueuedKeys() { return keys.size(); }
 void headlessClearKeys() { keys.clear(); }
 void headlessSetClock(const DateTime& now) { clockNow = now; }
+void headlessRequestEnd() { endRequested = true; }
+bool headlessEndRequested() { return endRequested; }
 void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
@@ -67,6 +71,7 @@ void resetHeadless() {
     normalScreen.clear();
     programRunner = nullptr;
     lastProgramStatus = 0;
+    endRequested = false;
 }
 
 // --- the back end's side of platform/input.h and platform/system.h ---
@@ -105,6 +110,14 @@ bool headlessFitGrid() {
 
 void headlessBell() { bells++; }
 void headlessWriteNormal(const char* text, size_t n) { normalScreen.append(text, n); }
+
+void headlessWriteNormalName(const char* name) {
+    for (const char* p = name; *p; p++) {
+        uint8_t c = uint8_t(*p);
+        if (c < 0x20) normalScreen += cp437ToUtf8(c);
+        else normalScreen += char(c);
+    }
+}
 DateTime headlessNow() { return clockNow; }
 
 int headlessRunProgram(const char* const argv[]) {

@@ -23,13 +23,16 @@ size_t headlessQueuedKeys();
 void headlessClearKeys();
 
 void headlessSetClock(const DateTime& now);
+void headlessRequestEnd();                     // as a recorded SIGTERM: platformEndRequested
 
 using HeadlessHook = void (*)(int code);
 void headlessSetEndHook(HeadlessHook hook);    // script used up (code -1)
 void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
 
 uint32_t headlessBells();                      // BELs rung so far
-std::string headlessNormalScreen();            // text written to the normal screen so far
+// Text written to the normal screen so far, as CP437 bytes; the control bytes of names (written
+// as glyphs) appear as the UTF-8 of their glyphs, so a test can tell them from line controls.
+std::string headlessNormalScreen();
 int headlessLastProgramStatus();
 void headlessSetProgramRunner(int (*runner)(const char* const argv[]));
 void resetHeadless();

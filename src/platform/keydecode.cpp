@@ -1,6 +1,8 @@
 // Terminal bytes to PC key values.
 #include "platform/keydecode.h"
 
+#include <cstring>
+
 #include "core/codes.h"
 #include "platform/input.h"
 
@@ -97,7 +99,18 @@ Base letterKey(char f) {
 }
 
 void push(KeyDecoder& d, uint32_t raw) {
-    if (raw) d.keys.push_back(raw);
+    if (!raw || d.count == kKeyQueue) return;
+    d.keys[(d.head + d.count) % kKeyQueue] = raw;
+    d.count++;
+}
+
+std::string_view pendingBytes(const KeyDecoder& d) { return {d.pending, d.pendingLength}; }
+void setPending(KeyDecoder& d, char c) {
+    d.pending[0] = c;
+    d.pendingLength = 1;
+}
+void addPending(KeyDecoder& d, char c) {
+    if (d.pendingLength < sizeof d.pending) d.pending[d.pendingLength++] = c;
 }
 
 void plainByte(KeyDecoder& d, unsigned char c) {
@@ -210,7 +223,7 @@ void feedByte(KeyDecoder& d, unsigned char c);
 
 void pastedByte(KeyDecoder& d, unsigned char c) {
     if (c == 0x1B) {
-        d.pending.assign(1, char(c));   // perhaps the end marker
+        setPending(d, char(c));   // perhaps the end marker
         return;
     }
     bool cr = d.pastedCr;
@@ -227,9 +240,11 @@ void pastedByte(KeyDecoder& d, unsigned char c) {
 
 // Inside a paste, bytes that began like the end marker but were not: pasted text after all.
 void flushPendingAsPasted(KeyDecoder& d) {
-    std::string held;
-    held.swap(d.pending);
-    for (size_t i = 0; i < held.size(); i++) {
+    char held[sizeof d.pending];
+    uint32_t n = d.pendingLength;
+    std::memcpy(held, d.pending, n);
+    d.pendingLength = 0;
+    for (size_t i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(held[i]);
         if (c == 0x1B) {
             d.pastedCr = false;
@@ -242,21 +257,21 @@ void flushPendingAsPasted(KeyDecoder& d) {
 
 void pasteFeed(KeyDecoder& d, unsigned char c) {
     static constexpr std::string_view kEnd = "\x1b[201~";
-    if (d.pending.empty()) {
+    if (d.pendingLength == 0) {
         pastedByte(d, c);
         return;
     }
-    d.pending += char(c);
-    if (kEnd.substr(0, d.pending.size()) == d.pending) {
-        if (d.pending.size() == kEnd.size()) {
-            d.pending.clear();
+    addPending(d, char(c));
+    if (kEnd.substr(0, d.pendingLength) == pendingBytes(d)) {
+        if (d.pendingLength == kEnd.size()) {
+            d.pendingLength = 0;
             d.inPaste = false;
             d.pastedCr = false;
         }
         return;
     }
     // Not the marker: the held bytes but the last are text; the last may start a marker.
-    d.pending.pop_back();
+    d.pendingLength--;
     flushPendingAsPasted(d);
     pastedByte(d, c);
 }
@@ -264,54 +279,62 @@ void pasteFeed(KeyDecoder& d, unsigned char c) {
 // Drops the sequence being read; a control byte or a byte of the upper half that broke it is
 // read again as input of its own.
 void abandon(KeyDecoder& d, unsigned char c) {
-    d.pending.clear();
+    d.pendingLength = 0;
     if (c < 0x20 || c >= 0x80) feedByte(d, c);
 }
 
+// The sequence held so far, taken out of the decoder so that completing it may push keys.
+struct Held {
+    char bytes[sizeof KeyDecoder::pending];
+    uint32_t length;
+    explicit Held(KeyDecoder& d) : length(d.pendingLength) {
+        std::memcpy(bytes, d.pending, length);
+        d.pendingLength = 0;
+    }
+    std::string_view params() const { return {bytes + 2, length - 2}; }
+};
+
 void sequenceFeed(KeyDecoder& d, unsigned char c) {
-    std::string& s = d.pending;
-    if (s.size() == 1) {
+    const uint32_t n = d.pendingLength;
+    if (n == 1) {
         if (c == '[' || c == 'O') {
-            s += char(c);
+            addPending(d, char(c));
             return;
         }
-        s.clear();
+        d.pendingLength = 0;
         if (c == 0x1B) {
             // ESC ESC: the first one stood alone.
             push(d, KeyEsc);
-            s.assign(1, char(c));
+            setPending(d, char(c));
             return;
         }
         push(d, altKey(d, c));
         return;
     }
-    bool csi = s[1] == '[';
+    bool csi = d.pending[1] == '[';
     // The Linux console's function keys: ESC [ [ A..E.
-    if (csi && s.size() == 3 && s[2] == '[') {
-        s.clear();
+    if (csi && n == 3 && d.pending[2] == '[') {
+        d.pendingLength = 0;
         if (c >= 'A' && c <= 'E') push(d, keyWithMods(Base(BF1 + (c - 'A')), 0));
         else if (c < 0x20 || c >= 0x80) feedByte(d, c);
         return;
     }
-    if (csi && s.size() == 2 && c == '[') {
-        s += char(c);
+    if (csi && n == 2 && c == '[') {
+        addPending(d, char(c));
         return;
     }
-    std::string_view params(s.data() + 2, s.size() - 2);
+    std::string_view params(d.pending + 2, n - 2);
     bool digitsOnly = params.find_first_not_of("0123456789") == std::string_view::npos;
     if (c >= 0x40 && c <= 0x7E) {
-        std::string held = s;
-        s.clear();
-        std::string_view p(held.data() + 2, held.size() - 2);
-        if (csi) csiDone(d, p, char(c));
-        else ss3Done(d, p, char(c));
+        Held held(d);
+        if (csi) csiDone(d, held.params(), char(c));
+        else ss3Done(d, held.params(), char(c));
         return;
     }
     // rxvt ends its shifted keys with '$' (ESC [ 5 $), which would otherwise be an intermediate.
     if (csi && c == '$' && !params.empty() && digitsOnly) {
-        std::string held = s;
-        s.clear();
-        csiDone(d, std::string_view(held.data() + 2, held.size() - 2), '$');
+        Held held(d);
+        csiDone(d, held.params(), '$');
         return;
     }
     bool allowed = csi ? (c >= 0x20 && c <= 0x3F) : ((c >= '0' && c <= '9') || c == ';');
@@ -319,13 +342,13 @@ void sequenceFeed(KeyDecoder& d, unsigned char c) {
         if (c < 0x20 || c >= 0x80) {
             abandon(d, c);
         } else {
-            s.clear();   // a malformed sequence: this byte goes with it
+            d.pendingLength = 0;   // a malformed sequence: this byte goes with it
         }
         return;
     }
-    s += char(c);
-    if (s.size() > kMaxEscapeBytes) {
-        s.clear();
+    addPending(d, char(c));
+    if (d.pendingLength > kMaxEscapeBytes) {
+        d.pendingLength = 0;
         d.skipping = true;
     }
 }
@@ -344,8 +367,8 @@ void feedByte(KeyDecoder& d, unsigned char c) {
         pasteFeed(d, c);
         return;
     }
-    if (d.pending.empty()) {
-        if (c == 0x1B) d.pending.assign(1, char(c));
+    if (d.pendingLength == 0) {
+        if (c == 0x1B) setPending(d, char(c));
         else plainByte(d, c);
         return;
     }
@@ -357,18 +380,43 @@ void decoderFeed(KeyDecoder& d, std::string_view bytes) {
     for (char c : bytes) feedByte(d, static_cast<unsigned char>(c));
 }
 
-bool decoderWaitsForEsc(const KeyDecoder& d) { return !d.pending.empty() || d.skipping; }
+size_t decoderRoom(const KeyDecoder& d) {
+    size_t used = size_t(d.count) + d.pendingLength;
+    return used < kKeyQueue ? kKeyQueue - used : 0;
+}
+
+uint32_t decoderQueued(const KeyDecoder& d) { return d.count; }
+
+uint32_t decoderFront(const KeyDecoder& d) { return d.count ? d.keys[d.head] : 0; }
+
+uint32_t decoderTake(KeyDecoder& d) {
+    if (!d.count) return 0;
+    uint32_t k = d.keys[d.head];
+    d.head = (d.head + 1) % kKeyQueue;
+    d.count--;
+    return k;
+}
+
+bool decoderWaitsForEsc(const KeyDecoder& d) { return d.pendingLength > 0 || d.skipping; }
 
 void decoderTimeout(KeyDecoder& d) {
     d.skipping = false;
-    if (d.pending.empty()) return;
+    if (d.pendingLength == 0) return;
     if (d.inPaste) {
         flushPendingAsPasted(d);
         return;
     }
     // Only the two-byte starts are keys of their own: ESC O is Alt-O, ESC [ is Alt-[.
-    if (d.pending == "\x1b") push(d, KeyEsc);
-    else if (d.pending == "\x1bO") push(d, altLetterKey('O'));
-    else if (d.pending == "\x1b[") push(d, 0x1A00);
-    d.pending.clear();
+    std::string_view held = pendingBytes(d);
+    if (held == "\x1b") push(d, KeyEsc);
+    else if (held == "\x1bO") push(d, altLetterKey('O'));
+    else if (held == "\x1b[") push(d, 0x1A00);
+    d.pendingLength = 0;
+}
+
+void decoderEndPaste(KeyDecoder& d) {
+    if (!d.inPaste) return;
+    flushPendingAsPasted(d);
+    d.inPaste = false;
+    d.pastedCr = false;
 }

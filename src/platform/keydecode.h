@@ -6,23 +6,36 @@
 // and bracketed paste, whose bytes come out with CodePasted set. An unknown or malformed
 // sequence is dropped whole: none of its bytes come out as typed characters.
 #pragma once
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
 #include <string_view>
 
+// Bytes of the longest escape sequence kept; a longer one is dropped up to its final byte.
+constexpr size_t kMaxEscapeBytes = 32;
+// Keys the decoder holds. Fixed, so that no input, however large a paste, allocates: the caller
+// feeds only as many bytes as there is room for (decoderRoom) and leaves the rest unread.
+constexpr uint32_t kKeyQueue = 8192;
+
 struct KeyDecoder {
-    std::deque<uint32_t> keys;      // completed raw values, oldest first
-    std::string pending;            // bytes of an unfinished sequence
+    uint32_t keys[kKeyQueue];       // ring of completed raw values, oldest at `head`
+    uint32_t head = 0, count = 0;
+    char pending[kMaxEscapeBytes + 2];  // bytes of an unfinished sequence
+    uint32_t pendingLength = 0;
     bool inPaste = false;           // inside ESC [ 200 ~ ... ESC [ 201 ~
     bool pastedCr = false;          // last pasted byte was CR (CR LF is one line break)
     bool skipping = false;          // an overlong sequence: drop bytes up to its final byte
     uint8_t erase = 0x7F;           // the terminal's VERASE byte: Backspace
 };
 
-// Bytes of the longest escape sequence kept; a longer one is dropped up to its final byte.
-constexpr size_t kMaxEscapeBytes = 32;
-
+// Every byte completes at most one key (its own or one held before it), so feeding at most
+// decoderRoom bytes never overflows the queue. Keys past a full queue are dropped.
 void decoderFeed(KeyDecoder& d, std::string_view bytes);
+size_t decoderRoom(const KeyDecoder& d);
+uint32_t decoderQueued(const KeyDecoder& d);
+uint32_t decoderFront(const KeyDecoder& d);    // the oldest key; 0 when none
+uint32_t decoderTake(KeyDecoder& d);           // removes and returns the oldest key; 0 when none
 bool decoderWaitsForEsc(const KeyDecoder& d);  // a lone ESC (or ESC-prefixed start) is pending
 void decoderTimeout(KeyDecoder& d);            // the escape timeout passed: resolve pending bytes
+// A paste whose end marker never came: no byte arrived for a while. What was held is pasted
+// text, and the bytes after it are keys again.
+void decoderEndPaste(KeyDecoder& d);

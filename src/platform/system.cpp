@@ -15,8 +15,10 @@
 void headlessBell();
 bool headlessFitGrid();
 void headlessWriteNormal(const char* text, size_t n);
+void headlessWriteNormalName(const char* name);
 DateTime headlessNow();
 int headlessRunProgram(const char* const argv[]);
+bool headlessEndRequested();
 [[noreturn]] void headlessExit(int code);
 
 bool platformOpenConsole() {
@@ -69,6 +71,14 @@ void platformWriteNormal(const char* text, size_t length) {
 
 void platformWriteNormal(const char* text) { platformWriteNormal(text, std::strlen(text)); }
 
+void platformWriteNormalName(const char* name) {
+    switch (activeBackend) {
+    case Backend::Terminal: terminalWriteNormalName(name, std::strlen(name)); break;
+    case Backend::Headless: headlessWriteNormalName(name); break;
+    default: platformWriteNormal(name);
+    }
+}
+
 bool platformTerminalSize(uint32_t* cols, uint32_t* rows) {
     if (activeBackend == Backend::Terminal) return terminalSize(cols, rows);
     *cols = displayCols();
@@ -93,6 +103,12 @@ int platformRunProgram(const char* const argv[]) {
     if (activeBackend == Backend::Headless) return headlessRunProgram(argv);
     if (activeBackend == Backend::Terminal) return terminalRunProgram(argv);
     return -1;
+}
+
+bool platformEndRequested() {
+    if (activeBackend == Backend::Terminal) return terminalEndRequested();
+    if (activeBackend == Backend::Headless) return headlessEndRequested();
+    return false;
 }
 
 void platformExit(int code) {

@@ -24,6 +24,9 @@ void platformHoldNormalScreen(bool hold);
 // is shown the text is kept and written when the editor next leaves its screen.
 void platformWriteNormal(const char* text, size_t length);
 void platformWriteNormal(const char* text);
+// Writes a file or directory name to the normal screen with every byte shown as its glyph, as the
+// editor's screen shows it: a CR, BS or BEL in a name never moves the cursor or rings.
+void platformWriteNormalName(const char* name);
 
 // Size of the terminal; false when unknown.
 bool platformTerminalSize(uint32_t* cols, uint32_t* rows);
@@ -36,6 +39,10 @@ DateTime platformNow();              // local time (settable in the headless bac
 // Runs argv[0] (looked up along PATH, no shell) on the normal screen in cooked mode, the editor
 // ignoring SIGINT and SIGQUIT while it runs; returns its exit status, or -1 when it could not run.
 int platformRunProgram(const char* const argv[]);
+
+// True once SIGTERM or SIGHUP (or another ending signal) was recorded: a command that repeats a
+// step many times stops at the next step, and the next key read then ends the editor.
+bool platformEndRequested();
 
 // Ends the process with the code after the terminal is restored (tests capture it in headless).
 [[noreturn]] void platformExit(int code);

@@ -31,6 +31,12 @@
 
 namespace {
 constexpr int kEscTimeoutMs = 50;
+// A paste whose end marker was lost ends when no byte has come for this long.
+constexpr int kPasteTimeoutMs = 1000;
+// Bytes read at a time; reading waits until the key queue has room for them all, so a paste
+// larger than the queue stays in the kernel until the editor has taken its keys.
+constexpr size_t kReadChunk = 4096;
+static_assert(kKeyQueue >= kReadChunk + kMaxEscapeBytes + 2, "an empty queue takes a whole chunk");
 constexpr std::string_view kEnterModes = "\x1b[?1049h\x1b[?2004h\x1b[?1036h";
 constexpr std::string_view kResetModes = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1036l";
 constexpr std::string_view kLeaveAlt = "\x1b[?1049l";
@@ -45,7 +51,7 @@ bool rawOn = false;
 bool onScreen = false;
 bool normalHeld = false;   // the user's normal screen is in use: flushes keep off the editor's
 bool clearOnLeave = false;   // no alternate screen: clear it instead when leaving
-std::string kept;            // normal-screen text waiting until the editor leaves its screen
+std::string kept;            // normal-screen output (UTF-8) waiting until the editor leaves its screen
 
 // What the terminal shows: cols x rows cells (memAlloc, sized when the terminal's size
 // changes); without room for them every flush repaints the whole screen.
@@ -58,6 +64,7 @@ bool tooSmallShown = false;
 
 KeyDecoder decoder;
 int64_t escDeadline = 0;     // monotonic ms when the pending ESC stands alone
+int64_t quietSince = 0;      // monotonic ms since when the terminal was read and had nothing
 uint32_t events = 0;
 
 // Signals: the handlers record, the input loop acts. The pipe wakes a poll() that a signal
@@ -307,32 +314,51 @@ void ensureRaw() {
 [[noreturn]] void hangUp() { endBySignal(SIGHUP); }
 
 // Waits up to timeoutMs (-1: no limit) for terminal bytes or a signal, and decodes what came.
+// The terminal is read only while the key queue has room for a whole chunk: what does not fit
+// waits in the kernel (and in the terminal), so input never needs memory of its own.
 void readInput(int timeoutMs) {
-    struct pollfd p[2] = {{inFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    bool canRead = decoderRoom(decoder) >= kReadChunk;
+    if (!canRead) quietSince = 0;   // not looking: bytes may well be waiting
+    int64_t start = nowMs();
+    struct pollfd p[2] = {{canRead ? inFd : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
     int n = poll(p, wakePipe[0] >= 0 ? 2 : 1, timeoutMs);
-    if (n <= 0) return;
-    if (p[0].revents & POLLIN) {
-        char buf[4096];
+    bool got = false;
+    if (n > 0 && (p[0].revents & POLLIN)) {
+        char buf[kReadChunk];
         ssize_t r = read(inFd, buf, sizeof buf);
         if (r > 0) {
+            got = true;
             decoderFeed(decoder, std::string_view(buf, size_t(r)));
             if (decoderWaitsForEsc(decoder)) escDeadline = nowMs() + kEscTimeoutMs;
         } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
             hangUp();
         }
-    } else if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+    } else if (n > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
         hangUp();
+    }
+    if (got) quietSince = 0;
+    else if (canRead && !quietSince) quietSince = start;
+}
+
+void checkTimeouts() {
+    int64_t now = nowMs();
+    if (decoderWaitsForEsc(decoder) && now >= escDeadline) decoderTimeout(decoder);
+    if (decoder.inPaste && quietSince && now - quietSince >= kPasteTimeoutMs) {
+        decoderEndPaste(decoder);
+        quietSince = 0;
     }
 }
 
-void checkEscTimeout() {
-    if (decoderWaitsForEsc(decoder) && nowMs() >= escDeadline) decoderTimeout(decoder);
-}
-
-// The poll timeout while a lone ESC waits: what is left of its 50 ms, else none.
+// The poll timeout: what is left of a lone ESC's 50 ms, or of an open paste's quiet second;
+// else none.
 int waitTimeout() {
-    if (!decoderWaitsForEsc(decoder)) return -1;
-    int64_t left = escDeadline - nowMs();
+    bool esc = decoderWaitsForEsc(decoder);
+    if (!esc && !decoder.inPaste) return -1;
+    int64_t now = nowMs();
+    int64_t left = INT64_MAX;
+    if (esc) left = escDeadline - now;
+    if (decoder.inPaste)
+        left = std::min(left, quietSince ? quietSince + kPasteTimeoutMs - now : int64_t(kPasteTimeoutMs));
     return left < 0 ? 0 : int(left);
 }
 
@@ -605,8 +631,7 @@ void terminalLeaveScreen() {
     if (rawOn) terminalRaw(false);
     if (!kept.empty()) {
         std::string text;
-        appendCp437(text, kept.data(), kept.size());
-        kept.clear();
+        text.swap(kept);
         writeAll(outFd, text.data(), text.size());
     }
 }
@@ -642,15 +667,26 @@ void terminalFlush() {
 
 void terminalInvalidate() { shownValid = false; }
 
+namespace {
+void writeNormalOut(const std::string& out) {
+    if (onScreen) kept += out;
+    else writeAll(outFd, out.data(), out.size());
+}
+}  // namespace
+
 void terminalWriteNormal(const char* text, size_t n) {
-    if (onScreen) {
-        kept.append(text, n);
-        return;
-    }
     std::string out;
     appendCp437(out, text, n);
-    writeAll(outFd, out.data(), out.size());
+    writeNormalOut(out);
 }
+
+void terminalWriteNormalName(const char* name, size_t n) {
+    std::string out;
+    appendGlyphs(out, name, n);
+    writeNormalOut(out);
+}
+
+bool terminalEndRequested() { return sigEnd != 0; }
 
 // --- keys ------------------------------------------------------------------------------------
 
@@ -659,8 +695,8 @@ uint32_t terminalPeekKey() {
     ensureRaw();
     actOnSignals();
     readInput(0);
-    checkEscTimeout();
-    return decoder.keys.empty() ? 0 : decoder.keys.front();
+    checkTimeouts();
+    return decoderFront(decoder);
 }
 
 uint32_t terminalReadKey() {
@@ -668,13 +704,9 @@ uint32_t terminalReadKey() {
     ensureRaw();
     for (;;) {
         actOnSignals();
-        if (!decoder.keys.empty()) {
-            uint32_t k = decoder.keys.front();
-            decoder.keys.pop_front();
-            return k;
-        }
+        if (decoderQueued(decoder)) return decoderTake(decoder);
         readInput(waitTimeout());
-        checkEscTimeout();
+        checkTimeouts();
     }
 }
 
@@ -684,11 +716,13 @@ bool terminalWaitKey() {
     for (;;) {
         actOnSignals();
         if (events || sigWinch) return false;
-        if (!decoder.keys.empty()) return true;
+        if (decoderQueued(decoder)) return true;
         readInput(waitTimeout());
-        checkEscTimeout();
+        checkTimeouts();
     }
 }
+
+uint32_t terminalQueuedKeys() { return decoderQueued(decoder); }
 
 bool terminalFitGrid() {
     uint32_t c, r;
@@ -792,6 +826,7 @@ void resetTerminal() {
     decoder = KeyDecoder{};
     decoder.erase = erase;
     escDeadline = 0;
+    quietSince = 0;
     events = 0;
     kept.clear();
     normalHeld = false;

@@ -41,15 +41,19 @@ void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out);
 uint32_t terminalPeekKey();
 uint32_t terminalReadKey();
 bool terminalWaitKey();
+uint32_t terminalQueuedKeys();       // keys decoded and not taken yet (at most kKeyQueue)
 uint32_t terminalTakeEvents();
 bool terminalFitGrid();              // the grid to the terminal's size; false: out of memory
 void terminalInvalidate();           // next flush repaints every cell
 
 // Text for the user's normal screen: written now, or kept until the editor leaves its screen.
 void terminalWriteNormal(const char* text, size_t n);
+void terminalWriteNormalName(const char* name, size_t n);   // every byte as its glyph
 
 // Runs argv on the normal screen in cooked mode (see platformRunProgram).
 int terminalRunProgram(const char* const argv[]);
+
+bool terminalEndRequested();         // an ending signal was recorded and not acted on yet
 
 // Forgets what the terminal is taken to show and any half-read input (a fresh editor).
 void resetTerminal();

@@ -45,13 +45,16 @@ void dispValues(Window* w) {
     } else {
         std::memset(field, ' ', 8);
     }
-    putChars(32, lastRow, field, 8, settings.statusColour);
+    // Column 32 at 80 columns; wherever the status line keeps room for it on other widths.
+    int32_t at = statusLayout(w).valuesAt;
+    if (at >= 0) putChars(uint32_t(at), lastRow, field, 8, settings.statusColour);
     displayFlags |= DispStatusDirty;
 }
 
-// Dispatches the code n times; a failure has been reported by that dispatch and ends the run.
+// Dispatches the code n times; a failure has been reported by that dispatch and ends the run,
+// and so does a request to end the editor.
 void repeat(Window* w, uint32_t code, uint32_t n) {
-    for (uint32_t k = 0; k < n; k++)
+    for (uint32_t k = 0; k < n && !platformEndRequested(); k++)
         if (dispatch(w, code) == ResultNoMemory) return;
 }
 
@@ -76,7 +79,7 @@ void insertTime(Window* w) {
     if (w->flags & WinReadOnly) return;
     char text[64];
     formatDateTime(text);
-    for (const char* p = text; *p; p++)
+    for (const char* p = text; *p && !platformEndRequested(); p++)
         if (dispatch(w, static_cast<unsigned char>(*p)) == ResultNoMemory) return;
 }
 
@@ -159,7 +162,8 @@ int miscGroup(Window* w, uint32_t code) {
 
 void formatDateTime(char* buffer) {
     DateTime t = platformNow();
-    int hour = t.hour > 12 ? t.hour - 12 : t.hour;
-    std::snprintf(buffer, 64, "%d-%d-%d, %d:%d %s", t.month, t.day, t.year - 1900, hour, t.minute,
-                  t.hour > 12 ? "PM" : "AM");
+    // A 12-hour clock: 0:xx is 12 AM, 12:xx is 12 PM; minutes always have two digits.
+    int hour = t.hour % 12 == 0 ? 12 : t.hour % 12;
+    std::snprintf(buffer, 64, "%d-%d-%d, %d:%02d %s", t.month, t.day, t.year, hour, t.minute,
+                  t.hour >= 12 ? "PM" : "AM");
 }

@@ -5,4 +5,4 @@
 #include "core/state.h"
 
 int miscGroup(Window* w, uint32_t code);    // always 7
-void formatDateTime(char* buffer);          // "%d-%d-%d, %d:%d %s" (at least 64 bytes)
+void formatDateTime(char* buffer);          // "12-22-2026, 7:05 AM" (at least 64 bytes)

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -259,3 +260,19 @@ std::vector<std::string> Scenario::lines() const {
 std::string Scenario::normalScreen() const { return headlessNormalScreen(); }
 
 void Scenario::expectInvariants() const { EXPECT_EQ(checkInvariants(), ""); }
+
+::testing::AssertionResult Scenario::messageWithName(const std::string& before,
+                                                     const std::string& name,
+                                                     const std::string& after, uint32_t room) const {
+    std::string shown = name;
+    size_t fixed = before.size() + after.size();
+    if (fixed + name.size() > room) {
+        size_t keep = room > fixed + 3 ? room - fixed - 3 : 0;
+        shown = "..." + name.substr(name.size() - std::min(keep, name.size()));
+    }
+    std::string want = before + shown + after;
+    std::string got = row(displayRows() - 1).substr(0, want.size());
+    if (got == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "message row: " << testing::PrintToString(row(displayRows() - 1))
+                                         << "\n    wanted: " << testing::PrintToString(want);
+}

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -65,6 +66,11 @@ protected:
     uint32_t capacity(uint32_t lineNo) const;          // of a line of the current window's file
     std::string normalScreen() const;                  // text written to the normal screen
     void expectInvariants() const;
+    // The message row shows before + name + after within `room` columns (what the status fields
+    // leave, 54 at 80 columns): the name whole when it fits, else its longest end that fits,
+    // after "...".
+    ::testing::AssertionResult messageWithName(const std::string& before, const std::string& name,
+                                               const std::string& after, uint32_t room = 54) const;
 
     // Puts the cursor on `lineNo` at `column`, on window row `rowY`, with text offset `h` shown in
     // the window's first column.
@@ -173,3 +179,25 @@ private:
 
 // Raw key values of script keys are the key codes of core/codes.h: a character, or the scan
 // code << 8 for keys without one (KeyF10, altLetterKey('x')).
+
+// Makes nested directories below the current directory whose relative path is `length` bytes
+// (components of at most 200 characters) and returns that path. With `file` a file of that name
+// is made inside (through the directory itself, so its full name may exceed PATH_MAX).
+inline std::string makeDeepDirectory(size_t length, const std::string& file = "") {
+    std::string rel;
+    while (rel.size() < length) {
+        size_t left = length - rel.size() - (rel.empty() ? 0 : 1);
+        std::string part(std::min<size_t>(left, 200), 'd');
+        if (left - part.size() == 1) part.pop_back();   // no one-character tail after a slash
+        rel += (rel.empty() ? "" : "/") + part;
+        mkdir(rel.c_str(), 0755);
+    }
+    if (!file.empty()) {
+        char here[4096];
+        if (getcwd(here, sizeof here) && chdir(rel.c_str()) == 0) {
+            if (FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+            if (chdir(here) != 0) std::abort();
+        }
+    }
+    return rel;
+}

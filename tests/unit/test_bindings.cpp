@@ -227,20 +227,18 @@ TEST_F(Bindings, PrefixPromptIsCutToTheRow) {
                   .substr(0, 50));
 }
 
-TEST_F(Bindings, PrefixPromptStaysThroughAResize) {
-    // The terminal grows while the key after Ctl-K is awaited: the prompt keeps the console it
-    // drew; the new size is laid out once the sequence is read.
+TEST_F(Bindings, PrefixPromptMovesToTheNewLastRowOnAResize) {
+    // The terminal grows while the key after Ctl-K is awaited: the new size is laid out at once,
+    // the windows are drawn again and the prompt shows on the new last row.
     headlessResize(100, 30);
     rowWhileWaiting({ctlKey('K')});
-    EXPECT_EQ(lastRow, 24u);
-    EXPECT_EQ(row(24).substr(0, 58), "Ctl-K: B=KeyBinding D=DefineKey L=LoadKeyMap S=SaveKeyMap ");
-    EXPECT_EQ(attr(0, 24), settings.statusColour);
+    EXPECT_EQ(lastRow, 29u);
+    EXPECT_EQ(row(29).substr(0, 58), "Ctl-K: B=KeyBinding D=DefineKey L=LoadKeyMap S=SaveKeyMap ");
+    EXPECT_EQ(attr(0, 29), settings.statusColour);
+    EXPECT_EQ(row(0).substr(0, 4), "one ");
     EXPECT_TRUE(flagsAtScriptEnd() & DispMsgLock);
     headlessClearKeys();
     EXPECT_EQ(read({ctlKey('K'), 'd'}), DefineKey);
-    EXPECT_EQ(read({'x'}), uint32_t('x'));   // the next wait lays the new size out
-    EXPECT_EQ(lastRow, 29u);
-    EXPECT_EQ(row(0).substr(0, 4), "one ");
 }
 
 TEST_F(Bindings, CapturedAndPromptKeys) {

@@ -11,6 +11,7 @@
 #include "core/codes.h"
 #include "core/memory.h"
 #include "files/filecmds.h"
+#include "files/picker.h"
 #include "platform/dirs.h"
 #include "platform/headless.h"
 #include "scenario.h"
@@ -300,6 +301,28 @@ TEST_F(FileCommands, OutOfMemoryLeavesTheLayoutAsItWas) {
         resetEditor();
         headlessStart(80, 25);
     }
+}
+
+TEST_F(FileCommands, NamesTooLongAreRefusedAtThePromptAndInThePicker) {
+    // Typed: fits the field, but not once made absolute. Refused with its reason, not cut.
+    Window* w = openText({"one", ""});
+    for (uint32_t code : {ReadNext, InsFile, ReadVert}) {
+        answer(std::string(kNameMax - 10, 'n'));
+        EXPECT_EQ(command(code), ResultDone);
+        EXPECT_EQ(currentWindow, w);
+        EXPECT_EQ(w->nextScreen, w);
+        EXPECT_EQ(w->windowCount, 1u);
+        EXPECT_TRUE(messageWithName("File name too long: ", std::string(kNameMax - 10, 'n'), ""))
+            << std::hex << code;
+    }
+    // Chosen in the picker: a file whose full name would not fit.
+    std::string deep = makeDeepDirectory(3900, std::string(240, 'm') + ".c");
+    char pattern[kNameMax];
+    std::snprintf(pattern, sizeof pattern, "%s/*.c", deep.c_str());
+    scriptCommands({CsrDn, NewLine, Abort});   // past "../" onto the file, then leave
+    EXPECT_EQ(pickFile(pattern), nullptr);
+    EXPECT_EQ(message().substr(0, 23), "File name too long: ...");
+    EXPECT_NE(message().find("mmm.c"), std::string::npos) << message();
 }
 
 // --- ReadNext and ReadPrev ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The terminal key decoder: the byte sequences real terminals send, to PC key codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,12 +13,19 @@
 
 namespace {
 
+// The keys waiting in the decoder, oldest first (they stay waiting).
+std::vector<uint32_t> keysOf(const KeyDecoder& d) {
+    std::vector<uint32_t> v;
+    for (uint32_t i = 0; i < d.count; i++) v.push_back(d.keys[(d.head + i) % kKeyQueue]);
+    return v;
+}
+
 std::vector<uint32_t> decode(std::string_view bytes, uint8_t erase = 0x7F) {
     KeyDecoder d;
     d.erase = erase;
     decoderFeed(d, bytes);
     decoderTimeout(d);
-    return {d.keys.begin(), d.keys.end()};
+    return keysOf(d);
 }
 
 uint32_t codeOf(const char* name) {
@@ -89,8 +97,8 @@ void expectTable(const std::vector<Sent>& table, const char* terminal) {
         for (char c : s.bytes) decoderFeed(d, std::string_view(&c, 1));
         if (s.bytes[0] != '\x1b' || s.bytes.size() > 2) decoderFeed(d, "z");
         decoderTimeout(d);
-        ASSERT_FALSE(d.keys.empty()) << terminal << ": " << s.key;
-        EXPECT_EQ(d.keys.front(), want[0]) << terminal << ": " << s.key << " byte by byte";
+        ASSERT_NE(decoderQueued(d), 0u) << terminal << ": " << s.key;
+        EXPECT_EQ(decoderFront(d), want[0]) << terminal << ": " << s.key << " byte by byte";
     }
 }
 
@@ -193,18 +201,17 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
 TEST(KeyDecoder, EscAloneOrAltKeyByTheTimeout) {
     KeyDecoder d;
     decoderFeed(d, "\x1b");
-    EXPECT_TRUE(d.keys.empty());           // nothing is ready while ESC waits
+    EXPECT_EQ(decoderQueued(d), 0u);       // nothing is ready while ESC waits
     EXPECT_TRUE(decoderWaitsForEsc(d));
     decoderFeed(d, "x");                   // within the timeout: Alt-X
-    EXPECT_EQ(std::vector<uint32_t>(d.keys.begin(), d.keys.end()), std::vector<uint32_t>{0x2D00});
+    EXPECT_EQ(keysOf(d), std::vector<uint32_t>{0x2D00});
     EXPECT_FALSE(decoderWaitsForEsc(d));
 
     d = KeyDecoder{};
     decoderFeed(d, "\x1b");
     decoderTimeout(d);                     // the timeout passed: Esc, then the letter itself
     decoderFeed(d, "x");
-    EXPECT_EQ(std::vector<uint32_t>(d.keys.begin(), d.keys.end()),
-              (std::vector<uint32_t>{KeyEsc, 'x'}));
+    EXPECT_EQ(keysOf(d), (std::vector<uint32_t>{KeyEsc, 'x'}));
 
     EXPECT_EQ(decode("\x1bX"), std::vector<uint32_t>{0x2D00});   // either case
     EXPECT_EQ(decode("\x1bO"), std::vector<uint32_t>{altLetterKey('O')});
@@ -212,7 +219,7 @@ TEST(KeyDecoder, EscAloneOrAltKeyByTheTimeout) {
     // A sequence cut off by the timeout is dropped, never typed.
     EXPECT_EQ(decode("\x1b[1;5"), std::vector<uint32_t>{});
     decoderTimeout(d);                     // nothing pending: nothing happens
-    EXPECT_EQ(d.keys.size(), 2u);
+    EXPECT_EQ(decoderQueued(d), 2u);
 }
 
 TEST(KeyDecoder, EraseByteIsBackspaceAndTheOtherCtlBS) {
@@ -238,8 +245,50 @@ TEST(KeyDecoder, BracketedPasteIsPastedText) {
     KeyDecoder d;
     for (std::string_view piece : {"\x1b[2", "00~q", "\r", "\n\x1b[20", "1~"})
         decoderFeed(d, piece);
-    EXPECT_EQ(std::vector<uint32_t>(d.keys.begin(), d.keys.end()),
-              (std::vector<uint32_t>{'q' | P, KeyEnter | P}));
+    EXPECT_EQ(keysOf(d), (std::vector<uint32_t>{'q' | P, KeyEnter | P}));
     EXPECT_FALSE(d.inPaste);
     EXPECT_FALSE(decoderWaitsForEsc(d));
+}
+
+TEST(KeyDecoder, PasteWithoutItsEndMarkerEndsWhenTheBytesStop) {
+    constexpr uint32_t P = CodePasted;
+    KeyDecoder d;
+    decoderFeed(d, "\x1b[200~ab\x1b[20");   // the end marker was lost, or cut off
+    EXPECT_TRUE(d.inPaste);
+    decoderEndPaste(d);                        // no byte for a while: the paste is over
+    EXPECT_FALSE(d.inPaste);
+    decoderFeed(d, "\x1bx\x1b");
+    decoderTimeout(d);
+    // What came is pasted text (the held marker start too); the keys after it are keys again.
+    EXPECT_EQ(keysOf(d), (std::vector<uint32_t>{'a' | P, 'b' | P, 0x1B | P, '[' | P, '2' | P,
+                                                '0' | P, altLetterKey('x'), KeyEsc}));
+    decoderEndPaste(d);   // outside a paste: nothing happens
+    EXPECT_EQ(decoderQueued(d), 8u);
+}
+
+TEST(KeyDecoder, TheQueueIsBoundedAndSaysHowMuchItTakes) {
+    KeyDecoder d;
+    EXPECT_EQ(decoderRoom(d), size_t(kKeyQueue));
+    decoderFeed(d, "\x1b[200~");
+    // Feeding what the room allows, taking keys as an editor would, never loses a byte.
+    std::string paste;
+    for (uint32_t i = 0; i < 3 * kKeyQueue; i++) paste += char('a' + i % 26);
+    size_t fed = 0, taken = 0;
+    while (taken < paste.size()) {
+        size_t n = std::min(decoderRoom(d), paste.size() - fed);
+        decoderFeed(d, std::string_view(paste).substr(fed, n));
+        fed += n;
+        EXPECT_LE(decoderQueued(d), kKeyQueue);
+        for (int k = 0; k < 1000 && decoderQueued(d); k++, taken++)
+            ASSERT_EQ(decoderTake(d), uint32_t(paste[taken]) | CodePasted) << taken;
+    }
+    EXPECT_EQ(decoderTake(d), 0u);
+    // Held bytes count against the room: each may still become a key of its own.
+    decoderFeed(d, "\x1b[20");
+    EXPECT_EQ(decoderRoom(d), kKeyQueue - 4u);
+    // Fed past the room, the keys that do not fit are dropped, not kept anywhere.
+    KeyDecoder full;
+    decoderFeed(full, std::string(kKeyQueue + 10, 'z'));
+    EXPECT_EQ(decoderQueued(full), kKeyQueue);
+    EXPECT_EQ(decoderRoom(full), 0u);
 }

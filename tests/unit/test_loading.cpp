@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "core/codes.h"
 #include "core/memory.h"
 #include "files/loading.h"
+#include "keys/bindings.h"
 #include "platform/headless.h"
 #include "text/linestore.h"
 #include "scenario.h"
@@ -191,6 +193,32 @@ TEST_F(Loading, TabsOnLoadFollowTheSettingAndTheName) {
     EXPECT_EQ(off.lines, (Lines{"\tx", "ab\tc", ""}));
 }
 
+TEST_F(Loading, HugeTabWidthsExpandByTheBound) {
+    std::strcpy(settings.tabSettings, ".=2000000000");
+    Loaded r = load("a\tb\tc\n", 0, "README");
+    std::string spaces(kMaxTabWidth, ' ');
+    EXPECT_EQ(r.lines, (Lines{"a" + spaces + "b" + spaces + "c", ""}));
+}
+
+TEST_F(Loading, MakefileKeepsItsRecipeTabsThroughAnEditAndASave) {
+    const std::string rules = "# build\nall: x.o\n\t@echo linking\nx.o:\n\t@echo compiling\n";
+    for (const char* name : {"Makefile", "rules.mk"}) {
+        SCOPED_TRACE(name);
+        writeFile(name, rules);
+        EXPECT_EQ(start({name}), -1);
+        EXPECT_EQ(lineText(3), "\t@echo linking");
+        text("#");   // one character typed: the comment stays a comment
+        keys({KeyCtlF1 + 0x100});   // Ctl-F2: QuickSave
+        run();
+        EXPECT_EQ(readFile(name), "#" + rules);
+        std::string make = "make -s -n -f '" + path(name) + "' >'" + path("out") + "' 2>&1";
+        EXPECT_EQ(std::system(make.c_str()), 0) << readFile("out");
+        EXPECT_EQ(readFile("out"), "echo compiling\necho linking\n");
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Loading, BinaryRecords) {
     std::string bytes(160, 'b');
     bytes[0] = '\t';
@@ -283,7 +311,10 @@ TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
             EXPECT_EQ(normalScreen().substr(before), text);
         } else {
             EXPECT_EQ(normalScreen().size(), before);
-            EXPECT_EQ(row(24).substr(0, text.size()), text);
+            // On the message line a long name is cut from the left, so the line stays readable.
+            std::string before = announcement(c.verb, "", "");
+            before.pop_back();   // the blank after the name
+            EXPECT_TRUE(messageWithName(before, w->fileName, " "));
         }
         EXPECT_FALSE(w->flags & WinNotLoaded);
         EXPECT_FALSE(w->flags & WinReadOnly);
@@ -310,6 +341,67 @@ TEST_F(Loading, StartUpLoadsTheFirstFile) {
     expectInvariants();
 }
 
+TEST_F(Loading, NulBytesInTextModeOpenReadOnly) {
+    const std::string bytes("\x7f" "ELF\x02\x01\x00\x00\tx\r\ny\n", 14);
+    writeFile("true.copy", bytes);
+    writeFile("plain.c", "text\n");
+    // At start-up: read-only, and the notice on the message line once the screen is up.
+    EXPECT_EQ(start({"true.copy", "plain.c"}), -1);
+    EXPECT_TRUE(currentWindow->flags & WinReadOnly);
+    EXPECT_EQ(row(24).substr(0, std::strlen(kLooksBinary)), kLooksBinary);
+    // The writable question can still make it writable, and then it edits as text.
+    keys({'z', 'y', 'Q'});
+    run();
+    EXPECT_FALSE(currentWindow->flags & WinReadOnly);
+    EXPECT_EQ(lineText(1).substr(0, 3), "zQ\x7f");
+    // With -B it is edited byte for byte, writable at once; a text file without NULs is as ever.
+    TearDown();
+    SetUp();
+    writeFile("true.copy", bytes);
+    EXPECT_EQ(start({"-B", "true.copy"}), -1);
+    EXPECT_FALSE(currentWindow->flags & WinReadOnly);
+    EXPECT_NE(row(24).substr(0, 12), std::string(kLooksBinary).substr(0, 12));
+    Window* w = namedWindow("plain.c");
+    writeFile("plain.c", "text\n");
+    ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
+    EXPECT_FALSE(w->flags & WinReadOnly);
+    EXPECT_STREQ(loadNoticeText(), "");
+    freeLineList(w->firstLine);
+    freeWindow(w);
+    // Opened later (a deferred screen), the notice stays over the status line.
+    Window* later = namedWindow("true.copy");
+    ASSERT_EQ(loadFile(later, 0, later->flags), ResultDone);
+    EXPECT_TRUE(later->flags & WinReadOnly);
+    EXPECT_STREQ(loadNoticeText(), kLooksBinary);
+    freeLineList(later->firstLine);
+    freeWindow(later);
+}
+
+TEST_F(Loading, ControlBytesOfNamesReachTheNormalScreenAsGlyphs) {
+    // CR, BEL and BS in a directory and a file name: on the normal screen (the shell prompt, the
+    // "Reading" line, the exit question) they show as the editor's screen shows them.
+    const std::string sub = "d\x07ir", file = "a\rb\x08.c";
+    const std::string glyphs = "d\u2022ir/a\u266Ab\u25D8.c";   // the CP437 pictures
+    ASSERT_EQ(mkdir(path(sub).c_str(), 0755), 0);
+    writeFile(sub + "/" + file, "text\n");
+    ASSERT_EQ(chdir(path(sub).c_str()), 0);
+    ASSERT_TRUE(buildDefaultBindings());
+    EXPECT_EQ(start({file}), -1);
+    keys({'x', altLetterKey('X'), 'Q', 'N'});
+    EXPECT_EQ(run(), 0);
+    std::string screen = normalScreen();
+    EXPECT_NE(screen.find("(Vorla 2.6) " + dir + "/d\u2022ir> "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Reading \xCD\xCD\xCD\xCD\x10 " + dir + "/" + glyphs + " \r\n"),
+              std::string::npos) << screen;
+    EXPECT_NE(screen.find("\r\n(OS) Save " + dir + "/" + glyphs + " (Y,N)"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("\r(OS) Not Saved \xCD\xCD\x10 " + dir + "/" + glyphs), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("\x07"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("\x08"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("a\rb"), std::string::npos) << screen;
+}
+
 TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
     mkdir(path("dir").c_str(), 0755);
     mkfifo(path("fifo").c_str(), 0644);
@@ -330,8 +422,7 @@ TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
         w->flags |= c.flags;
         uint32_t bells = headlessBells();
         ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone) << c.name;
-        std::string msg = std::string("Cannot read ") + w->fileName + ": " + c.reason;
-        EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+        EXPECT_TRUE(messageWithName("Cannot read ", w->fileName, std::string(": ") + c.reason));
         EXPECT_GT(headlessBells(), bells);
         EXPECT_TRUE(w->flags & WinReadOnly);
         EXPECT_FALSE(w->flags & WinNotLoaded);
@@ -352,8 +443,7 @@ TEST_F(Loading, PermissionDenied) {
     openText({"x"});
     Window* w = namedWindow("secret.c");
     ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
-    std::string msg = "Cannot read " + path("secret.c") + ": Permission denied";
-    EXPECT_EQ(row(24).substr(0, msg.size()), msg);
+    EXPECT_TRUE(messageWithName("Cannot read ", path("secret.c"), ": Permission denied"));
     EXPECT_TRUE(w->flags & WinReadOnly);
     EXPECT_EQ(w->lineCount, 1u);
     EXPECT_EQ(w->firstLine->length, 0u);

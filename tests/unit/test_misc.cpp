@@ -148,21 +148,58 @@ TEST_F(Edit, TabMovesUseTheWidthOfTheFileExtension) {
     EXPECT_EQ(w->column, 9u);
 }
 
+TEST_F(Edit, HugeTabWidthsMoveByTheBound) {
+    // A width of 2^31 would type two thousand million spaces one by one.
+    Window* w = openText({"abc"}, "text.c");
+    std::strcpy(settings.tabSettings, ".c=2147483648");
+    place(w, 1, 1, 0);
+    command(TabFwd);
+    EXPECT_EQ(lineText(1), std::string(kMaxTabWidth, ' ') + "abc");
+    EXPECT_EQ(w->column, kMaxTabWidth + 1);
+    command(TabBackward);
+    EXPECT_EQ(lineText(1), "abc");
+    command(SkipRight);
+    EXPECT_EQ(w->column, kMaxTabWidth + 1);
+    command(SkipLeft);
+    EXPECT_EQ(w->column, 1u);
+    expectInvariants();
+}
+
+TEST_F(Edit, RepeatedStepsStopWhenTheEditorIsToEnd) {
+    // A recorded TERM or HUP ends the run between two steps; the next key read then ends the
+    // editor (on a terminal).
+    Window* w = openText({"abcdefgh word"}, "text.c");
+    std::strcpy(settings.tabSettings, ".c=64");
+    headlessRequestEnd();
+    place(w, 1, 1, 0);
+    command(TabFwd);
+    command(InsTime);
+    command(DelNextWord);
+    EXPECT_EQ(lineText(1), "abcdefgh word");
+    w->flags &= ~uint32_t(WinInsert);
+    command(TabFwd);
+    EXPECT_EQ(w->column, 1u);
+}
+
 TEST_F(Edit, DateAndTime) {
     Window* w = openText({"[]"});
     headlessSetClock(DateTime{1995, 3, 7, 13, 7, 0});
     command(DispTime);
-    EXPECT_TRUE(messageIs("3-7-95, 1:7 PM ")) << message();
+    EXPECT_TRUE(messageIs("3-7-1995, 1:07 PM ")) << message();
     place(w, 1, 2, 0);
     command(InsTime);
-    EXPECT_EQ(lineText(1), "[3-7-95, 1:7 PM]");
+    EXPECT_EQ(lineText(1), "[3-7-1995, 1:07 PM]");
     struct Case {
         DateTime when;
         const char* want;
     } cases[] = {
-        {{1995, 3, 7, 12, 5, 0}, "3-7-95, 12:5 AM"},
-        {{2001, 12, 31, 0, 0, 0}, "12-31-101, 0:0 AM"},
-        {{2024, 1, 2, 23, 59, 0}, "1-2-124, 11:59 PM"},
+        {{1995, 3, 7, 12, 5, 0}, "3-7-1995, 12:05 PM"},    // noon is PM
+        {{2001, 12, 31, 0, 0, 0}, "12-31-2001, 12:00 AM"},  // midnight is 12 AM
+        {{2024, 1, 2, 23, 59, 0}, "1-2-2024, 11:59 PM"},
+        {{2026, 12, 22, 7, 5, 0}, "12-22-2026, 7:05 AM"},
+        {{2026, 12, 22, 0, 30, 0}, "12-22-2026, 12:30 AM"},
+        {{2026, 12, 22, 12, 59, 0}, "12-22-2026, 12:59 PM"},
+        {{2026, 12, 22, 11, 59, 0}, "12-22-2026, 11:59 AM"},
     };
     for (const Case& c : cases) {
         headlessSetClock(c.when);
@@ -172,7 +209,7 @@ TEST_F(Edit, DateAndTime) {
     }
     w->flags |= WinReadOnly;
     command(InsTime);
-    EXPECT_EQ(lineText(1), "[3-7-95, 1:7 PM]");
+    EXPECT_EQ(lineText(1), "[3-7-1995, 1:07 PM]");
 }
 
 TEST_F(Edit, InsLineOpensALineAboveTheCursor) {

@@ -180,20 +180,20 @@ TEST_F(Names, CheckBeforeOpenMessages) {
         std::string name;
         int forWrite;
         int result;
-        std::string message;   // "" when the last row is left alone
+        std::string before, after;   // around the name; both "" when the last row is left alone
     } cases[] = {
-        {path("none.c"), 0, 0, "File: \"" + path("none.c") + "\" not found."},
-        {path("none.c"), 1, 1, ""},
-        {path("d"), 0, 0, "File \"" + path("d") + "\" is a DIRECTORY."},
-        {path("d"), 1, 0, "File \"" + path("d") + "\" is a DIRECTORY."},
-        {path("fifo"), 0, 0, "File \"" + path("fifo") + "\" is not a regular file."},
-        {path("a.c"), 0, 1, ""},
+        {path("none.c"), 0, 0, "File: \"", "\" not found."},
+        {path("none.c"), 1, 1, "", ""},
+        {path("d"), 0, 0, "File \"", "\" is a DIRECTORY."},
+        {path("d"), 1, 0, "File \"", "\" is a DIRECTORY."},
+        {path("fifo"), 0, 0, "File \"", "\" is not a regular file."},
+        {path("a.c"), 0, 1, "", ""},
     };
     for (auto& c : cases) {
         putString(0, 24, std::string(80, '-').c_str(), 0x07);
         EXPECT_EQ(checkBeforeOpen(c.name.c_str(), c.forWrite), c.result) << c.name;
-        std::string expected = c.message.empty() ? std::string(80, '-') : c.message;
-        EXPECT_EQ(row(24).substr(0, expected.size()), expected) << c.name;
+        if (c.before.empty()) EXPECT_EQ(row(24), std::string(80, '-')) << c.name;
+        else EXPECT_TRUE(messageWithName(c.before, c.name, c.after)) << c.name;
     }
     EXPECT_EQ(openWithChecks(path("fifo").c_str(), 0), -1);   // never hangs
 }

@@ -1,5 +1,5 @@
-// A terminal resized while a prompt waits: the prompt stays drawn where it was (the new size
-// blanked the console), and the new size is laid out once the prompt is over.
+// A terminal resized while a prompt waits: the new size is laid out at once and the prompt is
+// drawn again on it, on the new last row or centred, with what was typed so far.
 #include <sys/stat.h>
 
 #include <string>
@@ -77,19 +77,18 @@ protected:
         nextCommand = readerResizing;
     }
 
-    // The prompt waited with the old layout; it is over: the new size is laid out, the windows
-    // are to be drawn again.
-    void expectLaidOutOnlyAfterwards() {
-        EXPECT_EQ(shown.lastRow, 24u);
+    // While the prompt still waited, the new size was laid out and the windows drawn again.
+    void expectLaidOutAtOnce() {
+        EXPECT_EQ(shown.lastRow, 29u);
+        EXPECT_EQ(shown.cols, 100u);
         EXPECT_EQ(lastRow, 29u);
         EXPECT_EQ(screenCols, 100u);
         EXPECT_EQ(w->height, textRows);
-        EXPECT_TRUE(w->flags & WinRedraw);
         expectInvariants();
     }
 };
 
-TEST_F(PromptResize, PickListStaysDrawn) {
+TEST_F(PromptResize, PickListIsCentredAgain) {
     std::vector<std::string> names;
     for (int i = 0; i < 30; i++) names.push_back("name" + std::to_string(10 + i));
     std::vector<Item> items;
@@ -99,21 +98,23 @@ TEST_F(PromptResize, PickListStaysDrawn) {
     play({CsrDn, CsrDn, NewLine}, 2);
     displayFlags |= DispMsgLock;
     EXPECT_EQ(pickFromList(items.data(), messages, uint32_t(items.size()), sizeof(Item), 20), 2u);
-    // Still the 80 x 25 box: frame rows 1-22, columns 28-50, the third item selected.
-    EXPECT_EQ(uint8_t(shown.ch(28, 1)), 0xC9);
-    EXPECT_EQ(uint8_t(shown.ch(50, 22)), 0xBC);
-    EXPECT_EQ(shown.attr(28, 1), settings.borderColour);
-    EXPECT_EQ(shown.row(2, 29, 21), " name10" + std::string(14, ' '));
-    EXPECT_EQ(shown.row(21, 29, 21), " name29" + std::string(14, ' '));
-    EXPECT_EQ(shown.attr(29, 2), settings.textColour);
-    EXPECT_EQ(shown.attr(29, 4), settings.blockColour);
-    EXPECT_EQ(shown.row(24, 0, 24), "the message of the item ");
-    EXPECT_EQ(shown.cursorCol, 30u);
+    // The box for 100 x 30: frame rows 1-27, columns 38-60, 25 items shown, the third selected.
+    EXPECT_EQ(uint8_t(shown.ch(38, 1)), 0xC9);
+    EXPECT_EQ(uint8_t(shown.ch(60, 27)), 0xBC);
+    EXPECT_EQ(shown.attr(38, 1), settings.borderColour);
+    EXPECT_EQ(shown.row(2, 39, 21), " name10" + std::string(14, ' '));
+    EXPECT_EQ(shown.row(26, 39, 21), " name34" + std::string(14, ' '));
+    EXPECT_EQ(shown.attr(39, 2), settings.textColour);
+    EXPECT_EQ(shown.attr(39, 4), settings.blockColour);
+    EXPECT_EQ(shown.row(29, 0, 24), "the message of the item ");
+    EXPECT_EQ(shown.cursorCol, 40u);
     EXPECT_EQ(shown.cursorRow, 4u);
-    expectLaidOutOnlyAfterwards();
+    // Nothing of the old box is left beside the new one.
+    for (uint32_t r = 0; r < 29; r++) EXPECT_NE(uint8_t(shown.ch(28, r)), 0xBA) << r;
+    expectLaidOutAtOnce();
 }
 
-TEST_F(PromptResize, InputFieldStaysDrawn) {
+TEST_F(PromptResize, InputFieldMovesToTheNewLastRow) {
     char buffer[kNameMax] = "*.*";
     play({'a', 'b', NewLine}, 1);
     showMessage("File:");
@@ -121,21 +122,24 @@ TEST_F(PromptResize, InputFieldStaysDrawn) {
                        settings.statusColour),
               NewLine);
     EXPECT_STREQ(buffer, "ab");
-    EXPECT_EQ(shown.row(24, 0, 12), "File:  a    ");
-    EXPECT_EQ(shown.attr(0, 24), settings.statusColour);
-    EXPECT_EQ(shown.attr(9, 24), settings.statusColour);
+    // The label and what was typed so far, on the new last row; the field reaches the new edge.
+    EXPECT_EQ(shown.row(29, 0, 12), "File:  a    ");
+    EXPECT_EQ(shown.attr(0, 29), settings.statusColour);
+    EXPECT_EQ(shown.attr(9, 29), settings.statusColour);
+    EXPECT_EQ(shown.attr(99, 29), settings.statusColour);
     EXPECT_EQ(shown.cursorCol, 8u);
-    EXPECT_EQ(shown.cursorRow, 24u);
-    expectLaidOutOnlyAfterwards();
+    EXPECT_EQ(shown.cursorRow, 29u);
+    EXPECT_EQ(shown.row(0, 0, 12), "text line 0 ");   // the window drawn again under it
+    expectLaidOutAtOnce();
 }
 
-TEST_F(PromptResize, QuestionStaysDrawn) {
+TEST_F(PromptResize, QuestionMovesToTheNewLastRow) {
     play({'x', 'y'}, 1);   // x is no answer: the question waits on
     showMessage("Overwrite file: \"a.c\" ? (Y/N) :");
     EXPECT_EQ(askYesNo(), 'Y');
-    EXPECT_EQ(shown.row(24, 0, 32), "Overwrite file: \"a.c\" ? (Y/N) : ");
-    EXPECT_EQ(shown.attr(0, 24), settings.statusColour);
-    expectLaidOutOnlyAfterwards();
+    EXPECT_EQ(shown.row(29, 0, 32), "Overwrite file: \"a.c\" ? (Y/N) : ");
+    EXPECT_EQ(shown.attr(0, 29), settings.statusColour);
+    expectLaidOutAtOnce();
 }
 
 TEST_F(PromptResize, PickerPassAfterAResizeStartsOnAClearConsole) {
@@ -144,10 +148,10 @@ TEST_F(PromptResize, PickerPassAfterAResizeStartsOnAClearConsole) {
     char pattern[kNameMax] = "*.c";
     play({CsrDn, NewLine, Abort}, 0);   // into sub/, then leave
     EXPECT_EQ(pickFile(pattern), nullptr);
-    EXPECT_EQ(uint8_t(shown.ch(28, 1)), 0xC9);
+    EXPECT_EQ(uint8_t(shown.ch(38, 1)), 0xC9);   // the first pass's list, centred for 100 x 30
     // Nothing of the first pass's box is left beside the second one (rows 1-27, columns 38-60);
     // the status line is drawn on the new last row.
     for (uint32_t r = 0; r < 29; r++)
         for (uint32_t c = 0; c < 38; c++) ASSERT_EQ(ch(c, r), ' ') << c << "," << r;
-    expectLaidOutOnlyAfterwards();
+    expectLaidOutAtOnce();
 }

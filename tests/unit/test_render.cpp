@@ -1,8 +1,10 @@
 // Window rendering and the status line.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "config/settings.h"
 #include "console/layout.h"
@@ -93,7 +95,8 @@ TEST_F(Scenario, StatusLineLayout) {
     displayFlags |= DispStatusDirty;
     drawStatusLine();
     std::string s = row(24);
-    EXPECT_EQ(s.substr(0, 30), std::string("/home/user/projects/vorla/src/core/state.c").substr(12));
+    // Too long for its 30 columns: the end of the name, after a marker.
+    EXPECT_EQ(s.substr(0, 30), "..." + std::string("/home/user/projects/vorla/src/core/state.c").substr(15));
     EXPECT_EQ(s.substr(41, 11), "RdOnly Text");
     EXPECT_EQ(s.substr(54, 6), "[...i]");
     EXPECT_EQ(s.substr(62, 2), "Ch");
@@ -101,17 +104,108 @@ TEST_F(Scenario, StatusLineLayout) {
     EXPECT_EQ(s.substr(73, 7), "R\x10" "123  ");
     EXPECT_EQ(attr(0, 24), settings.statusColour);
     EXPECT_FALSE(displayFlags & DispStatusDirty);
-    // A six-digit column loses its sixth digit under the line marker.
+    // A six-digit column takes two columns more (a blank before the line marker): the fields
+    // move left into the blank space.
     w->column = 123456;
     w->flags = WinBinary;
     w->changeState = 2;
     displayFlags |= DispStatusDirty;
     drawStatusLine();
     s = row(24);
-    EXPECT_EQ(s.substr(41, 11), "       Bin ");
-    EXPECT_EQ(s.substr(54, 6), "[....]");
-    EXPECT_EQ(s.substr(62, 2), "Sv");
-    EXPECT_EQ(s.substr(68, 7), "12345R\x10");
+    EXPECT_EQ(s.substr(39, 11), "       Bin ");
+    EXPECT_EQ(s.substr(52, 6), "[....]");
+    EXPECT_EQ(s.substr(60, 2), "Sv");
+    EXPECT_EQ(s.substr(64, 16), "C\x10" "123456 R\x10" "123  ");
+}
+
+TEST_F(Scenario, StatusLineShowsWholeNumbersAndTheNameAtEveryWidth) {
+    // Every width from the smallest up, long and short names and numbers of 1 to 10 digits: the
+    // fields stay apart (blank-separated, in their order), the numbers are whole and the name
+    // shows at least its end.
+    const std::string longName = "/home/user/some/deep/project/directory/src/module/file_name.c";
+    const uint32_t columns[] = {1, 9999, 70004, 123456, 4294967295u};
+    const uint32_t lineNos[] = {1, 99999, 169430, 4294967295u};
+    for (uint32_t cols = 50; cols <= 130; cols++) {
+        headlessStart(cols, 25);
+        Window* w = openText({"x"});
+        for (const std::string& name : {std::string("/a/b.c"), longName})
+            for (uint32_t flags : {0u, uint32_t(WinReadOnly | WinBinary)})
+                for (uint32_t column : columns)
+                    for (uint32_t lineNo : lineNos) {
+                        std::snprintf(w->fileName, kNameMax, "%s", name.c_str());
+                        w->flags = flags | WinInsert;
+                        w->column = column;
+                        w->lineNo = lineNo;
+                        displayFlags |= DispStatusDirty;
+                        drawStatusLine();
+                        std::string s = row(24);
+                        SCOPED_TRACE(testing::Message() << cols << " columns: " << s);
+                        std::vector<std::string> t;
+                        for (size_t i = 0; i < s.size();) {
+                            size_t j = s.find(' ', i);
+                            if (j == std::string::npos) j = s.size();
+                            if (j > i) t.push_back(s.substr(i, j - i));
+                            i = j + 1;
+                        }
+                        ASSERT_GE(t.size(), 5u);
+                        EXPECT_EQ(t[t.size() - 1], "R\x10" + std::to_string(lineNo));
+                        EXPECT_EQ(t[t.size() - 2], "C\x10" + std::to_string(column));
+                        EXPECT_EQ(t[t.size() - 3], "Sv");
+                        size_t k = t.size() - 4;
+                        if (t[k] == "[...i]") k--;
+                        EXPECT_EQ(t[k], flags ? "Bin" : "Text");
+                        if (flags) {
+                            EXPECT_EQ(t[--k], "RdOnly");
+                        }
+                        ASSERT_EQ(k, 1u);
+                        const std::string& shown = t[0];
+                        if (shown != name) {
+                            ASSERT_GE(shown.size(), 8u);
+                            EXPECT_EQ(shown.substr(0, 3), "...");
+                            EXPECT_EQ(name.substr(name.size() - (shown.size() - 3)), shown.substr(3));
+                        }
+                        if (cols >= 80 && column < 10000 && lineNo < 100000) {
+                            EXPECT_EQ(shown.size(), std::min<size_t>(name.size(), cols - 50));
+                        }
+                    }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Scenario, StatusLineFollowsANumberThatGrowsADigit) {
+    Window* w = openText({"x"});
+    w->lineNo = 99999;
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    EXPECT_EQ(row(24).substr(73, 7), "R\x10" "99999");
+    w->lineNo = 100000;   // the cursor moved on: only the position field is asked for
+    drawPositionField();
+    std::string s = row(24);
+    EXPECT_EQ(s.substr(72, 8), "R\x10" "100000");
+    EXPECT_EQ(s.substr(65, 7), "C\x10" "1    ");
+    EXPECT_EQ(s.substr(61, 2), "Sv");
+    EXPECT_EQ(s.substr(53, 6), "[...i]");
+    EXPECT_EQ(s.substr(40, 11), "       Text");
+    // The character value of a binary window has its own room at every width.
+    for (uint32_t cols : {50u, 80u}) {
+        TearDown();
+        SetUp();
+        headlessStart(cols, 25);
+        w = openText({"A"});
+        w->flags = WinBinary | WinReadOnly;
+        displayFlags |= DispStatusDirty;
+        drawStatusLine();
+        command(DispValues);
+        s = row(24);
+        size_t at = s.find("65D 41H");
+        ASSERT_NE(at, std::string::npos) << s;
+        EXPECT_EQ(at, cols == 80 ? 32u : at);
+        EXPECT_EQ(s.substr(at - 1, 1), " ") << s;
+        EXPECT_EQ(s.substr(at + 8, 1), " ") << s;
+        EXPECT_NE(s.find("RdOnly Bin"), std::string::npos) << s;
+        EXPECT_EQ(s.substr(0, 3), cols == 50 ? "..." : "/tm") << s;   // the name keeps its end
+    }
 }
 
 TEST_F(Scenario, StatusLineScalesWithTheConsole) {

@@ -1,7 +1,9 @@
 // A terminal resize lays the screens out again.
 #include <cstring>
 
+#include "config/settings.h"
 #include "console/keyboard.h"
+#include "console/prompt.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "platform/display.h"
@@ -63,34 +65,37 @@ TEST_F(Scenario, ResizeFollowsTheRightAndBottomEdges) {
     EXPECT_EQ(uint8_t(ch(40, 0)), 186);
 }
 
-TEST_F(Scenario, ResizeWaitsWhileAPromptHoldsTheScreen) {
-    // A prompt or pick list (DispMsgLock) keeps the layout it drew; the new size is applied at
-    // the first wait after it returned.
+TEST_F(Scenario, ResizeWhileTheMessageRowIsHeldIsLaidOutAtOnce) {
+    // Whoever holds the message row (DispMsgLock: a prompt, a key sequence) keeps its text: it
+    // moves to the new last row, over windows drawn for the new size.
     Window* w = openText({"one", "two"});
     // What the command reader does with a wait that returns without a key.
     auto waitIdle = [] {
         uint32_t events;
         bool key = waitForKey(&events);
-        handleConsoleEvents(events);
+        applyConsoleEvents(events);
         return key;
     };
     displayFlags |= DispMsgLock;
+    putString(0, 24, "Held: a question (Y/N)", settings.statusColour);
     headlessResize(100, 30);
     EXPECT_FALSE(waitIdle());
-    EXPECT_EQ(lastRow, 24u);
-    EXPECT_EQ(w->bottom, 23u);
-    headlessResize(90, 28);            // a second one meanwhile: the last size counts
-    EXPECT_FALSE(waitIdle());
-    EXPECT_EQ(lastRow, 24u);
-    displayFlags &= ~DispMsgLock;
+    EXPECT_EQ(lastRow, 29u);
+    EXPECT_EQ(w->bottom, 28u);
+    EXPECT_EQ(row(29).substr(0, 23), "Held: a question (Y/N) ");
+    EXPECT_EQ(row(1).substr(0, 3), "two");
+    headlessResize(90, 28);
     EXPECT_FALSE(waitIdle());
     EXPECT_EQ(lastCol, 89u);
     EXPECT_EQ(lastRow, 27u);
     EXPECT_EQ(w->bottom, 26u);
     EXPECT_EQ(w->right, 89u);
+    EXPECT_EQ(row(27).substr(0, 22), "Held: a question (Y/N)");
     expectInvariants();
+    displayFlags &= ~DispMsgLock;
+    displayFlags |= DispStatusDirty;
     idleRefresh();
-    EXPECT_EQ(row(1).substr(0, 3), "two");
+    drawStatusLine();
     EXPECT_EQ(row(27).substr(0, std::strlen(w->fileName)), w->fileName);
 }
 

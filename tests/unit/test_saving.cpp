@@ -12,11 +12,13 @@
 
 #include "app/startup.h"
 #include "config/settings.h"
+#include "config/tabs.h"
 #include "console/render.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "files/loading.h"
 #include "files/saving.h"
+#include "keys/bindings.h"
 #include "platform/headless.h"
 #include "text/textedit.h"
 #include "scenario.h"
@@ -118,6 +120,17 @@ TEST_F(Saving, BytesWritten) {
         EXPECT_EQ(w->changeState, 2) << c.what;
     }
     EXPECT_EQ(listNames(dir), (std::vector<std::string>{"t.c", "t.txt"}));   // no temporary left
+}
+
+TEST_F(Saving, HugeTabWidthsCompressByTheBound) {
+    openText({""}, "start.c");
+    std::snprintf(settings.tabSettings, kSettingText, ".c=2147483648");
+    settings.createBak = 0;
+    settings.compressOnSave = 1;
+    Window* w = addScreenWith({repeat(' ', kMaxTabWidth + 2) + "x", ""}, path("t.c"));
+    w->changeState = 1;
+    ASSERT_TRUE(saveFile(w));
+    EXPECT_EQ(readFile("t.c"), "\t  x\n");
 }
 
 TEST_F(Saving, CompressIndentAndTrimmedLength) {
@@ -398,6 +411,53 @@ TEST_F(Saving, LongNameStillShowsTheReason) {
     EXPECT_NE(r.find("nnn.c: No such file or directory"), std::string::npos) << r;
 }
 
+TEST_F(Saving, TheReasonStaysReadableUnderTheStatusFields) {
+    // "Cannot save NAME: REASON" with a long name: the name gives way, from the left, so the
+    // reason ends before the status fields, which are drawn over the rest of the row.
+    ASSERT_TRUE(buildDefaultBindings());
+    std::string name = "gone/" + repeat('d', 40) + "/big.txt";
+    Window* w = openText({"x", ""}, name);
+    w->changeState = 1;
+    keys({KeyCtlF1 + 0x100});   // Ctl-F2: QuickSave
+    run();
+    EXPECT_TRUE(messageWithName("Cannot save ", path(name), ": No such file or directory"));
+    EXPECT_EQ(message().substr(54, 6), "[...i]");   // the fields were drawn after it
+}
+
+TEST_F(Saving, ABackupThatCannotBeMadeIsSaid) {
+    // The .bak cannot be made (a directory holds its name): the save itself goes on.
+    ASSERT_TRUE(buildDefaultBindings());
+    settings.createBak = 1;
+    writeFile("t.c", "old\n");
+    ASSERT_EQ(mkdir(path("t.c.bak").c_str(), 0755), 0);
+    Window* w = openText({"new", ""}, "t.c");
+    w->changeState = 1;
+    keys({KeyCtlF1 + 0x100});
+    run();
+    EXPECT_EQ(readFile("t.c"), "new\n");
+    EXPECT_EQ(w->changeState, 2);
+    EXPECT_TRUE(messageWithName("Saved ", path("t.c"), "; no backup: Is a directory"));
+    EXPECT_STREQ(backupFailure(), "Is a directory");
+    // At exit the same is said on the normal screen, and the editor ends.
+    replaceLine(w, 1, "newer");
+    scriptCommands({});
+    EXPECT_EQ(command(SaveAll), ResultQuit);
+    EXPECT_EQ(readFile("t.c"), "newer\n");
+    EXPECT_NE(normalScreen().find("\r\n(OS) Saved " + path("t.c") + "; no backup: Is a directory"),
+              std::string::npos)
+        << normalScreen();
+    // Once the .bak can be made again, nothing is said.
+    restart();
+    ASSERT_EQ(rmdir(path("t.c.bak").c_str()), 0);
+    settings.createBak = 1;
+    w = openText({"newest", ""}, "t.c");
+    settings.createBak = 1;
+    w->changeState = 1;
+    command(QuickSave);
+    EXPECT_EQ(readFile("t.c.bak"), "newer\n");
+    EXPECT_STREQ(backupFailure(), "");
+}
+
 // --- saving at exit -------------------------------------------------------------------------
 
 TEST_F(Saving, SavePromptAsksForEachChangedFile) {
@@ -418,6 +478,30 @@ TEST_F(Saving, SavePromptAsksForEachChangedFile) {
     EXPECT_EQ(readFile("b.c"), "old b\n");
     EXPECT_EQ(readFile("a.c"), "one\n");
     EXPECT_FALSE(exists("c.c"));
+}
+
+TEST_F(Saving, EscAtAnExitQuestionStopsTheExit) {
+    writeFile("a.c", "old a\n");
+    writeFile("b.c", "old b\n");
+    writeFile("c.c", "old c\n");
+    Window* a = openText({"one", ""}, "a.c");
+    Window* b = addScreenWith({"two", ""}, path("b.c"));
+    Window* c = addScreenWith({"three", ""}, path("c.c"));
+    a->changeState = b->changeState = c->changeState = 1;
+    // Questions come for b.c, c.c, a.c: Y for b.c, then Esc.
+    scriptCommands({'Y', Abort});
+    EXPECT_EQ(command(SavePrompt), ResultDone);
+    EXPECT_EQ(currentWindow, a);   // back on the editor screen
+    EXPECT_EQ(readFile("b.c"), "two\n");
+    EXPECT_EQ(b->changeState, 2);
+    EXPECT_EQ(readFile("c.c"), "old c\n");
+    EXPECT_EQ(c->changeState, 1);
+    EXPECT_EQ(a->changeState, 1);
+    EXPECT_NE(normalScreen().find("\r(OS) Cancelled \xCD\xCD\x10 " + path("c.c")), std::string::npos)
+        << normalScreen();
+    EXPECT_EQ(normalScreen().find("Save " + path("a.c")), std::string::npos);   // not asked
+    EXPECT_TRUE(messageIs("Command aborted")) << message();
+    expectInvariants();
 }
 
 TEST_F(Saving, SaveAllWritesEveryChangedFileOnce) {
@@ -536,7 +620,7 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
             command(ReadNext);
             setrlimit(RLIMIT_NOFILE, &saved);
             n = currentWindow;
-            EXPECT_TRUE(messageIs("Cannot read " + path("data.c"))) << message();
+            EXPECT_TRUE(messageWithName("Cannot read ", path("data.c"), ": Too many open files"));
         }
         ASSERT_TRUE(n->flags & WinReadOnly);
         settings.createBak = 0;

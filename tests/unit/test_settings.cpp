@@ -190,8 +190,7 @@ TEST_F(SettingsFile, UnwritableFileIsReportedAndGivesZero) {
         std::snprintf(homeDir, kNameMax, "%s", home.c_str());
         uint32_t bells = headlessBells();
         EXPECT_EQ(saveSettings(), 0);
-        std::string expected = "Cannot write " + home + "/vorla.cnf: " + c.reason;
-        EXPECT_EQ(row(24).substr(0, expected.size()), expected);
+        EXPECT_TRUE(messageWithName("Cannot write ", home + "/vorla.cnf", std::string(": ") + c.reason));
         EXPECT_EQ(headlessBells(), bells + 1);   // an error: the bell when sound is on
     }
 }

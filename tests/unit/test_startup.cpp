@@ -1,6 +1,9 @@
 // Start-up, the command line and the exit codes.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <string>
+
 #include "config/settings.h"
 #include "console/screen.h"
 #include "core/codes.h"
@@ -111,11 +114,22 @@ TEST_F(Scenario, ShellPromptAndBanner) {
     EXPECT_EQ(attr(6, 0), settings.borderColour);
     EXPECT_EQ(row(2).substr(10, 9), "Vorla 2.6");
     EXPECT_EQ(attr(10, 2), settings.blockColour);
+    // Its last line says what the first key does: it is carried out, not swallowed.
+    EXPECT_EQ(row(18).substr(10, 61), "Start typing; the first key already acts and clears this box.");
     // The first command has the window redrawn over the banner.
     keys({KeyF11});   // unbound: only "Key not defined."
     run();
     EXPECT_EQ(ch(6, 0), ' ');
     EXPECT_EQ(attr(6, 0), settings.textColour);
+}
+
+TEST_F(Scenario, FirstKeyAfterTheBannerIsCarriedOut) {
+    writeFile("a.c", "text\n");
+    EXPECT_EQ(start({"a.c"}), -1);
+    text("x");
+    run();
+    EXPECT_EQ(lineText(1), "xtext");
+    EXPECT_EQ(ch(6, 0), ' ');   // and the banner is gone
 }
 
 TEST_F(Scenario, ColoursOfTheSettingsFileReachTheScreen) {
@@ -199,4 +213,33 @@ TEST_F(Scenario, AFileNamedTwiceOpensOnce) {
     EXPECT_EQ(base(s[0]), "a.c");
     EXPECT_EQ(base(s[1]), "b.c");
     expectInvariants();
+}
+
+TEST_F(Scenario, NamesTooLongAreRefusedNeverCut) {
+    // The first 4,095 bytes of a 4,200-byte name name a file that exists: it must not be opened.
+    std::string file = makeDeepDirectory(4095 - 76) + "/" + std::string(75, 'f');
+    ASSERT_EQ(file.size(), 4095u);
+    if (FILE* f = std::fopen(file.c_str(), "w")) std::fclose(f);
+    std::string cut = file + std::string(105, 'x');
+    EXPECT_EQ(start({cut}), 1);
+    std::string screen = normalScreen();
+    EXPECT_NE(screen.find("File name too long: ..."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("xxxxx\r\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("No valid files specified, aborted"), std::string::npos);
+    // A name that fits as typed but not once made absolute, and a match of a wildcard that would
+    // not fit: refused the same way; the other names open, and the message line says why.
+    TearDown();
+    SetUp();
+    std::string deep = makeDeepDirectory(3900, std::string(240, 'm') + ".c");
+    writeFile("ok.c", "ok\n");
+    EXPECT_EQ(start({std::string(kNameMax - 10, 'n'), deep + "/*.c", "ok.c"}), -1);
+    EXPECT_EQ(std::string(currentWindow->fileName), path("ok.c"));
+    EXPECT_EQ(currentWindow->nextScreen, currentWindow);   // the only screen
+    screen = normalScreen();
+    EXPECT_NE(screen.find("File name too long: ...nnnnn"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("nnnnn\r\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("File name too long: ...mmmmm"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("mmmmm.c\r\n"), std::string::npos) << screen;
+    EXPECT_EQ(row(24).substr(0, 23), "File name too long: ...");
+    EXPECT_NE(row(24).find("mmm.c"), std::string::npos) << row(24);
 }

@@ -61,3 +61,36 @@ TEST(TabWidth, SettingWithoutTerminatorIsReadWithinItsField) {
     EXPECT_EQ(tabWidthFor("x.c"), 5u);
     EXPECT_EQ(tabWidthFor("x.h"), 8u);
 }
+
+TEST(TabWidth, WidthsInUseStopAtTheBound) {
+    struct {
+        const char* setting;
+        uint32_t inUse, step;
+    } cases[] = {
+        {".c=4", 4, 4},
+        {".c=0", 0, 8},                 // 0 keeps tabs on load; the moves go by 8
+        {".c=64", 64, 64},
+        {".c=65", kMaxTabWidth, kMaxTabWidth},
+        {".c=2147483648", kMaxTabWidth, kMaxTabWidth},
+        {".c=99999999999", kMaxTabWidth, kMaxTabWidth},
+    };
+    for (auto& c : cases) {
+        setDefaultSettings();
+        std::strcpy(settings.tabSettings, c.setting);
+        EXPECT_EQ(tabWidthInUse("x.c"), c.inUse) << c.setting;
+        EXPECT_EQ(tabStepFor("x.c"), c.step) << c.setting;
+    }
+}
+
+TEST(TabWidth, MakeFilesKeepTheirTabs) {
+    struct {
+        const char* name;
+        bool syntax;
+    } cases[] = {
+        {"/src/Makefile", true},   {"makefile", true},        {"/a/GNUmakefile", true},
+        {"/src/rules.mk", true},   {"/src/build.mak", true},  {"/src/Makefile.am", false},
+        {"/src/makefile.bak", false}, {"/src/notes.txt", false}, {"/src/.mk", false},
+        {"/Makefile/x.c", false},  {"/src/mk", false},        {"/src/MAKEFILE", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(tabsAreSyntax(c.name), c.syntax) << c.name;
+}

@@ -11,11 +11,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/input.h"
+#include "platform/keydecode.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -136,4 +141,87 @@ TEST(TerminalProgram, RunsInCookedModeAndComesBack) {
     EXPECT_EQ(WEXITSTATUS(o.status), 0);
     // Each run left the alternate screen first.
     EXPECT_NE(o.bytes.find("\x1b[?1049l"), std::string::npos);
+}
+
+namespace {
+// The key layer on a pseudo-terminal in a child, with `input` written to it by the parent as
+// fast as the child reads, in pieces of `input`, each after its pause in milliseconds. The
+// child's exit status is the result of body.
+int withInput(const std::vector<std::pair<int, std::string>>& input, const std::function<int()>& body) {
+    int master = -1, slave = -1;
+    struct termios raw {};
+    cfmakeraw(&raw);   // no line editing may drop or change bytes before the child is ready
+    if (openpty(&master, &slave, nullptr, &raw, nullptr) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(devnull, 2);
+        if (!terminalOpen()) _exit(98);
+        terminalRaw(true);
+        if (write(1, "R", 1) != 1) _exit(96);   // ready: the parent may type
+        _exit(body());
+    }
+    close(slave);
+    char sink[4096];
+    struct pollfd ready = {master, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1 || read(master, sink, 1) != 1) return -3;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    for (const auto& [pause, bytes] : input) {
+        usleep(useconds_t(pause) * 1000);
+        size_t at = 0;
+        while (at < bytes.size()) {
+            struct pollfd p = {master, POLLOUT | POLLIN, 0};
+            poll(&p, 1, 100);
+            if (p.revents & POLLIN) while (read(master, sink, sizeof sink) > 0) {}
+            ssize_t n = write(master, bytes.data() + at, bytes.size() - at);
+            if (n > 0) at += size_t(n);
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return -2;
+        }
+    }
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        while (read(master, sink, sizeof sink) > 0) {}
+        usleep(1000);
+    }
+    close(master);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+}  // namespace
+
+TEST(TerminalInput, APasteLargerThanTheQueueWaitsInTheKernel) {
+    std::string text;
+    for (uint32_t i = 0; i < 4 * kKeyQueue; i++) text += char('a' + i % 26);
+    int r = withInput({{0, "\x1b[200~" + text + "\x1b[201~x"}}, [&] {
+        // Nothing is taken for a while: the queue fills to its bound and no further.
+        uint32_t most = 0;
+        for (int i = 0; i < 3000 && most < kKeyQueue / 2; i++) {
+            terminalPeekKey();
+            most = std::max(most, terminalQueuedKeys());
+            usleep(1000);
+        }
+        for (int i = 0; i < 100; i++) {
+            terminalPeekKey();
+            if (terminalQueuedKeys() > kKeyQueue) return 1;
+            usleep(1000);
+        }
+        if (most < kKeyQueue / 2) return 2;   // it did fill
+        // Then every byte arrives, in order, as pasted text; the key after the paste is a key.
+        for (char c : text)
+            if (terminalReadKey() != (uint32_t(uint8_t(c)) | CodePasted)) return 3;
+        return terminalReadKey() == 'x' ? 0 : 4;
+    });
+    EXPECT_EQ(r, 0);
+}
+
+TEST(TerminalInput, APasteWhoseEndMarkerNeverCameEndsAfterAQuietSecond) {
+    int r = withInput({{0, "\x1b[200~ab"}, {2000, "x"}}, [] {
+        if (terminalReadKey() != ('a' | CodePasted)) return 1;
+        if (terminalReadKey() != ('b' | CodePasted)) return 2;
+        return terminalReadKey() == 'x' ? 0 : 3;   // a key again, not pasted text
+    });
+    EXPECT_EQ(r, 0);
 }

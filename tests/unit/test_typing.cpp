@@ -12,10 +12,12 @@
 #include "core/codes.h"
 #include "core/memory.h"
 #include "edit/typing.h"
+#include "keys/bindings.h"
 #include "files/loading.h"
 #include "text/linestore.h"
 #include "scenario.h"
 #include "platform/headless.h"
+#include "platform/input.h"
 
 TEST_F(Edit, TypingInBlankSpacePadsWithSpaces) {
     Window* w = openText({"", "next"});
@@ -352,4 +354,25 @@ TEST_F(Edit, OutOfMemoryWhileTypingChangesNothing) {
         EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
         expectInvariants();
     }
+}
+
+TEST_F(Edit, APasteThatRunsOutOfMemoryIsReportedAndTheEditorGoesOn) {
+    // A large paste while every allocation fails: each key that needs memory is refused and
+    // reported, nothing else happens, and the keys after the paste still work.
+    Window* w = openText({"ab"});
+    ASSERT_TRUE(buildDefaultBindings());
+    w->curLine = resizeLine(w->curLine, 2);   // full: every pasted byte needs memory
+    reseatLineEnds(w);
+    for (int i = 0; i < 5000; i++) headlessQueueKey(uint32_t('a' + i % 26) | CodePasted);
+    headlessQueueKey(KeyEnter | CodePasted);
+    memFailAfter(0, true);
+    run();
+    memFailNever();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"ab"}));
+    EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
+    keys({'x'});
+    run();
+    EXPECT_EQ(lineText(1), "xab");
+    keys({altLetterKey('X'), 'n'});
+    EXPECT_EQ(run(), 0);
 }
