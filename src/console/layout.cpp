@@ -2,6 +2,8 @@
 // window (giving a deleted window's area away is a stand-in until window deletion lands).
 #include "console/layout.h"
 
+#include <algorithm>
+
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -136,21 +138,144 @@ static void fitWindow(Window* q) {
     if (q->lineNo && q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
 }
 
+namespace {
+// One axis of a screen being fitted to a new size: the separator lines between its windows
+// (columns or rows) as they were, sorted, and where each one goes.
+struct Axis {
+    uint32_t* was = nullptr;   // count old separators, then count new places (one block)
+    uint32_t* now = nullptr;
+    uint32_t count = 0;
+
+    uint32_t place(uint32_t old) const {   // the new place of an old separator
+        uint32_t lo = 0, hi = count;
+        while (hi - lo > 1) {
+            uint32_t mid = (lo + hi) / 2;
+            if (was[mid] <= old) lo = mid;
+            else hi = mid;
+        }
+        return now[lo];
+    }
+};
+
+// Collects the screen's separators along one axis; false when out of memory.
+template <class Edges> bool collect(Window* screen, uint32_t oldLast, Axis& a, Edges edges) {
+    uint32_t n = screen->windowCount;
+    a.was = static_cast<uint32_t*>(memAlloc(size_t(n) * 4 * sizeof(uint32_t)));
+    if (!a.was) return false;
+    a.now = a.was + size_t(n) * 2;
+    Window* q = screen;
+    for (uint32_t i = 0; i < n; i++, q = q->nextInScreen) {
+        uint32_t lo, hi;
+        edges(q, &lo, &hi);
+        if (lo > 0) a.was[a.count++] = lo - 1;
+        if (hi < oldLast) a.was[a.count++] = hi + 1;
+    }
+    std::sort(a.was, a.was + a.count);
+    a.count = uint32_t(std::unique(a.was, a.was + a.count) - a.was);
+    return true;
+}
+
+// Where the separators go when the last cell of the axis moves from oldLast to newLast: where
+// they are, unless the area shrank under them; then those near the far edge move in just enough
+// that every window keeps a cell at least (separators that were two or more apart stay two
+// apart). false when the windows cannot all fit.
+bool fit(Axis& a, uint32_t newLast) {
+    uint32_t limit = newLast >= 1 ? newLast - 1 : 0;
+    for (uint32_t i = a.count; i-- > 0;) {
+        uint32_t t = a.was[i] < limit ? a.was[i] : limit;
+        a.now[i] = t;
+        uint32_t need = i > 0 ? std::min<uint32_t>(a.was[i] - a.was[i - 1], 2) : 1;
+        if (t < need) return false;
+        limit = t - need;
+    }
+    return true;
+}
+
+// A window alone in a screen over the whole area, its links to other screens kept for now.
+void standAlone(Window* q) {
+    q->nextInScreen = q->prevInScreen = q;
+    q->windowCount = 1;
+    q->left = q->top = 0;
+    q->right = lastCol;
+    q->bottom = lastRow - 1;
+    fitWindow(q);
+}
+
+// Makes every window of the screen a screen of its own, after it in the ring, each over the whole
+// area: what a console too small for the screen's windows leaves (nothing is closed).
+void separateScreen(Window* screen) {
+    uint32_t n = screen->windowCount;
+    Window* q = screen->nextInScreen;
+    standAlone(screen);
+    Window* after = screen;
+    for (uint32_t i = 1; i < n; i++) {
+        Window* next = q->nextInScreen;
+        standAlone(q);
+        linkScreenAfter(after, q);
+        after = q;
+        q = next;
+    }
+    // The neighbours' other windows learn of the screens now beside them.
+    reanchorScreens(screen);
+    reanchorScreens(after);
+}
+
+// Fits one screen's windows from the old editing area to the new one, so that they still tile
+// it: windows on the right and bottom edges follow those edges, the others stay where they are
+// unless the area shrank under them.
+void relayoutScreen(Window* screen, uint32_t oldLastCol, uint32_t oldLastText) {
+    const uint32_t lastText = lastRow - 1;
+    Axis x, y;
+    bool ok = collect(screen, oldLastCol, x, [](const Window* q, uint32_t* lo, uint32_t* hi) {
+        *lo = q->left;
+        *hi = q->right;
+    }) && collect(screen, oldLastText, y, [](const Window* q, uint32_t* lo, uint32_t* hi) {
+        *lo = q->top;
+        *hi = q->bottom;
+    });
+    ok = ok && fit(x, lastCol) && fit(y, lastText);
+    if (!ok) {
+        memFree(x.was);
+        memFree(y.was);
+        separateScreen(screen);
+        return;
+    }
+    Window* q = screen;
+    for (uint32_t i = 0, n = screen->windowCount; i < n; i++, q = q->nextInScreen) {
+        uint32_t left = q->left == 0 ? 0 : x.place(q->left - 1) + 1;
+        uint32_t top = q->top == 0 ? 0 : y.place(q->top - 1) + 1;
+        // The cursor keeps its place in the window, so the text under it stays where it was.
+        q->cursorX = q->cursorX - q->left + left;
+        q->cursorY = q->cursorY - q->top + top;
+        q->left = left;
+        q->top = top;
+        q->right = q->right >= oldLastCol ? lastCol : x.place(q->right + 1) - 1;
+        q->bottom = q->bottom >= oldLastText ? lastText : y.place(q->bottom + 1) - 1;
+        fitWindow(q);
+    }
+    memFree(x.was);
+    memFree(y.was);
+}
+}  // namespace
+
 void relayoutScreens() {
-    uint32_t oldLastCol = lastCol, oldLastRow = lastRow, oldCols = screenCols, oldRows = textRows;
+    uint32_t oldLastCol = lastCol, oldLastText = lastRow - 1;
     uint32_t lc, lr;
     queryScreenSize(&lc, &lr);
     computeGeometry(lc + 1, lr + 1);
     Window* from = currentWindow && (currentWindow->flags & WinShell) ? returnWindow : currentWindow;
-    forEachFileWindow(from, [&](Window* q) {
-        if (q->cursorX > lastCol) q->cursorX = lastCol;
-        if (q->cursorY > lastRow - 1) q->cursorY = lastRow - 1;
-        if (q->width == oldCols) q->width = screenCols;
-        if (q->right == oldLastCol) q->right = lastCol;
-        if (q->height == oldRows) q->height = textRows;
-        if (q->bottom == oldLastRow - 1) q->bottom = lastRow - 1;
-        fitWindow(q);
-    });
+    if (from && !(from->flags & WinShell)) {
+        // Screens from the one after from's round to from's own; a screen that is separated
+        // puts its new screens right after itself, which the walk then steps over.
+        Window* screen = from->nextScreen;
+        for (int visited = 0; visited < 2000; visited++) {
+            bool last = inSameScreen(screen, from);
+            Window* next = screen->nextScreen;
+            relayoutScreen(screen, oldLastCol, oldLastText);
+            if (last) break;
+            screen = next;
+        }
+    }
     if (currentWindow && !(currentWindow->flags & WinShell)) {
         drawSeparators();
         redrawScreen();

@@ -13,7 +13,11 @@ bool canSplit(const Window* w, bool sideBySide);
 // column or row between them; w keeps the rest, its cursor pulled inside.
 void splitArea(Window* w, Window* n, bool sideBySide);
 void removeWindowArea(Window* w);    // gives w's area to its neighbours, unlinks and frees w
-void relayoutScreens();              // after the console geometry changed
+// After the console geometry changed: every screen's windows fit the new editing area and still
+// tile it. Windows on the right and bottom edges follow them; the others stay where they are
+// unless the area shrank under them, when they move in just enough to keep a row and a column
+// each. A screen whose windows cannot all fit any more becomes one screen per window.
+void relayoutScreens();
 // Acts on platform events (EventResize, EventRepaint): new geometry, relayout, cursors clamped
 // into their windows, everything repainted.
 void handleConsoleEvents(uint32_t events);

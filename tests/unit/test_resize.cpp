@@ -116,3 +116,68 @@ TEST_F(Scenario, ResizeWithoutMemoryKeepsTheLayoutAndSaysSo) {
     EXPECT_EQ(w->right, 99u);
     expectInvariants();
 }
+
+namespace {
+// Splits w's area as ReadHorz and ReadVert do; the new window shares w's file.
+Window* splitOff(Window* w, bool sideBySide) {
+    Window* n = newWindow();
+    *n = *w;
+    w->windowCount++;
+    linkWindowAfter(w, n);
+    splitArea(w, n, sideBySide);
+    reanchorScreens(w);
+    return n;
+}
+}  // namespace
+
+TEST_F(Scenario, ShrinkingKeepsTheWindowsTiled) {
+    // The windows on the far edges follow it; those the smaller console no longer holds move in,
+    // each keeping a row or a column at least, so that the screen still tiles.
+    struct Case {
+        const char* what;
+        uint32_t cols, rows, toCols, toRows;
+        bool sideBySide;
+        int splits;
+    } cases[] = {
+        {"two above each other, 25 rows to 14", 80, 25, 80, 14, false, 1},
+        {"three above each other, 25 rows to 8", 80, 25, 80, 8, false, 2},
+        {"three side by side, 160 columns to 50", 160, 25, 50, 25, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        headlessStart(c.cols, c.rows);
+        Window* w = openText({"one", "two", "three"});
+        Window* last = w;
+        for (int i = 0; i < c.splits; i++) last = splitOff(last, c.sideBySide);
+        expectInvariants();
+        uint32_t windows = w->windowCount;
+        headlessResize(c.toCols, c.toRows);
+        handleConsoleEvents(inputTakeEvents());
+        EXPECT_EQ(w->windowCount, windows);
+        expectInvariants();
+        headlessResize(c.cols, c.rows);   // and back: the far windows take the room again
+        handleConsoleEvents(inputTakeEvents());
+        EXPECT_EQ(c.sideBySide ? last->right : last->bottom, c.sideBySide ? lastCol : lastRow - 1);
+        expectInvariants();
+    }
+}
+
+TEST_F(Scenario, WindowsTheConsoleCannotHoldGetScreensOfTheirOwn) {
+    // Five windows one above the other need nine rows; a console of eight (seven for text) shows
+    // each in a screen of its own rather than drop any.
+    headlessStart(80, 50);
+    Window* w = openText({"one", "two"});
+    Window* last = w;
+    for (int i = 0; i < 4; i++) last = splitOff(last, false);
+    ASSERT_EQ(w->windowCount, 5u);
+    headlessResize(80, 8);
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(w->windowCount, 1u);
+    EXPECT_EQ(currentWindow, w);
+    expectInvariants();
+    uint32_t screens = 1;
+    for (Window* q = w->nextScreen; q != w && screens < 10; q = q->nextScreen) screens++;
+    EXPECT_EQ(screens, 5u);
+}
