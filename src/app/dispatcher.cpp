@@ -93,7 +93,8 @@ int runCommand(Window* w, uint32_t c) {
     reanchorScreens(w);
     int u = recordUndo(w, c, 1);
     int result = route(w, c);
-    if (u == ResultDone) recordUndo(w, c, 2);
+    // (No window command is recorded, and DelWindow may have freed w.)
+    if (u == ResultDone && (c & 0xF000) != 0x6000) recordUndo(w, c, 2);
     reanchorScreens(currentWindow);
     if (result == ResultNoMemory || u == ResultNoMemory) reportOutOfMemory();
     if (result != ResultQuit && (displayFlags & DispLive))

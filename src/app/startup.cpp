@@ -175,11 +175,8 @@ void processCommandLine(int n, char** a) {
     s->nextScreen->prevScreen = s->prevScreen;
     s->nextScreen = s->prevScreen = s->nextInScreen = s->prevInScreen = s;
 
-    char cwd[kNameMax];
-    writeConsole((std::string("\r\n(Vorla ") + kVersion + ") ").c_str());
-    platformWriteNormalName(currentDirectory(cwd));
-    writeConsole("> ");
-
+    // (The shell prompt is written when the shell screen is entered: written now, it would stay
+    // behind on the user's screen after the editor ends, looking like a real prompt.)
     activateWindow(shellWindow, currentWindow);
     drawStatusLine();
     returnWindow = currentWindow;
@@ -319,6 +316,7 @@ void resetEditor() {
     resetSettings();
     resetHeadless();
     resetInput();
+    resetSystem();
     resetDisplay();
     memFailNever();
     firstCommandSeen = false;

@@ -1,6 +1,6 @@
 // Window layout: separators, the split of a window's area, giving a deleted window's area away,
-// fitting windows to a new console size, the console events (resize, repaint) that call for it,
-// and making a window current. Both the file commands and the window commands lay windows out.
+// laying the screens out again for a new console size, the console events (resize, repaint)
+// that call for it, and making a window current. Both the file commands and the window commands lay windows out.
 #pragma once
 #include <cstdint>
 
@@ -12,11 +12,22 @@ bool canSplit(const Window* w, bool sideBySide);
 // n, a new window, takes the right (side by side) or lower half of w's area, one separator
 // column or row between them; w keeps the rest, its cursor pulled inside.
 void splitArea(Window* w, Window* n, bool sideBySide);
-void removeWindowArea(Window* w);    // gives w's area to its neighbours, unlinks and frees w
-// After the console geometry changed: every screen's windows fit the new editing area and still
-// tile it. Windows on the right and bottom edges follow them; the others stay where they are
-// unless the area shrank under them, when they move in just enough to keep a row and a column
-// each. A screen whose windows cannot all fit any more becomes one screen per window.
+// Whether w's area can go whole to the neighbours of its screen (no for a tiling that splits
+// never make); makes sure of the memory removeWindowArea needs, *noMemory when it could not.
+bool canRemoveWindowArea(const Window* w, bool* noMemory);
+// Gives w's area to its neighbours (those that grow are redrawn; one that grows up or left keeps
+// its cursor on the same text), unlinks w from its screen and frees it. The caller has made
+// another window current. false when canRemoveWindowArea says no: nothing changes.
+bool removeWindowArea(Window* w);
+// After the console geometry changed: every screen laid out again for the new editing area.
+// Each screen remembers the layout its windows last made (by splits, deletions, opening files
+// beside), and every resize starts from that, so shares stay proportional however often the size
+// changes: the separators move in proportion, as little apart as keeps every window one row
+// high and half the split width wide. Windows that cannot all fit are left out of their screen,
+// the smallest first, each in a screen of its own right after it, and said so on the message
+// line; when the terminal grows enough they go back to their places. A command that changes a
+// screen's layout meanwhile makes that the layout remembered (windows still out stay in their
+// own screens). Cursors stay on their text, inside their windows.
 void relayoutScreens();
 // Acts on platform events (EventResize, EventRepaint): new geometry, relayout, cursors clamped
 // into their windows, everything repainted.

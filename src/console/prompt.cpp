@@ -60,16 +60,18 @@ void applyConsoleEvents(uint32_t events) {
     }
     handleConsoleEvents(events);
     if (!(events & EventResize) || (promptDepth == 0 && !carry)) return;
-    if (currentWindow && currentWindow != shellWindow) {
+    if (!currentWindow) return;
+    if (currentWindow != shellWindow) {
         // The text under the prompt first, then the prompt's row, then the prompts themselves.
         redrawPendingWindows();
         if (carry) {
             uint32_t n = carried < screenCols ? carried : screenCols;
             for (uint32_t c = 0; c < n; c++) putChars(c, lastRow, &carriedChars[c], 1, carriedAttrs[c]);
         }
-        for (int i = 0; i < promptDepth && i < kPromptDepth; i++)
-            if (prompts[i].redraw) prompts[i].redraw(prompts[i].context);
     }
+    // (On the shell screen that is the command line, kept inside the smaller console.)
+    for (int i = 0; i < promptDepth && i < kPromptDepth; i++)
+        if (prompts[i].redraw) prompts[i].redraw(prompts[i].context);
 }
 
 void setSaveConfigHook(bool (*save)()) { saveConfigHook = save; }

@@ -171,13 +171,13 @@ void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t righ
 }
 
 void showShellScreen(const uint8_t* buffer, uint32_t bytes) {
-    if (activeBackend == Backend::Terminal) platformHoldNormalScreen(true);
-    else restoreScreen(buffer, bytes);
+    if (activeBackend != Backend::Terminal) restoreScreen(buffer, bytes);
+    platformHoldNormalScreen(true);
 }
 
 void hideShellScreen(uint8_t* buffer, uint32_t bytes) {
-    if (activeBackend == Backend::Terminal) platformHoldNormalScreen(false);
-    else saveScreen(buffer, bytes);
+    platformHoldNormalScreen(false);
+    if (activeBackend != Backend::Terminal) saveScreen(buffer, bytes);
 }
 
 bool reserveScreenBuffer(uint32_t bytes) {

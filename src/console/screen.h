@@ -42,7 +42,8 @@ void restoreScreen(const uint8_t* buffer, uint32_t bytes);
 void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
 
 // The shell screen. On a terminal it is the terminal's own normal screen: showing it leaves the
-// editor's screen; elsewhere the buffer is restored to and saved from the console.
+// editor's screen; elsewhere the buffer is restored to and saved from the console. While it is
+// shown, text for the normal screen is written into the console grid as well.
 void showShellScreen(const uint8_t* buffer, uint32_t bytes);
 void hideShellScreen(uint8_t* buffer, uint32_t bytes);
 

@@ -45,6 +45,18 @@ enum DisplayFlag : uint32_t {
     DispUndoActive = 0x80,   // nothing is recorded for undo
 };
 
+// A screen's layout as its windows last made it, kept across resizes (console/layout.h): every
+// resize lays the screen out from it, so shares stay proportional however often the terminal
+// changes size, and a window moved out of a screen too small for it comes back when it grows.
+struct LayoutMemory {
+    uint32_t group;                      // the layout it belongs to; 0 before the first resize
+    uint32_t members, order;             // windows in that layout, this one's place in its ring
+    uint32_t cols, rows;                 // the editing area the layout was made for
+    uint32_t left, top, right, bottom;   // this window's area in it
+    uint32_t placed[4];                  // its edges as the last resize left them
+    bool displaced;                      // in a screen of its own until its layout fits again
+};
+
 struct Window {
     char fileName[kNameMax];          // normalised absolute path; empty in the shell window
     int32_t fileId;                   // equal in all windows on one file; 0 in the shell window
@@ -70,6 +82,7 @@ struct Window {
     uint32_t undoCapacity;
     uint32_t undoCount;
     LineEnd lineEnd;                  // file-level: how the file is written back
+    LayoutMemory layout;              // where it lies in its screen's remembered layout
 };
 
 // --- global editor state ---

@@ -15,6 +15,18 @@ uint32_t cols = 0, rows = 0;
 uint32_t cursorCol = 0, cursorRow = 0;
 bool cursorShown = true;
 
+// The teletype: a glyph in the last column leaves the cursor there, the wrap pending until the
+// next glyph (as terminals do), unless the cursor was moved meanwhile.
+uint32_t teletypeLines = 0;
+bool wrapPending = false;
+uint32_t pendingCol = 0, pendingRow = 0;
+
+void teletypeLineFeed() {
+    if (cursorRow + 1 < rows) cursorRow++;
+    else displayScroll(0, 0, cols - 1, rows - 1, true, 0x07);
+    teletypeLines++;
+}
+
 // A new grid of c x r cells, the rows of the old one kept where keep is set (cut to the new
 // size), every other cell blank; false when out of memory (the old grid stays).
 bool replaceGrid(uint32_t c, uint32_t r, bool keep) {
@@ -76,6 +88,44 @@ void displayScroll(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
     }
 }
 
+void displayTeletype(const char* bytes, size_t n, bool controls) {
+    if (!grid || cols == 0 || rows == 0) return;
+    bool pending = wrapPending && cursorCol == pendingCol && cursorRow == pendingRow;
+    for (size_t i = 0; i < n; i++) {
+        uint8_t c = uint8_t(bytes[i]);
+        if (controls && (c == '\r' || c == '\n' || c == '\t' || c == '\b' || c == '\a')) {
+            if (c == '\r') cursorCol = 0;
+            if (c == '\n') teletypeLineFeed();
+            if (c == '\t') cursorCol = std::min(cols - 1, (cursorCol / 8 + 1) * 8);
+            if (c == '\b' && cursorCol > 0) cursorCol--;
+            if (c != '\a') pending = false;
+            continue;
+        }
+        if (pending) {
+            cursorCol = 0;
+            teletypeLineFeed();
+            pending = false;
+        }
+        displayRow(cursorRow)[cursorCol] = Cell{c, 0x07};
+        if (cursorCol + 1 < cols) cursorCol++;
+        else pending = true;
+    }
+    wrapPending = pending;
+    pendingCol = cursorCol;
+    pendingRow = cursorRow;
+}
+
+uint32_t displayTeletypeLines() { return teletypeLines; }
+
+void displayTeletypeErase(uint32_t up) {
+    if (!grid) return;
+    uint32_t top = cursorRow >= up ? cursorRow - up : 0;
+    for (uint32_t r = top; r < rows; r++) std::fill_n(displayRow(r), cols, Cell{' ', 0x07});
+    cursorCol = 0;
+    cursorRow = top > 0 ? top - 1 : 0;
+    wrapPending = false;
+}
+
 void displayInvalidate() {
     if (activeBackend == Backend::Terminal) terminalInvalidate();
 }
@@ -90,5 +140,7 @@ void resetDisplay() {
     cols = rows = 0;
     cursorCol = cursorRow = 0;
     cursorShown = true;
+    teletypeLines = 0;
+    wrapPending = false;
     resetTerminal();
 }

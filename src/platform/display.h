@@ -4,6 +4,7 @@
 // The terminal back end makes the real terminal show the grid at each flush (a diff of what
 // it showed before); the headless back end only keeps the grid for tests to look at.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct Cell {
@@ -34,6 +35,16 @@ bool displayCursorVisible();
 // Scrolls the rectangle (inclusive corners) by one row, filling the freed row with blanks.
 void displayScroll(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, bool up,
                    uint8_t fillAttr);
+
+// Text for the user's normal screen while it is shown (the shell screen) goes into the grid too,
+// as a console shows it: at the cursor, CR and LF moving it, TAB to the next multiple of 8, BS
+// one back, BEL nothing; a full row wraps, the last row scrolls. With `controls` false every
+// byte is a glyph (names). So the grid's cursor says where the terminal's cursor is on its line.
+void displayTeletype(const char* bytes, size_t n, bool controls);
+uint32_t displayTeletypeLines();          // line feeds and wraps so far
+// Blanks everything from the start of the row `up` rows above the cursor's, and puts the cursor
+// at the start of the row before that one (the top row when there is none).
+void displayTeletypeErase(uint32_t up);
 
 void displayFlush();       // bring the terminal up to date (no-op headless)
 void displayInvalidate();  // what the terminal shows is unknown: the next flush repaints all

@@ -21,6 +21,12 @@ int headlessRunProgram(const char* const argv[]);
 bool headlessEndRequested();
 [[noreturn]] void headlessExit(int code);
 
+namespace {
+bool normalHeld = false;    // the normal screen is shown: its text goes into the grid too
+uint32_t promptFrom = 0;    // the teletype's lines when the prompt began
+uint32_t promptRows = 0;    // the prompt's rows above the field's
+}  // namespace
+
 bool platformOpenConsole() {
     if (activeBackend == Backend::Headless) return true;
     if (!terminalOpen()) return false;
@@ -45,7 +51,22 @@ bool platformFitConsole() {
 }
 
 void platformHoldNormalScreen(bool hold) {
+    normalHeld = hold;
     if (activeBackend == Backend::Terminal) terminalHoldNormalScreen(hold);
+}
+
+void platformPromptBegins() { promptFrom = displayTeletypeLines(); }
+
+void platformPromptField(uint32_t col) {
+    // The prompt starts on a line of its own: its first row is one line below where it began.
+    uint32_t lines = displayTeletypeLines() - promptFrom;
+    promptRows = lines > 0 ? lines - 1 : 0;
+    if (activeBackend == Backend::Terminal) terminalPromptField(col, promptRows);
+}
+
+void platformPromptEnds(bool erase) {
+    if (activeBackend == Backend::Terminal) terminalPromptEnds(erase);
+    if (erase) displayTeletypeErase(promptRows);
 }
 
 bool platformOnEditorScreen() {
@@ -53,6 +74,7 @@ bool platformOnEditorScreen() {
 }
 
 void platformWriteNormal(const char* text, size_t length) {
+    if (normalHeld) displayTeletype(text, length, true);
     switch (activeBackend) {
     case Backend::Terminal: terminalWriteNormal(text, length); break;
     case Backend::Headless: headlessWriteNormal(text, length); break;
@@ -72,6 +94,7 @@ void platformWriteNormal(const char* text, size_t length) {
 void platformWriteNormal(const char* text) { platformWriteNormal(text, std::strlen(text)); }
 
 void platformWriteNormalName(const char* name) {
+    if (normalHeld) displayTeletype(name, std::strlen(name), false);
     switch (activeBackend) {
     case Backend::Terminal: terminalWriteNormalName(name, std::strlen(name)); break;
     case Backend::Headless: headlessWriteNormalName(name); break;
@@ -109,6 +132,11 @@ bool platformEndRequested() {
     if (activeBackend == Backend::Terminal) return terminalEndRequested();
     if (activeBackend == Backend::Headless) return headlessEndRequested();
     return false;
+}
+
+void resetSystem() {
+    normalHeld = false;
+    promptFrom = promptRows = 0;
 }
 
 void platformExit(int code) {

@@ -17,8 +17,17 @@ void platformLeaveScreen();
 bool platformFitConsole();
 bool platformOnEditorScreen();
 // The shell screen: true leaves the editor's screen and keeps the user's normal screen shown
-// (flushes do not bring the editor's back) until it is called with false.
+// (flushes do not bring the editor's back) until it is called with false. Meanwhile the text
+// written there goes into the grid too (displayTeletype), so the grid's cursor follows it.
 void platformHoldNormalScreen(bool hold);
+// The shell screen's command line. Begins: the next text written is a prompt. Field: the input
+// field starts at column `col` of the row the prompt left the cursor on; until Ends, each flush
+// shows the grid's cells of the cursor's row from that column (where the field is drawn) on the
+// terminal's cursor line. Ends(true) erases the prompt and the field, the cursor left at the
+// start of the line before them; Ends(false) leaves them (a command line that is run).
+void platformPromptBegins();
+void platformPromptField(uint32_t col);
+void platformPromptEnds(bool erase);
 
 // Writes text to the user's normal screen (CP437 bytes shown as UTF-8). While the editor's screen
 // is shown the text is kept and written when the editor next leaves its screen.
@@ -37,12 +46,15 @@ struct DateTime { int year, month, day, hour, minute, second; };
 DateTime platformNow();              // local time (settable in the headless back end)
 
 // Runs argv[0] (looked up along PATH, no shell) on the normal screen in cooked mode, the editor
-// ignoring SIGINT and SIGQUIT while it runs; returns its exit status, or -1 when it could not run.
+// ignoring SIGINT and SIGQUIT while it runs; returns its exit status, or -1 when it could not run
+// (errno says why).
 int platformRunProgram(const char* const argv[]);
 
 // True once SIGTERM or SIGHUP (or another ending signal) was recorded: a command that repeats a
 // step many times stops at the next step, and the next key read then ends the editor.
 bool platformEndRequested();
+
+void resetSystem();   // the normal screen not held, no prompt
 
 // Ends the process with the code after the terminal is restored (tests capture it in headless).
 [[noreturn]] void platformExit(int code);

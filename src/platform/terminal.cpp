@@ -53,6 +53,12 @@ bool normalHeld = false;   // the user's normal screen is in use: flushes keep o
 bool clearOnLeave = false;   // no alternate screen: clear it instead when leaving
 std::string kept;            // normal-screen output (UTF-8) waiting until the editor leaves its screen
 
+// The shell screen's input field on the normal screen: from grid column fieldCol of the grid
+// cursor's row, written on the terminal's cursor line; the prompt has fieldAbove rows above it.
+bool fieldOn = false;
+uint32_t fieldCol = 0, fieldAbove = 0;
+std::string fieldShown;      // the bytes that last drew it ("" when unknown)
+
 // What the terminal shows: cols x rows cells (memAlloc, sized when the terminal's size
 // changes); without room for them every flush repaints the whole screen.
 Cell* shown = nullptr;
@@ -254,6 +260,8 @@ void drainWakePipe() {
 }
 
 [[noreturn]] void endBySignal(int s) {
+    // An ending editor leaves no prompt of its own behind as the terminal's last line.
+    terminalPromptEnds(true);
     terminalLeaveScreen();
     setDefaultAndRaise(s);
     _exit(128 + s);   // the signal was ignored when the editor started (nohup)
@@ -653,10 +661,59 @@ bool terminalSize(uint32_t* cols, uint32_t* rows) {
     return true;
 }
 
+namespace {
+void appendMove(std::string& out, uint32_t n, char direction) {
+    if (n == 0) return;
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "\x1b[%u%c", n, direction);
+    out += buf;
+}
+
+// The field as the grid has it, at the terminal's cursor line; written only when it changed.
+void drawField() {
+    uint32_t cols = displayCols(), col, row;
+    displayGetCursor(&col, &row);
+    if (cols == 0 || row >= displayRows()) return;
+    uint32_t from = std::min(fieldCol, cols - 1), end = cols;
+    const Cell* cells = displayRow(row);
+    while (end > from && cells[end - 1].ch == ' ') end--;
+    std::string out = "\r";
+    appendMove(out, from, 'C');
+    out += "\x1b[K";
+    for (uint32_t c = from; c < end; c++) out += cp437ToUtf8(cells[c].ch);
+    out += "\r";
+    appendMove(out, std::min(col, cols - 1), 'C');
+    if (out == fieldShown) return;
+    writeAll(outFd, out.data(), out.size());
+    fieldShown = out;
+}
+}  // namespace
+
+void terminalPromptField(uint32_t col, uint32_t above) {
+    fieldOn = true;
+    fieldCol = col;
+    fieldAbove = above;
+    fieldShown.clear();
+}
+
+void terminalPromptEnds(bool erase) {
+    if (!fieldOn) return;
+    fieldOn = false;
+    if (!erase || !opened) return;
+    // Up to the prompt's first row, everything from there on erased, then the line before it.
+    std::string out = "\r";
+    appendMove(out, fieldAbove, 'A');
+    out += "\x1b[J\x1b[A";
+    writeAll(outFd, out.data(), out.size());
+}
+
 void terminalFlush() {
     if (!opened) return;
     if (!onScreen) {
-        if (normalHeld) return;
+        if (normalHeld) {
+            if (fieldOn) drawField();
+            return;
+        }
         terminalEnterScreen();
     }
     uint32_t tc = displayCols(), tr = displayRows();
@@ -665,7 +722,10 @@ void terminalFlush() {
     if (terminalSink.used) terminalSink.flush();
 }
 
-void terminalInvalidate() { shownValid = false; }
+void terminalInvalidate() {
+    shownValid = false;
+    fieldShown.clear();
+}
 
 namespace {
 void writeNormalOut(const std::string& out) {
@@ -761,7 +821,7 @@ int terminalRunProgram(const char* const argv[]) {
     sigaction(SIGINT, &ign, &oldInt);
     sigaction(SIGQUIT, &ign, &oldQuit);
 
-    int status = -1;
+    int status = -1, runError = 0;
     int errPipe[2];
     if (pipe2(errPipe, O_CLOEXEC) == 0) {
         pid_t pid = fork();
@@ -802,8 +862,13 @@ int terminalRunProgram(const char* const argv[]) {
                 break;
             }
             if (started) status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            else runError = e ? e : ECHILD;
+        } else {
+            runError = errno;
         }
         close(errPipe[0]);
+    } else {
+        runError = errno;
     }
     // A stop meant for the child is not one for the editor.
     sigTstp = 0;
@@ -811,6 +876,7 @@ int terminalRunProgram(const char* const argv[]) {
     sigaction(SIGQUIT, &oldQuit, nullptr);
     if (wasRaw) setRawNow();
     shownValid = false;
+    if (status < 0) errno = runError;
     return status;
 }
 
@@ -830,4 +896,6 @@ void resetTerminal() {
     events = 0;
     kept.clear();
     normalHeld = false;
+    fieldOn = false;
+    fieldShown.clear();
 }

@@ -50,6 +50,12 @@ void terminalInvalidate();           // next flush repaints every cell
 void terminalWriteNormal(const char* text, size_t n);
 void terminalWriteNormalName(const char* name, size_t n);   // every byte as its glyph
 
+// The shell screen's input field (see platformPromptField): from grid column `col` of the
+// cursor's row, shown at each flush on the terminal's cursor line; the prompt has `above` rows
+// above that line. Ends(true) erases both.
+void terminalPromptField(uint32_t col, uint32_t above);
+void terminalPromptEnds(bool erase);
+
 // Runs argv on the normal screen in cooked mode (see platformRunProgram).
 int terminalRunProgram(const char* const argv[]);
 

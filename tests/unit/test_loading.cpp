@@ -387,7 +387,7 @@ TEST_F(Loading, ControlBytesOfNamesReachTheNormalScreenAsGlyphs) {
     ASSERT_EQ(chdir(path(sub).c_str()), 0);
     ASSERT_TRUE(buildDefaultBindings());
     EXPECT_EQ(start({file}), -1);
-    keys({'x', altLetterKey('X'), 'Q', 'N'});
+    keys({altLetterKey('T'), KeyEsc, 'x', altLetterKey('X'), 'Q', 'N'});
     EXPECT_EQ(run(), 0);
     std::string screen = normalScreen();
     EXPECT_NE(screen.find("(Vorla 2.6) " + dir + "/d\u2022ir> "), std::string::npos) << screen;

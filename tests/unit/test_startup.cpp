@@ -105,7 +105,8 @@ TEST_F(Scenario, NoMemoryAtStartUpEndsWithCode2) {
 TEST_F(Scenario, ShellPromptAndBanner) {
     writeFile("a.c", "");
     EXPECT_EQ(start({"a.c"}), -1);
-    EXPECT_NE(normalScreen().find("\r\n(Vorla 2.6) " + dir + "> "), std::string::npos);
+    // The prompt waits for the shell screen: written now it would outlive the editor.
+    EXPECT_EQ(normalScreen().find("(Vorla 2.6) " + dir + "> "), std::string::npos);
     // The banner box: 68 x 23, centred, double frame in the border colour.
     EXPECT_EQ(uint8_t(ch(6, 0)), 0xC9);
     EXPECT_EQ(uint8_t(ch(73, 0)), 0xBB);
@@ -121,6 +122,9 @@ TEST_F(Scenario, ShellPromptAndBanner) {
     run();
     EXPECT_EQ(ch(6, 0), ' ');
     EXPECT_EQ(attr(6, 0), settings.textColour);
+    keys({altLetterKey('T'), KeyEsc});
+    run();
+    EXPECT_NE(normalScreen().find("\r\n(Vorla 2.6) " + dir + "> "), std::string::npos);
 }
 
 TEST_F(Scenario, FirstKeyAfterTheBannerIsCarriedOut) {
