@@ -234,6 +234,16 @@ bool removeWindowArea(Window* w) {
     Window* q = w->nextInScreen;
     for (uint32_t i = 1; i < n; i++, q = q->nextInScreen)
         if (!sameRect(handover[i], &q->left)) moveWindow(q, handover[i]);
+    // w may have been its screen's representative: links to it go to a window that stays.
+    Window* stays = w->nextInScreen;
+    for (Window* member : {w, w->nextScreen, w->prevScreen}) {
+        Window* p = member;
+        do {
+            if (p->nextScreen == w) p->nextScreen = stays;
+            if (p->prevScreen == w) p->prevScreen = stays;
+            p = p->nextInScreen;
+        } while (p != member);
+    }
     w->prevInScreen->nextInScreen = w->nextInScreen;
     w->nextInScreen->prevInScreen = w->prevInScreen;
     freeWindow(w);
@@ -431,6 +441,8 @@ void standAlone(Window* q) {
 // each over the whole area (nothing is closed, and nothing here needs memory).
 void separateScreen(Window* screen) {
     uint32_t n = screen->windowCount;
+    // Alone in the ring, its links may name any of its windows: they are to name it.
+    if (inSameScreen(screen, screen->nextScreen)) screen->nextScreen = screen->prevScreen = screen;
     Window* q = screen->nextInScreen;
     standAlone(screen);
     Window* after = screen;
@@ -624,8 +636,8 @@ void relayoutScreens() {
     computeGeometry(lc + 1, lr + 1);
     Window* from = currentWindow && (currentWindow->flags & WinShell) ? returnWindow : currentWindow;
     uint32_t movedOut = 0;
+    bool noMemory = false;
     if (from && !(from->flags & WinShell)) {
-        bool noMemory;
         movedOut = layOutAgain(from, oldCols, oldRows, &noMemory);
         if (noMemory) {
             // Every screen of several windows becomes screens of one, which needs nothing.
@@ -638,22 +650,24 @@ void relayoutScreens() {
                 if (last) break;
                 screen = next;
             }
-            reportOutOfMemory();
         }
     }
-    if (currentWindow && !(currentWindow->flags & WinShell)) {
-        drawSeparators();
-        redrawScreen();
-        if (movedOut) {
-            char text[96];
-            std::snprintf(text, sizeof text,
-                          movedOut == 1 ? "%u window moved to a screen of its own"
-                                        : "%u windows moved to screens of their own",
-                          movedOut);
-            showMessage(text);
-        }
+    if (!currentWindow || (currentWindow->flags & WinShell)) return;
+    drawSeparators();
+    redrawScreen();
+    // Said over the status line just drawn.
+    if (noMemory) {
+        reportOutOfMemory();
+    } else if (movedOut) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      movedOut == 1 ? "%u window moved to a screen of its own"
+                                    : "%u windows moved to screens of their own",
+                      movedOut);
+        showMessage(text);
     }
 }
+
 void handleConsoleEvents(uint32_t events) {
     if (events & EventResize) {
         // Without memory for the new grid the console keeps its size; the same for the buffers

@@ -1,5 +1,8 @@
 // A terminal resize lays the screens out again.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "console/keyboard.h"
@@ -30,7 +33,7 @@ Window* splitAt40(Window* w) {
 }
 }  // namespace
 
-TEST_F(Scenario, ResizeFollowsTheRightAndBottomEdges) {
+TEST_F(Scenario, ResizeKeepsEachWindowsShare) {
     Window* w = openText({"one", "two", "three"});
     Window* n = splitAt40(w);
     n->cursorX = 79;
@@ -44,25 +47,35 @@ TEST_F(Scenario, ResizeFollowsTheRightAndBottomEdges) {
     headlessResize(100, 30);
     handleConsoleEvents(inputTakeEvents());
     EXPECT_EQ(lastCol, 99u);
-    EXPECT_EQ(w->right, 39u);          // inside: left where it is
-    EXPECT_EQ(n->right, 99u);          // on the right edge: follows it
-    EXPECT_EQ(n->width, 59u);
+    EXPECT_EQ(w->right, 49u);          // half of the columns, as before
+    EXPECT_EQ(n->left, 51u);
+    EXPECT_EQ(n->right, 99u);
+    EXPECT_EQ(n->cursorX, 89u);        // over the same text column
     EXPECT_EQ(w->bottom, 28u);
     expectInvariants();
 
     headlessResize(60, 8);             // smaller than the window's cursor row and column
     handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(w->right, 29u);
+    EXPECT_EQ(n->left, 31u);
     EXPECT_EQ(n->right, 59u);
-    EXPECT_EQ(n->width, 19u);
     EXPECT_EQ(w->bottom, 6u);
-    EXPECT_LE(n->cursorX, 59u);
+    EXPECT_EQ(n->cursorX, 59u);
     EXPECT_EQ(w->cursorY, 2u);
     expectInvariants();
 
     // Every window is drawn again at the next refresh, separators included.
     idleRefresh();
     EXPECT_EQ(row(0).substr(0, 3), "one");
-    EXPECT_EQ(uint8_t(ch(40, 0)), 186);
+    EXPECT_EQ(uint8_t(ch(30, 0)), 186);
+
+    // Back at 80 x 25 the layout is the one the split made, to the column.
+    headlessResize(80, 25);
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(w->right, 39u);
+    EXPECT_EQ(n->left, 41u);
+    EXPECT_EQ(w->bottom, 23u);
+    expectInvariants();
 }
 
 TEST_F(Scenario, ResizeWhileTheMessageRowIsHeldIsLaidOutAtOnce) {
@@ -164,20 +177,188 @@ TEST_F(Scenario, ShrinkingKeepsTheWindowsTiled) {
     }
 }
 
-TEST_F(Scenario, WindowsTheConsoleCannotHoldGetScreensOfTheirOwn) {
-    // Five windows one above the other need nine rows; a console of eight (seven for text) shows
-    // each in a screen of its own rather than drop any.
+TEST_F(Scenario, WindowsTheConsoleCannotHoldGetScreensOfTheirOwnUntilItGrows) {
+    // Five windows one above the other need nine rows; a console of eight (seven for text) keeps
+    // four of them and shows the smallest in a screen of its own rather than drop it.
     headlessStart(80, 50);
     Window* w = openText({"one", "two"});
-    Window* last = w;
-    for (int i = 0; i < 4; i++) last = splitOff(last, false);
+    std::vector<Window*> all{w};
+    for (int i = 0; i < 4; i++) all.push_back(splitOff(all.back(), false));
     ASSERT_EQ(w->windowCount, 5u);
+    std::vector<uint32_t> heights;
+    for (Window* q : all) heights.push_back(q->height);
+    displayFlags |= DispStatusDirty;
     headlessResize(80, 8);
     handleConsoleEvents(inputTakeEvents());
-    EXPECT_EQ(w->windowCount, 1u);
+    EXPECT_EQ(w->windowCount, 4u);
     EXPECT_EQ(currentWindow, w);
+    EXPECT_TRUE(messageIs("1 window moved to a screen of its own")) << message();
+    Window* out = all.back();
+    EXPECT_EQ(out->windowCount, 1u);
+    EXPECT_TRUE(inSameScreen(w->nextScreen, out));
+    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(all[i]->height, 1u);
     expectInvariants();
-    uint32_t screens = 1;
-    for (Window* q = w->nextScreen; q != w && screens < 10; q = q->nextScreen) screens++;
-    EXPECT_EQ(screens, 5u);
+
+    // Grown again, the window is back in its place and every share is what the splits made.
+    headlessResize(80, 50);
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(w->windowCount, 5u);
+    EXPECT_EQ(w->nextScreen, w);
+    for (size_t i = 0; i < all.size(); i++) EXPECT_EQ(all[i]->height, heights[i]) << i;
+    expectInvariants();
+}
+
+namespace {
+// Every window of every screen, from the current screen round the ring.
+std::vector<Window*> everyWindow() {
+    std::vector<Window*> out;
+    forEachFileWindow(currentWindow, [&](Window* q) { out.push_back(q); });
+    return out;
+}
+
+uint32_t screenCount() {
+    uint32_t n = 1;
+    for (Window* s = currentWindow->nextScreen; !inSameScreen(s, currentWindow) && n < 100;
+         s = s->nextScreen)
+        n++;
+    return n;
+}
+
+using Edges = std::vector<uint32_t>;
+Edges edgesOf(const std::vector<Window*>& windows) {
+    Edges e;
+    for (Window* q : windows) e.insert(e.end(), {q->left, q->top, q->right, q->bottom});
+    return e;
+}
+}  // namespace
+
+TEST_F(Scenario, EveryWindowStaysReachableThroughEverySize) {
+    // Four windows on a screen and a second screen, through the sizes a user drags a terminal to.
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, bool>> splits;   // window to split, side by side
+    } cases[] = {
+        {"a 2 x 2 grid", {{0, false}, {0, true}, {1, true}}},
+        {"four side by side", {{0, true}, {0, true}, {1, true}}},
+        {"four one above the other", {{0, false}, {0, false}, {1, false}}},
+    };
+    const std::pair<uint32_t, uint32_t> sizes[] = {{120, 40}, {60, 15}, {50, 8}, {120, 40}, {80, 25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Window* w = openText({"one", "two", "three"});
+        Window* other = sibling(w);
+        std::vector<Window*> screen{w};
+        for (auto [which, sideBySide] : c.splits) screen.push_back(splitOff(screen[which], sideBySide));
+        expectInvariants();
+        Edges made = edgesOf(screen);
+        for (auto [cols, rows] : sizes) {
+            SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+            headlessResize(cols, rows);
+            handleConsoleEvents(inputTakeEvents());
+            std::vector<Window*> all = everyWindow();
+            EXPECT_EQ(all.size(), 5u);
+            EXPECT_NE(std::find(all.begin(), all.end(), other), all.end());
+            for (Window* q : all) {
+                EXPECT_GE(q->width, minSplitWidth / 2);
+                EXPECT_GE(q->height, 1u);
+            }
+            expectInvariants();
+            idleRefresh();
+        }
+        EXPECT_EQ(edgesOf(screen), made);
+        EXPECT_EQ(w->windowCount, 4u);
+        EXPECT_EQ(screenCount(), 2u);
+    }
+}
+
+TEST_F(Scenario, ALayoutChangedWhileWindowsAreOutKeepsThemReachable) {
+    // Four side by side do not fit in 50 columns: one is out. Then the layout changes, and when
+    // the console grows the window that was out stays in its own screen, reachable.
+    struct Case {
+        const char* what;
+        uint32_t code;   // carried out at 50 columns
+        bool onTheOneOut;
+    } cases[] = {
+        {"a split in the screen", SplitHorz, false},
+        {"the window that is out deleted", DelWindow, true},
+        {"a window of the screen deleted", DelWindow, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Window* w = openText({"one", "two"});
+        std::vector<Window*> screen{w};
+        for (auto [which, sideBySide] : {std::pair{0, true}, {0, true}, {1, true}})
+            screen.push_back(splitOff(screen[which], sideBySide));
+        headlessResize(50, 25);
+        handleConsoleEvents(inputTakeEvents());
+        ASSERT_EQ(w->windowCount, 3u);
+        ASSERT_EQ(screenCount(), 2u);
+        Window* out = w->nextScreen;
+        currentWindow = c.onTheOneOut ? out : w;
+        setCursor(currentWindow->cursorX, currentWindow->cursorY);
+        command(c.code);
+        expectInvariants();
+        size_t windows = everyWindow().size();
+        headlessResize(80, 25);
+        handleConsoleEvents(inputTakeEvents());
+        EXPECT_EQ(everyWindow().size(), windows);
+        expectInvariants();
+        headlessResize(50, 8);
+        handleConsoleEvents(inputTakeEvents());
+        EXPECT_EQ(everyWindow().size(), windows);
+        expectInvariants();
+    }
+}
+
+TEST_F(Scenario, ResizeWithoutMemoryForTheLayoutKeepsEveryWindow) {
+    headlessStart(80, 25);
+    Window* w = openText({"one", "two"});
+    Window* n = splitOff(w, true);
+    splitOff(n, false);
+    headlessResize(100, 30);
+    memFailAfter(1, true);   // the new grid, and nothing after it
+    handleConsoleEvents(inputTakeEvents());
+    memFailNever();
+    EXPECT_EQ(everyWindow().size(), 3u);
+    EXPECT_TRUE(messageIs("*** Not Enough Memory ***"));
+    expectInvariants();
+    headlessResize(80, 25);   // with memory the screens are laid out as they are now
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(everyWindow().size(), 3u);
+    expectInvariants();
+}
+
+TEST_F(Scenario, AResizeStormWhileTypingLeavesTheTextIntact) {
+    Window* w = openText({""});
+    sibling(w);
+    Window* n = splitOff(w, true);
+    splitOff(n, false);
+    splitOff(w, false);
+    std::vector<std::string> want{""};
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t range) {
+        seed = seed * 1103515245 + 12345;
+        return (seed >> 16) % range;
+    };
+    for (int i = 0; i < 400; i++) {
+        headlessResize(50 + next(110), 8 + next(52));
+        handleConsoleEvents(inputTakeEvents());
+        if (i % 40 == 39) {
+            command(NewLine);
+            want.push_back("");
+        } else {
+            char c = char('a' + i % 26);
+            command(uint32_t(c));
+            want.back() += c;
+        }
+        if (i % 50 == 0) idleRefresh();
+    }
+    expectInvariants();
+    EXPECT_EQ(currentWindow, w);
+    EXPECT_EQ(lines(), want);
+    EXPECT_EQ(everyWindow().size(), 5u);
 }
