@@ -655,14 +655,14 @@ void relayoutScreens() {
     if (!currentWindow || (currentWindow->flags & WinShell)) return;
     drawSeparators();
     redrawScreen();
-    // Said over the status line just drawn.
+    // Said over the status line just drawn, short enough to stay clear of its fields at 50
+    // columns.
     if (noMemory) {
         reportOutOfMemory();
     } else if (movedOut) {
         char text[96];
         std::snprintf(text, sizeof text,
-                      movedOut == 1 ? "%u window moved to a screen of its own"
-                                    : "%u windows moved to screens of their own",
+                      movedOut == 1 ? "%u window in a new screen" : "%u windows in new screens",
                       movedOut);
         showMessage(text);
     }
@@ -679,6 +679,10 @@ void handleConsoleEvents(uint32_t events) {
     if (events & EventResize) {
         redrawScreen();
         displayFlags |= DispStatusDirty;
+        // The cursor follows its window to where the layout put it (a waiting prompt puts it
+        // on itself again).
+        if (currentWindow && !(currentWindow->flags & WinShell))
+            setCursor(currentWindow->cursorX, currentWindow->cursorY);
     }
     // The grid still holds the picture: a terminal that came back only needs it sent again.
     if (events & (EventResize | EventRepaint)) displayInvalidate();
@@ -686,7 +690,10 @@ void handleConsoleEvents(uint32_t events) {
 
 void activateWindow(Window* a, Window* b) {
     currentWindow = b;
-    getCursor(&a->cursorX, &a->cursorY);
+    // Where the shell screen's cursor was is known from the console only. A file window's
+    // record holds its own: the console's may stand elsewhere (after a prompt, a resize, or
+    // while the help viewer keeps it still).
+    if (a->flags & WinShell) getCursor(&a->cursorX, &a->cursorY);
     if (a->flags & WinShell) hideShellScreen(shellScreen, saveBytes);
     if (b->flags & WinShell) {
         showShellScreen(shellScreen, saveBytes);

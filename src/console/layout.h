@@ -32,7 +32,8 @@ void relayoutScreens();
 // Acts on platform events (EventResize, EventRepaint): new geometry, relayout, cursors clamped
 // into their windows, everything repainted.
 void handleConsoleEvents(uint32_t events);
-// b becomes the current window: a's cursor is kept, the shell screen saved or shown, b's screen
-// marked for redraw with its separators, the status line dirty, the cursor at b's.
+// b becomes the current window: the shell window keeps where the console's cursor is, the shell
+// screen is saved or shown, b's screen marked for redraw with its separators, the status line
+// dirty, the cursor at b's.
 void activateWindow(Window* a, Window* b);
 void resetLayout();

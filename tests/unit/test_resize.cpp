@@ -192,7 +192,7 @@ TEST_F(Scenario, WindowsTheConsoleCannotHoldGetScreensOfTheirOwnUntilItGrows) {
     handleConsoleEvents(inputTakeEvents());
     EXPECT_EQ(w->windowCount, 4u);
     EXPECT_EQ(currentWindow, w);
-    EXPECT_TRUE(messageIs("1 window moved to a screen of its own")) << message();
+    EXPECT_TRUE(messageIs("1 window in a new screen")) << message();
     Window* out = all.back();
     EXPECT_EQ(out->windowCount, 1u);
     EXPECT_TRUE(inSameScreen(w->nextScreen, out));
@@ -251,13 +251,24 @@ TEST_F(Scenario, EveryWindowStaysReachableThroughEverySize) {
         Window* other = sibling(w);
         std::vector<Window*> screen{w};
         for (auto [which, sideBySide] : c.splits) screen.push_back(splitOff(screen[which], sideBySide));
+        // The current window is one that moves with each size, its cursor with it.
+        currentWindow = screen.back();
+        reanchorScreens(currentWindow);
+        setCursor(currentWindow->cursorX, currentWindow->cursorY);
         expectInvariants();
         Edges made = edgesOf(screen);
         for (auto [cols, rows] : sizes) {
             SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
             headlessResize(cols, rows);
             handleConsoleEvents(inputTakeEvents());
-            std::vector<Window*> all = everyWindow();
+            // Every window is reached by walking the screens with NextScreen.
+            std::vector<Window*> all;
+            for (uint32_t s = screenCount(); s > 0; s--) {
+                Window* q = currentWindow;
+                for (uint32_t i = 0; i < q->windowCount; i++, q = q->nextInScreen) all.push_back(q);
+                command(NextScreen);
+                idleRefresh();
+            }
             EXPECT_EQ(all.size(), 5u);
             EXPECT_NE(std::find(all.begin(), all.end(), other), all.end());
             for (Window* q : all) {
@@ -265,9 +276,9 @@ TEST_F(Scenario, EveryWindowStaysReachableThroughEverySize) {
                 EXPECT_GE(q->height, 1u);
             }
             expectInvariants();
-            idleRefresh();
         }
         EXPECT_EQ(edgesOf(screen), made);
+        EXPECT_EQ(currentWindow, screen.back());
         EXPECT_EQ(w->windowCount, 4u);
         EXPECT_EQ(screenCount(), 2u);
     }
