@@ -148,12 +148,8 @@ TEST_F(Windows, SeparatorsOfTwoAndFourWindows) {
     // Both halves split at the same column: the crossing is a junction.
     command(SplitVert);
     splitCurrent(w, SplitVert);
-    EXPECT_EQ(ch(40, 12), kJunction);
-    EXPECT_EQ(ch(39, 12), kHorz);
-    EXPECT_EQ(ch(40, 11), kVert);
-    EXPECT_EQ(ch(40, 13), kVert);
-    EXPECT_EQ(ch(0, 12), kHorz);
-    EXPECT_EQ(ch(79, 12), kHorz);
+    EXPECT_EQ(row(12), std::string(40, kHorz) + kJunction + std::string(39, kHorz));
+    EXPECT_EQ(column(40, 0, 11) + column(40, 13, 23), std::string(23, kVert));
     expectInvariants();
 }
 
