@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "app/usage.h"
+#include "config/configscreen.h"
 #include "config/settings.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
@@ -34,6 +36,7 @@
 #include "search/search.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
+#include "tools/help.h"
 #include "windows/shell.h"
 
 namespace {
@@ -269,6 +272,13 @@ void runMainLoop() {
 }
 
 void vorlaMain(int argc, char** argv) {
+    // --help and --version answer on standard output and leave the terminal alone.
+    std::string info = commandLineInfo(argc, argv);
+    if (!info.empty()) {
+        std::fwrite(info.data(), 1, info.size(), stdout);
+        std::fflush(stdout);
+        platformExit(0);
+    }
     startEditor(argc, argv);
     runMainLoop();
 }
@@ -317,6 +327,8 @@ void resetEditor() {
     resetScreen();
     resetKeyboard();
     resetSettings();
+    resetConfigScreen();
+    resetHelp();
     resetHeadless();
     resetInput();
     resetDisplay();
