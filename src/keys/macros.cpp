@@ -18,6 +18,7 @@
 #include "keys/keymap.h"
 #include "keys/wordfile.h"
 #include "platform/fileio.h"
+#include "platform/system.h"
 
 namespace {
 struct MacroBuffer {
@@ -221,7 +222,8 @@ uint32_t recordCode(uint32_t code) {
 
 uint32_t playMacro() {
     const MacroBuffer& b = buffers[playingBuffer];
-    if (playingBuffer && playPosition < b.length) {
+    // An ending signal stops a long playback; the key read next ends the editor.
+    if (playingBuffer && playPosition < b.length && !platformEndRequested()) {
         uint32_t c = b.codes[playPosition++];
         if (recordingBuffer) recordCode(c);
         return c;

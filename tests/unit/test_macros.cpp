@@ -162,6 +162,18 @@ TEST_F(Macros, RecordTogglesInsidePlaybackKeepThePlayedCodes) {
     EXPECT_FALSE(macroRecording());
 }
 
+TEST_F(Macros, AnEndingSignalStopsPlayback) {
+    give(1, {'a', 'b', 'c'});
+    command(Play1);
+    headlessRequestEnd();
+    try {
+        command(nextCommand());
+    } catch (const ScenarioEnd&) {
+    }
+    EXPECT_FALSE(macroPlaying());
+    EXPECT_EQ(lines(), std::vector<std::string>{""});
+}
+
 TEST_F(Macros, LongRecordingsGrowWithoutLosingCodes) {
     std::string typed(170, ' ');
     for (size_t i = 0; i < typed.size(); i++) typed[i] = char('a' + i % 26);
