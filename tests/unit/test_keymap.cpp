@@ -15,13 +15,6 @@
 #include "scenario.h"
 
 namespace {
-std::string words(const std::vector<uint32_t>& values) {
-    std::string s;
-    for (uint32_t v : values)
-        for (int i = 0; i < 4; i++) s += char(v >> (8 * i));
-    return s;
-}
-
 // The bindings as text, sub-tables written out in place (shared ones once per user), so two
 // tables compare equal when every sequence runs the same command.
 std::string describe(const Binding* t, int depth = 0) {
@@ -81,8 +74,8 @@ protected:
 };
 
 TEST_F(KeyMap, TheExampleFileByteForByte) {
-    ASSERT_EQ(words(kCtlKOnly).size(), 36u);
-    EXPECT_EQ(load(words(kCtlKOnly)).substr(0, 15), "Key-map loaded.");
+    ASSERT_EQ(wordBytes(kCtlKOnly).size(), 36u);
+    EXPECT_EQ(load(wordBytes(kCtlKOnly)).substr(0, 15), "Key-map loaded.");
     EXPECT_EQ(bindingCount, 1u);
     EXPECT_EQ(commandOf(kCtlK, 'b'), uint32_t(KeyBinding));
     EXPECT_EQ(commandOf(kCtlK, 'D'), uint32_t(DefineKey));
@@ -90,7 +83,7 @@ TEST_F(KeyMap, TheExampleFileByteForByte) {
 
     ASSERT_TRUE(saveKeyMap(path("again.key").c_str()));
     EXPECT_TRUE(messageIs("Key-map saved."));
-    EXPECT_EQ(readFile("again.key"), words(kCtlKOnly));
+    EXPECT_EQ(readFile("again.key"), wordBytes(kCtlKOnly));
 }
 
 TEST_F(KeyMap, TheDefaultMapSavedAndLoadedGivesTheSameBindings) {
@@ -98,8 +91,8 @@ TEST_F(KeyMap, TheDefaultMapSavedAndLoadedGivesTheSameBindings) {
     ASSERT_TRUE(saveKeyMap(path("default.key").c_str()));
     std::string bytes = readFile("default.key");
     // Ctl-A comes first: a prefix followed by its block of 2.
-    EXPECT_EQ(bytes.substr(0, 12), words({0x01, 0x100, 2}));
-    EXPECT_EQ(bytes.substr(bytes.size() - 8), words({0xFFFF, 0}));
+    EXPECT_EQ(bytes.substr(0, 12), wordBytes({0x01, 0x100, 2}));
+    EXPECT_EQ(bytes.substr(bytes.size() - 8), wordBytes({0xFFFF, 0}));
 
     uint32_t keys[] = {KeyF1};
     ASSERT_TRUE(bindSequence(keys, 1, ToggleIns));   // something to be replaced
@@ -111,7 +104,7 @@ TEST_F(KeyMap, TheDefaultMapSavedAndLoadedGivesTheSameBindings) {
 }
 
 TEST_F(KeyMap, OnlyAnEndRecordLoadsAnEmptyMap) {
-    EXPECT_EQ(load(words({0xFFFF, 0})).substr(0, 15), "Key-map loaded.");
+    EXPECT_EQ(load(wordBytes({0xFFFF, 0})).substr(0, 15), "Key-map loaded.");
     EXPECT_EQ(bindingCount, 0u);
     headlessQueueKey('a');
     headlessQueueKey(KeyF1);
@@ -130,24 +123,24 @@ TEST_F(KeyMap, FilesThatDoNotFitAreRefusedAndChangeNothing) {
     std::vector<uint32_t> fiveKeys = {kCtlK, 0x100};
     for (int level = 0; level < 3; level++) fiveKeys.insert(fiveKeys.end(), {1, 'A', 0x100});
     fiveKeys.insert(fiveKeys.end(), {1, 'B', 0x1000, 0xFFFF, 0});
-    ASSERT_EQ(load(words(fiveKeys)).substr(0, 15), "Key-map loaded.");   // the longest there is
+    ASSERT_EQ(load(wordBytes(fiveKeys)).substr(0, 15), "Key-map loaded.");   // the longest there is
 
     struct {
         const char* what;
         std::string bytes;
     } cases[] = {
         {"an empty file", ""},
-        {"a record cut short", words({kCtlK, 0x1000}).substr(0, 7)},
-        {"no end record", words({kCtlK, 0x1000})},
-        {"150 records without an end", words(tooMany)},
-        {"a block cut short", words({kCtlK, 0x100, 2, 'B', 0x7010, 0xFFFF, 0})},
-        {"a count the file cannot hold", words({kCtlK, 0x100, 0x20000000, 0xFFFF, 0})},
-        {"a count beyond every key", words({kCtlK, 0x100, 0xFFFFFFFF, 0xFFFF, 0})},
-        {"a sequence of six keys", words(tooDeep)},
-        {"a key beyond 16 bits", words({0x10001, 0x1000, 0xFFFF, 0})},
-        {"a command beyond 16 bits", words({kCtlK, 0x11000, 0xFFFF, 0})},
-        {"an end key inside a block", words({kCtlK, 0x100, 1, 0xFFFF, 0x1000, 0xFFFF, 0})},
-        {"a key bound twice", words({KeyF1, 0x1000, KeyF1, 0x1001, 0xFFFF, 0})},
+        {"a record cut short", wordBytes({kCtlK, 0x1000}).substr(0, 7)},
+        {"no end record", wordBytes({kCtlK, 0x1000})},
+        {"150 records without an end", wordBytes(tooMany)},
+        {"a block cut short", wordBytes({kCtlK, 0x100, 2, 'B', 0x7010, 0xFFFF, 0})},
+        {"a count the file cannot hold", wordBytes({kCtlK, 0x100, 0x20000000, 0xFFFF, 0})},
+        {"a count beyond every key", wordBytes({kCtlK, 0x100, 0xFFFFFFFF, 0xFFFF, 0})},
+        {"a sequence of six keys", wordBytes(tooDeep)},
+        {"a key beyond 16 bits", wordBytes({0x10001, 0x1000, 0xFFFF, 0})},
+        {"a command beyond 16 bits", wordBytes({kCtlK, 0x11000, 0xFFFF, 0})},
+        {"an end key inside a block", wordBytes({kCtlK, 0x100, 1, 0xFFFF, 0x1000, 0xFFFF, 0})},
+        {"a key bound twice", wordBytes({KeyF1, 0x1000, KeyF1, 0x1001, 0xFFFF, 0})},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,7 +155,7 @@ TEST_F(KeyMap, FilesThatDoNotFitAreRefusedAndChangeNothing) {
     for (long n = 0; n < 4; n++) {
         const std::string before = snapshot();
         memFailAfter(n);
-        std::string shown = load(words(fiveKeys));
+        std::string shown = load(wordBytes(fiveKeys));
         memFailNever();
         EXPECT_EQ(shown.substr(0, 15), "loading key-map") << n;
         EXPECT_EQ(snapshot(), before) << n;
@@ -200,8 +193,8 @@ TEST_F(KeyMap, LoadAndSaveCommandsUseTheConfigurationDirectory) {
     EXPECT_TRUE(messageIs("saving key-map")) << message();
     EXPECT_EQ(readFile(".config/vorla/MY.KEY"), saved);
 
-    writeFile(".config/vorla/small.key", words(kCtlKOnly));
-    writeFile("small.key", words({0xFFFF, 0}));   // not this one
+    writeFile(".config/vorla/small.key", wordBytes(kCtlKOnly));
+    writeFile("small.key", wordBytes({0xFFFF, 0}));   // not this one
     headlessClearKeys();
     keys({kCtlK, 'L'});
     text("small.key");
@@ -214,14 +207,9 @@ TEST_F(KeyMap, LoadAndSaveCommandsUseTheConfigurationDirectory) {
 TEST_F(KeyMap, StartUpLoadsTheNamedMapFromTheConfigurationDirectory) {
     TearDown();
     Scenario::SetUp();
-    findHomeDir();
-    ASSERT_TRUE(makeHomeDir());
-    setDefaultSettings();
-    Settings s = settings;
-    std::strcpy(s.keymapFile, "mine.key");
-    writeFile(".config/vorla/vorla.cnf", std::string(reinterpret_cast<char*>(&s), sizeof s));
-    writeFile(".config/vorla/mine.key", words({KeyF1, 'Z', 0xFFFF, 0}));
-    writeFile("mine.key", words({KeyF1, 'Q', 0xFFFF, 0}));   // the current directory's: not used
+    writeSettingsFile([](Settings& s) { std::strcpy(s.keymapFile, "mine.key"); });
+    writeFile(".config/vorla/mine.key", wordBytes({KeyF1, 'Z', 0xFFFF, 0}));
+    writeFile("mine.key", wordBytes({KeyF1, 'Q', 0xFFFF, 0}));   // the current directory's: not used
     writeFile("x.c", "");
     keys({KeyF1});
     start({"x.c"});
@@ -284,9 +272,7 @@ TEST_F(DefineKeys, GivingUpChangesNothing) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        headlessClearKeys();
-        for (uint32_t k : c.keys) keys({k});
-        run();
+        runKeys(c.keys);
         EXPECT_TRUE(messageIs("Command aborted")) << message();
         EXPECT_EQ(snapshot(), before);
         EXPECT_FALSE(displayFlags & (DispMsgLock | DispCaptureKey));
@@ -317,10 +303,9 @@ TEST_F(DefineKeys, KeyBindingNamesTheCommand) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.answer);
-        headlessClearKeys();
-        keys({kCtlK, 'B'});
-        for (uint32_t k : c.keys) keys({k});
-        run();
+        std::vector<uint32_t> script = {kCtlK, 'B'};
+        script.insert(script.end(), c.keys.begin(), c.keys.end());
+        runKeys(script);
         std::string want = std::string(" Bound key: ") + c.answer;
         EXPECT_EQ(row(24).substr(0, want.size()), want);
         EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two"}));

@@ -21,13 +21,6 @@ constexpr uint32_t kRec2 = 0x5900, kPlay2 = 0x5800;   // Shift-F6, Shift-F5
 constexpr uint32_t kRec3 = 0x6D00;                    // Alt-F6
 constexpr uint32_t kAltM = 0x3200;
 
-std::string words(const std::vector<uint32_t>& codes) {
-    std::string s;
-    for (uint32_t c : codes)
-        for (int i = 0; i < 4; i++) s += char(c >> (8 * i));
-    return s;
-}
-
 std::vector<uint32_t> codesOf(uint32_t buffer) {
     uint32_t n = 0;
     const uint32_t* p = macroCodes(buffer, &n);
@@ -46,7 +39,7 @@ protected:
     // Loads the codes into a buffer as a macro file would.
     void give(uint32_t buffer, const std::vector<uint32_t>& codes) {
         std::string name = "given" + std::to_string(buffer) + ".mac";
-        writeFile(name, words(codes));
+        writeFile(name, wordBytes(codes));
         int fd = fileOpenRead(path(name).c_str());
         ASSERT_GE(fd, 0);
         loadMacroFile(buffer, fd);
@@ -114,8 +107,7 @@ TEST_F(Macros, Refusals) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        for (uint32_t k : c.keys) keys({k});
-        run();
+        runKeys(c.keys);
         EXPECT_TRUE(messageIs(c.message)) << message();
         EXPECT_EQ(lines(), std::vector<std::string>{""});   // nothing typed
     }
@@ -206,10 +198,10 @@ TEST_F(Macros, FilesHoldFourBytesACode) {
     fileName("three.mac");
     run();
     EXPECT_TRUE(messageIs("Macro saved.")) << message();
-    EXPECT_EQ(readFile("three.mac"), words({'a', 'b', 'c'}));
+    EXPECT_EQ(readFile("three.mac"), wordBytes({'a', 'b', 'c'}));
 
     // A 14-byte file gives 3 codes; the last two bytes are read but not counted.
-    writeFile("fourteen.mac", words({0x1003, 'q', NewLine}) + "zz");
+    writeFile("fourteen.mac", wordBytes({0x1003, 'q', NewLine}) + "zz");
     headlessClearKeys();
     keys({kAltM, 'L', '2'});
     fileName("fourteen.mac");
@@ -246,9 +238,7 @@ TEST_F(Macros, AbortedPromptsChangeNothing) {
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        headlessClearKeys();
-        for (uint32_t k : c.keys) keys({k});
-        run();
+        runKeys(c.keys);
         EXPECT_TRUE(messageIs("Command aborted")) << message();
         EXPECT_EQ(codesOf(2), std::vector<uint32_t>{'k'});
     }
@@ -270,7 +260,7 @@ TEST_F(Macros, LoadingThePlayingBufferEndsPlayback) {
 }
 
 TEST_F(Macros, PromptAnswersAreRecordedAndReplayed) {
-    writeFile("m.mac", words({'m'}));
+    writeFile("m.mac", wordBytes({'m'}));
     keys({kRec1, kAltM, 'L', '2'});
     fileName("m.mac");
     keys({kRec1});
@@ -280,7 +270,7 @@ TEST_F(Macros, PromptAnswersAreRecordedAndReplayed) {
     EXPECT_EQ(codesOf(2), std::vector<uint32_t>{'m'});
 
     // Played back, the same answers reach the same prompts.
-    writeFile("m.mac", words({'n', 'o'}));
+    writeFile("m.mac", wordBytes({'n', 'o'}));
     headlessClearKeys();
     keys({kPlay1});
     run();
@@ -313,14 +303,9 @@ TEST_F(Macros, ReadOnlyWindowsRunNoMacroCommands) {
 TEST_F(Macros, StartUpMacroComesFromTheConfigurationDirectory) {
     TearDown();
     Scenario::SetUp();
-    findHomeDir();
-    ASSERT_TRUE(makeHomeDir());
-    setDefaultSettings();
-    Settings s = settings;
-    std::strcpy(s.macroFile, "start.mac");
-    writeFile(".config/vorla/vorla.cnf", std::string(reinterpret_cast<char*>(&s), sizeof s));
-    writeFile(".config/vorla/start.mac", words({'h', 'i'}));
-    writeFile("start.mac", words({'X'}));   // the current directory is never looked in
+    writeSettingsFile([](Settings& s) { std::strcpy(s.macroFile, "start.mac"); });
+    writeFile(".config/vorla/start.mac", wordBytes({'h', 'i'}));
+    writeFile("start.mac", wordBytes({'X'}));   // the current directory is never looked in
     writeFile("x.c", "");
     start({"x.c"});
     EXPECT_EQ(lines(), std::vector<std::string>{"hi"});
@@ -329,7 +314,7 @@ TEST_F(Macros, StartUpMacroComesFromTheConfigurationDirectory) {
     // No start-up macro named: nothing plays, nothing is said.
     TearDown();
     Scenario::SetUp();
-    writeFile("start.mac", words({'X'}));
+    writeFile("start.mac", wordBytes({'X'}));
     writeFile("x.c", "");
     start({"x.c"});
     EXPECT_EQ(lines(), std::vector<std::string>{""});
