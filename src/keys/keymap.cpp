@@ -8,7 +8,6 @@
 #include "console/keyboard.h"
 #include "console/layout.h"
 #include "console/prompt.h"
-#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
@@ -25,7 +24,7 @@ namespace {
 constexpr uint32_t kEndRecord = TableEnd;
 constexpr uint32_t kLargestCode = 0xFFFF;            // keys and commands are 16-bit codes
 constexpr int kDeepestTable = kMaxSequence - 1;       // sub-table levels below a top-level key
-constexpr uint32_t kLargestBlock = TableEnd - 1;      // more entries than there are keys
+constexpr uint32_t kLargestBlock = TableEnd - 1;      // a block of every key there is
 
 // --- reading ---------------------------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
