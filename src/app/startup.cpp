@@ -198,12 +198,7 @@ void processCommandLine(int n, char** a) {
         dispatch(currentWindow, PlayStartupMacro);
     }
 
-    if (settings.keymapFile[0]) {
-        static char found[kNameMax];
-        const char* path = findOnPath(settings.keymapFile, found) ? found : settings.keymapFile;
-        int fd = openWithChecks(path, false);
-        if (fd >= 0) loadKeyMap(fd);
-    }
+    loadStartupKeyMap();
     hideCursor();
     showCursor();
 }
