@@ -231,7 +231,9 @@ TEST_F(Windows, DeletingTheLastWindowOfAChangedFile) {
         keys({c.key});
         EXPECT_EQ(command(DelWindow), ResultDone);
         EXPECT_EQ(readFile("a.c"), c.onDisk);
-        if (c.message) EXPECT_TRUE(messageIs(c.message)) << message();
+        if (c.message) {
+            EXPECT_TRUE(messageIs(c.message)) << message();
+        }
         if (c.deleted) {
             EXPECT_EQ(currentWindow, other);
             EXPECT_EQ(screenCount(), 1u);
