@@ -70,5 +70,15 @@ e2e_wait_line 'C►1 +R►1 *$' >/dev/null
 e2e_keys M-x n
 e2e_wait_for 'rc=0'
 no_bare_prompt "after the editor ended"
+
+# Ended by a signal while the shell screen waits for a command line: the prompt goes too.
+e2e_line "clear; '$E2E_BIN' x.c; echo rc=\$?"
+e2e_wait_for '╔══'
+e2e_keys M-t
+e2e_wait_line "$bare" >/dev/null
+pid=$(awk '{print $1}' "/proc/$shell/task/$shell/children")
+kill -TERM "$pid"
+e2e_wait_for 'rc=143'
+e2e_capture | grep -qF -- "${prompt% }" && e2e_fail "SIGTERM on the shell screen left its prompt behind"
 e2e_expect_cooked
 e2e_pass
