@@ -93,7 +93,7 @@ int runCommand(Window* w, uint32_t c) {
     reanchorScreens(w);
     int u = recordUndo(w, c, 1);
     int result = route(w, c);
-    if (u == ResultDone) recordUndo(w, c, 2);
+    if (u == ResultDone) u = recordUndo(w, c, 2);
     reanchorScreens(currentWindow);
     if (result == ResultNoMemory || u == ResultNoMemory) reportOutOfMemory();
     if (result != ResultQuit && (displayFlags & DispLive))
