@@ -197,6 +197,13 @@ bool usesMessageLine(uint32_t code) {
     }
 }
 
+// Windows waiting for a redraw are drawn now, in the text colours (a prompt, a list or the
+// banner may have covered them), so that the highlight painted next is the only one.
+void drawPendingInTextColours() {
+    DisplayScope colours(0, DispTextOnly);
+    redrawPendingWindows();
+}
+
 void moveWhileBlocking(Window* w, uint32_t code, const char* message) {
     if (usesMessageLine(code)) {
         DisplayScope unlocked(0, DispMsgLock);
@@ -205,10 +212,7 @@ void moveWhileBlocking(Window* w, uint32_t code, const char* message) {
     } else {
         dispatch(w, code);
     }
-    // What was redrawn is drawn now in the text colours (a prompt or a list may have covered
-    // it), so that the highlight painted next is the only one.
-    DisplayScope colours(0, DispTextOnly);
-    redrawPendingWindows();
+    drawPendingInTextColours();
 }
 
 // The range from the anchor to the cursor, normalised: start above end, and for a column block
@@ -252,6 +256,7 @@ int blocking(Window* w, BlockKind kind) {
     // The message line is held, redraws keep the highlight, and nothing is recorded for undo.
     DisplayScope mode(DispMsgLock | DispTextOnly | DispUndoActive);
     uint32_t anchorLine = w->lineNo, anchorColumn = w->column;
+    drawPendingInTextColours();
     paintHighlight(w, anchorLine, anchorColumn, kind);
     int result = ResultDone;
     bool ran = false;
