@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "console/render.h"
+#include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "core/settings.h"
@@ -285,6 +286,33 @@ TEST_F(Blocks, MessageAndHighlight) {
     EXPECT_EQ(rowsLit(1, 1), "##.....");
     EXPECT_EQ(attr(2, 0), text);
     EXPECT_EQ(attr(0, 1), text);
+}
+
+// A window waiting for its redraw when blocking starts (under the banner, after a prompt) is
+// drawn in the text colours first: only the block is highlighted.
+TEST_F(Blocks, WhatWasPendingIsDrawnBeforeTheHighlight) {
+    Window* w = openText({"one", "two", "three"});
+    settle();
+    paintAttrRect(20, 5, 60, 10, settings.blockColour);   // the banner's box
+    w->flags |= WinRedraw;
+    EXPECT_EQ(block(BlockingLine, {}), -1);
+    EXPECT_EQ(attr(0, 0), settings.blockColour);
+    for (uint32_t r = 1; r <= 10; r++) EXPECT_EQ(attr(40, r), settings.textColour) << r;
+}
+
+// A jump that redraws the window (to a mark) leaves no highlight where the block was before.
+TEST_F(Blocks, AJumpLeavesNoOldHighlight) {
+    Lines text;
+    for (int i = 1; i <= 200; i++) text.push_back("line " + std::to_string(i));
+    Window* w = openText(text);
+    place(w, 150, 1, 5);
+    command(DropMark1);
+    place(w, 100, 1, 20);
+    settle();
+    EXPECT_EQ(block(BlockingLine, {KeyUp, KeyUp, KeyUp, altLetterKey('J'), '1'}), -1);
+    EXPECT_EQ(w->lineNo, 150u);
+    for (uint32_t r = 0; r <= 23; r++)
+        EXPECT_EQ(attr(0, r), r <= 5 ? settings.blockColour : settings.textColour) << r;
 }
 
 TEST_F(Blocks, TheStatusLineComesBackAfterBlocking) {
