@@ -101,6 +101,16 @@ private:
 // The editing scenarios' name for the fixture.
 class Edit : public Scenario {};
 
+// Scenarios whose keys go through the default key map (arrows, Esc, the blocking keys, prompts).
+class KeyedEdit : public Scenario {
+protected:
+    void SetUp() override;
+    // A fresh editor on the text, the cursor on (line, column) on the row of its number.
+    Window* restart(const std::vector<std::string>& text, uint32_t line = 1, uint32_t column = 1);
+    // UNDO until w's file has no record left (at most `most` presses); the presses.
+    int undoAll(Window* w, int most = 400);
+};
+
 // Unsigned 32-bit little-endian numbers, the form of key map and macro files.
 std::string wordBytes(const std::vector<uint32_t>& values);
 

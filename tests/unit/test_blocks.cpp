@@ -10,7 +10,6 @@
 #include "core/memory.h"
 #include "core/settings.h"
 #include "edit/blocks.h"
-#include "keys/bindings.h"
 #include "platform/headless.h"
 #include "scenario.h"
 #include "text/history.h"
@@ -34,23 +33,11 @@ const std::string kColumnMessage = kLineMessage + ",  <I>ndent";
 }  // namespace
 
 // Blocking: the keys move the cursor from the anchor and end with the operation.
-class Blocks : public Scenario {
+class Blocks : public KeyedEdit {
 protected:
-    void SetUp() override {
-        Scenario::SetUp();
-        buildDefaultBindings();
-    }
     int block(uint32_t code, const Keys& keys) {
         queue(keys);
         return command(code);
-    }
-    // A fresh editor on the text with the cursor on (line, column), on the row of its number.
-    Window* fresh(const Lines& text, uint32_t line = 1, uint32_t column = 1) {
-        TearDown();
-        SetUp();
-        Window* w = openText(text);
-        place(w, line, column, line - 1);
-        return w;
     }
 };
 
@@ -71,7 +58,7 @@ TEST_F(Blocks, EitherCornerMarksTheSameBlock) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Window* w = fresh(text, c.line, c.column);
+        Window* w = restart(text, c.line, c.column);
         Keys keys = c.moves;
         keys.push_back('c');
         EXPECT_EQ(block(c.code, keys), ResultDone);
@@ -128,7 +115,7 @@ TEST_F(Blocks, DeleteCutAndIndent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Window* w = fresh({"earlier"});
+        Window* w = restart({"earlier"});
         block(BlockingLine, {'c'});
         freeLineList(w->firstLine);
         fillWindowLines(w, c.text);
@@ -170,7 +157,7 @@ TEST_F(Blocks, Pasting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Window* w = fresh(c.text, c.fromLine, c.fromColumn);
+        Window* w = restart(c.text, c.fromLine, c.fromColumn);
         block(c.code, c.marking);
         place(w, c.atLine, c.atColumn, c.atLine - 1);
         EXPECT_EQ(command(InsBlock), ResultDone);
@@ -431,7 +418,7 @@ TEST_F(Blocks, OutOfMemoryLeavesWholeLines) {
     for (const Case& c : cases) {
         for (long k = 0;; k++) {
             SCOPED_TRACE(std::string(c.what) + ", failing allocation " + std::to_string(k));
-            Window* w = fresh(text);
+            Window* w = restart(text);
             if (c.copyCode) block(c.copyCode, c.copyKeys);
             place(w, 1, 1, 0);
             queue(c.keys);

@@ -10,7 +10,6 @@
 #include "edit/blocks.h"
 #include "edit/movement.h"
 #include "edit/undo.h"
-#include "keys/bindings.h"
 #include "platform/headless.h"
 #include "scenario.h"
 #include "text/history.h"
@@ -20,32 +19,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using Keys = std::vector<uint32_t>;
 
-class Undo : public Scenario {
+class Undo : public KeyedEdit {
 protected:
-    void SetUp() override {
-        Scenario::SetUp();
-        buildDefaultBindings();
-    }
-    Window* fresh(const Lines& text, uint32_t line = 1, uint32_t column = 1) {
-        TearDown();
-        SetUp();
-        Window* w = openText(text);
-        place(w, line, column, line - 1);
-        return w;
-    }
     // The keys through the main loop, as the user types them.
     void press(const Keys& raw) {
         for (uint32_t k : raw) headlessQueueKey(k);
         run();
-    }
-    // UNDO until the history is empty; the number of presses.
-    int undoAll(Window* w) {
-        int presses = 0;
-        while (w->undoCount > 0 && presses < 100) {
-            command(UNDO);
-            presses++;
-        }
-        return presses;
     }
 };
 
@@ -108,7 +87,7 @@ TEST_F(Undo, EveryReplayGivesTheTextBack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Window* w = fresh(c.text, c.line, c.column);
+        Window* w = restart(c.text, c.line, c.column);
         press(c.keys);
         EXPECT_EQ(lines(), c.edited);
         EXPECT_GT(w->undoCount, 0u);
@@ -140,7 +119,7 @@ TEST_F(Undo, TypingAbcThenFourUndos) {
 }
 
 TEST_F(Undo, AJoinIsSplitAgainWithoutIndent) {
-    Window* w = fresh({"ab", "    cd"}, 2, 1);
+    Window* w = restart({"ab", "    cd"}, 2, 1);
     press({KeyBackspace, KeyHome});   // joined, then the cursor moves away
     EXPECT_EQ(lines(), (Lines{"ab    cd"}));
     command(UNDO);
@@ -154,7 +133,7 @@ TEST_F(Undo, AJoinIsSplitAgainWithoutIndent) {
 }
 
 TEST_F(Undo, ADeletedLineComesBackAboveTheCursorLine) {
-    Window* w = fresh({"a", "b", "c"}, 2, 1);
+    Window* w = restart({"a", "b", "c"}, 2, 1);
     press({ctlKey('Y')});
     command(UNDO);
     EXPECT_EQ(lines(), (Lines{"a", "b", "c"}));
@@ -164,7 +143,7 @@ TEST_F(Undo, ADeletedLineComesBackAboveTheCursorLine) {
 }
 
 TEST_F(Undo, DelNextWordComesBackOneCharacterAtATime) {
-    Window* w = fresh({"foo bar"});
+    Window* w = restart({"foo bar"});
     press({kAltN});
     EXPECT_EQ(w->undoCount, 4u);
     for (const char* want : {" bar", "o bar", "oo bar", "foo bar"}) {
@@ -270,7 +249,7 @@ TEST_F(Undo, CommandsThatChangeNothingLeaveNoRecord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Window* w = fresh(c.text, c.line, c.column);
+        Window* w = restart(c.text, c.line, c.column);
         w->flags |= c.flags;
         press(c.keys);
         EXPECT_EQ(lines(), c.text);
@@ -312,7 +291,7 @@ TEST_F(Undo, RecordsThatNoLongerFitAreDropped) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Window* w = fresh(c.text, c.line, c.column);
+        Window* w = restart(c.text, c.line, c.column);
         press(c.keys);
         uint32_t records = w->undoCount;
         ASSERT_GT(records, 0u);
@@ -348,7 +327,7 @@ TEST_F(Undo, ARecordWithoutAReplayIsAnError) {
 TEST_F(Undo, APlaceOutsideTheWindowIsBroughtBackInside) {
     Lines text;
     for (int i = 1; i <= 30; i++) text.push_back(std::string(100, 'a') + std::to_string(i));
-    Window* w = fresh(text, 20, 70);
+    Window* w = restart(text, 20, 70);
     w->cursorY = 15;
     command('x');
     setEdges(w, 0, 0, 39, 9);

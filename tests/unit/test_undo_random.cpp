@@ -10,7 +10,6 @@
 #include "core/codes.h"
 #include "edit/blocks.h"
 #include "edit/movement.h"
-#include "keys/bindings.h"
 #include "platform/headless.h"
 #include "scenario.h"
 #include "text/textedit.h"
@@ -18,13 +17,8 @@
 namespace {
 using Lines = std::vector<std::string>;
 
-class UndoRandom : public Scenario {
+class UndoRandom : public KeyedEdit {
 protected:
-    void SetUp() override {
-        Scenario::SetUp();
-        buildDefaultBindings();
-    }
-
     std::mt19937 rng;
     uint32_t pick(uint32_t n) { return n ? uint32_t(rng() % n) : 0; }
     uint32_t between(uint32_t lo, uint32_t hi) { return lo + pick(hi - lo + 1); }
@@ -130,15 +124,6 @@ protected:
             break;
         }
         }
-    }
-
-    int undoAll(Window* w) {
-        int presses = 0;
-        while (w->undoCount > 0 && presses < 400) {
-            command(UNDO);
-            presses++;
-        }
-        return presses;
     }
 };
 
