@@ -136,7 +136,8 @@ int runCase(int n) {
     long hwm1 = statusKiB("VmHWM:"), rss1 = statusKiB("VmRSS:");
     LineStoreStats after = lineStoreStats();
     std::printf("%-70s vorla %7.3f s (wall %.3f)\n", c.name, c1 - c0, w1 - w0);
-    std::printf("    message: %s%s\n", messageRow().c_str(), result == ResultDone ? "" : " (result 5)");
+    std::printf("    message: %s%s\n", messageRow().c_str(),
+                result == ResultDone ? "" : " (result 5)");
     if (c.code == ReplaceFwd) {
         uint64_t grown = after.heapLines - before.heapLines;
         std::printf("    peak RSS %.1f -> %.1f MiB (+%.1f), RSS +%.1f MiB; %llu lines grew, "

@@ -286,7 +286,8 @@ bool match(const uint8_t* ip, uint32_t p) {
         case ReGroupEnd: groupEnd[ip[1]] = p; break;
         case ReBackRef: {
             uint32_t n = groupEnd[ip[1]] - groupStart[ip[1]];
-            if (n > subjectEnd - p || !sameText(subject + p, subject + groupStart[ip[1]], n)) return false;
+            if (n > subjectEnd - p || !sameText(subject + p, subject + groupStart[ip[1]], n))
+                return false;
             if (!spend(n)) return false;
             p += n;
             break;

@@ -103,7 +103,8 @@ bool promptFor(char arrow, const char* label, char* string) {
 void showTotal(int count, bool tooComplex) {
     char text[96];
     if (tooComplex) {
-        std::snprintf(text, sizeof text, "Expression too complex to search. Total replacements: %d.", count);
+        std::snprintf(text, sizeof text,
+                      "Expression too complex to search. Total replacements: %d.", count);
         showError(text);
     } else {
         std::snprintf(text, sizeof text, "Total replacements: %d.", count);
@@ -115,7 +116,8 @@ enum class Answer : uint8_t { Yes, No, All, Abort };
 
 Answer askReplace(Window* w, char arrow) {
     char question[64];
-    std::snprintf(question, sizeof question, "%c Replace? (Y)es/(N)o/(A)ll/(ESC)ape to abort.", arrow);
+    std::snprintf(question, sizeof question, "%c Replace? (Y)es/(N)o/(A)ll/(ESC)ape to abort.",
+                  arrow);
     for (;;) {
         showMessage(question);
         setCursor(w->cursorX, w->cursorY);
@@ -204,7 +206,8 @@ bool replaceMatch(Window* w, const char* replacement, uint32_t n, MatchRecord& r
 // --- the commands ---------------------------------------------------------------------------
 
 int searchCommand(Window* w, uint32_t code) {
-    bool forward = code == NextMatch || code == SearchFwd || code == ReplaceFwd || code == AutoSearchFwd;
+    bool forward =
+        code == NextMatch || code == SearchFwd || code == ReplaceFwd || code == AutoSearchFwd;
     bool replacing = code == ReplaceFwd || code == ReplaceRev;
     bool automatic = code == AutoSearchFwd || code == AutoSearchRev;
     char arrow = forward ? kArrowDown : kArrowUp;

@@ -183,7 +183,8 @@ private:
         switch (t.kind) {
         case Token::Char: return p < s_.size() && equal(s_[p], t.c) ? long(p + 1) : -1;
         case Token::AnyChar: return p < s_.size() ? long(p + 1) : -1;
-        case Token::Set: return p < s_.size() && t.set[(unsigned char)s_[p] % 128] ? long(p + 1) : -1;
+        case Token::Set:
+            return p < s_.size() && t.set[(unsigned char)s_[p] % 128] ? long(p + 1) : -1;
         case Token::Ref: {
             size_t n = stop_[t.group] - start_[t.group];
             if (p + n > s_.size()) return -1;
@@ -215,7 +216,8 @@ private:
             return q >= 0 && from(ti + 1, size_t(q));
         }
         std::vector<size_t> reached{p};
-        for (long q = once(t, p); q > long(reached.back()); q = once(t, size_t(q))) reached.push_back(size_t(q));
+        for (long q = once(t, p); q > long(reached.back()); q = once(t, size_t(q)))
+            reached.push_back(size_t(q));
         for (size_t k = reached.size(); k-- > 0;)
             if (from(ti + 1, reached[k])) return true;
         return false;

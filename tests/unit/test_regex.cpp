@@ -58,12 +58,14 @@ TEST(Regex, CompiledLayout) {
         {"a$", {0, ReLiteral, 'a', ReEndOfLine, ReEnd}},
         {"$a", {0, ReLiteral, '$', ReLiteral, 'a', ReEnd}},
         {"a^", {0, ReLiteral, 'a', ReLiteral, '^', ReEnd}},
-        {"\\(a\\)\\1*", {0, ReGroupStart, 0, ReLiteral, 'a', ReGroupEnd, 0, ReBackRefStar, 0, ReEnd}},
+        {"\\(a\\)\\1*",
+         {0, ReGroupStart, 0, ReLiteral, 'a', ReGroupEnd, 0, ReBackRefStar, 0, ReEnd}},
         {"\\(\\(a\\)\\)\\2+",
          {0, ReGroupStart, 0, ReGroupStart, 1, ReLiteral, 'a', ReGroupEnd, 1, ReGroupEnd, 0,
           ReBackRef, 1, ReBackRefStar, 1, ReEnd}},
-        {"\\n\\t\\.\\*\\\\\\$", {0, ReLiteral, '\n', ReLiteral, '\t', ReLiteral, '.', ReLiteral, '*',
-                                 ReLiteral, '\\', ReLiteral, '$', ReEnd}},
+        {"\\n\\t\\.\\*\\\\\\$",
+         {0, ReLiteral, '\n', ReLiteral, '\t', ReLiteral, '.', ReLiteral, '*', ReLiteral, '\\',
+          ReLiteral, '$', ReEnd}},
         {"[a]*", {0, ReClassStar, ReEnd}},
     };
     for (const Case& c : cases) EXPECT_EQ(compiled(c.expression), c.bytes) << c.expression;
@@ -170,7 +172,8 @@ TEST(Regex, AgreesWithTheReference) {
             reference::Matcher r(x, subject, folded);
             want = r.find(limit);
             got = regexFindReverse(subject.data(), n, limit);
-            ASSERT_EQ(got, want.start) << "reverse " << e << " on \"" << subject << "\" limit " << limit;
+            ASSERT_EQ(got, want.start)
+                << "reverse " << e << " on \"" << subject << "\" limit " << limit;
             if (got < limit) {
                 ASSERT_EQ(regexMatchLength(), want.length) << e << " on " << subject;
             }

@@ -68,22 +68,25 @@ TEST_F(Search, FindsAndPlacesTheCursor) {
          "foo", false, false, 1, 1, arrow(kUp, " Match found")},
         {"backwards a match ends at or before the cursor", {"foo", "xfoo"}, 2, 3, SearchRev, "foo",
          false, false, 1, 1, arrow(kUp, " Match found")},
-        {"backwards from the start of the file", {"foo"}, 1, 1, SearchRev, "foo", false, false, 1, 1,
-         arrow(kUp, " No match")},
+        {"backwards from the start of the file", {"foo"}, 1, 1, SearchRev, "foo", false, false,
+         1, 1, arrow(kUp, " No match")},
         {"folded abc finds ABC", {"x ABC"}, 1, 1, SearchFwd, "abc", false, true, 1, 6, ""},
         {"folded abc finds aBc", {"aBc"}, 1, 1, SearchFwd, "abc", false, true, 1, 4, ""},
         {"folded, bytes from 128 up match only themselves", {"\xC1\xE1"}, 1, 1, SearchFwd, "\xE1",
          false, true, 1, 3, ""},
         {"exact abc does not find ABC", {"ABC"}, 1, 1, SearchFwd, "abc", false, false, 1, 1,
          arrow(kDown, " No match")},
-        {"a string longer than a line", {"ab", "abc"}, 1, 1, SearchFwd, "abc", false, false, 2, 4, ""},
+        {"a string longer than a line", {"ab", "abc"}, 1, 1, SearchFwd, "abc", false, false, 2, 4,
+         ""},
         {"beyond the end the line's last byte is looked at", {"ax", "x"}, 1, 9, SearchFwd, "x",
          false, false, 1, 3, ""},
-        {"just past the end the next line", {"ax", "x"}, 1, 3, SearchFwd, "x", false, false, 2, 2, ""},
+        {"just past the end the next line", {"ax", "x"}, 1, 3, SearchFwd, "x", false, false, 2, 2,
+         ""},
         {"no wrap-around", {"foo", "bar"}, 2, 1, SearchFwd, "foo", false, false, 2, 1,
          arrow(kDown, " No match")},
         // regular expressions
-        {"^foo only at a line's start", {"a foo", "foo"}, 1, 1, SearchFwd, "^foo", true, false, 2, 4, ""},
+        {"^foo only at a line's start", {"a foo", "foo"}, 1, 1, SearchFwd, "^foo", true, false, 2,
+         4, ""},
         {"^foo from the middle of a line skips its rest", {"xfoo", "foo"}, 1, 2, SearchFwd, "^foo",
          true, false, 2, 4, ""},
         {"foo$ only at the end", {"foo foo"}, 1, 1, SearchFwd, "foo$", true, false, 1, 8, ""},
@@ -103,7 +106,8 @@ TEST_F(Search, FindsAndPlacesTheCursor) {
          arrow(kDown, " No match")},
         {"\\. is a full stop", {"a.b"}, 1, 1, SearchFwd, "\\.", true, false, 1, 3, ""},
         {"\\t is a tab", {"a\tb"}, 1, 1, SearchFwd, "\\t", true, false, 1, 3, ""},
-        {"0xE1 is in [a] by its low 7 bits", {"x\xE1"}, 1, 1, SearchFwd, "[a]", true, false, 1, 3, ""},
+        {"0xE1 is in [a] by its low 7 bits", {"x\xE1"}, 1, 1, SearchFwd, "[a]", true, false, 1, 3,
+         ""},
         {"folded a*B finds aaab", {"aaab"}, 1, 1, SearchFwd, "a*B", true, true, 1, 5, ""},
         {"folded [a-z] still does not match A", {"A"}, 1, 1, SearchFwd, "[a-z]", true, true, 1, 1,
          arrow(kDown, " No match")},
@@ -220,8 +224,8 @@ TEST_F(Search, AutomaticSearchPicksUpTheWord) {
          AutoSearchFwd, 2, 7, arrow(kDown, " Match found")},
         {"at the last occurrence: back to the w", {"word", "x word"}, 2, 3, AutoSearchFwd, 2, 3,
          arrow(kDown, " Not found: \"word\"")},
-        {"blanks before the word are passed over", {"  \tfoo_bar x", "foo_bar"}, 1, 1, AutoSearchFwd,
-         2, 8, ""},
+        {"blanks before the word are passed over", {"  \tfoo_bar x", "foo_bar"}, 1, 1,
+         AutoSearchFwd, 2, 8, ""},
         {"a blank line", {"   ", "word"}, 1, 1, AutoSearchFwd, 1, 1, "No search string set"},
         {"only punctuation ahead", {"word (); +", "word"}, 1, 5, AutoSearchFwd, 1, 5,
          "No search string set"},
@@ -267,18 +271,20 @@ TEST_F(Search, ReplaceAsksAndCounts) {
         uint32_t wantLine, wantColumn;
     } cases[] = {
         {"All replaces every further match; the replacement is not found again",
-         {"a b a", "a"}, 1, 1, ReplaceFwd, "a\raa\ra", {"aa b aa", "aa"}, "Total replacements: 3.", 2, 3},
+         {"a b a", "a"}, 1, 1, ReplaceFwd, "a\raa\ra", {"aa b aa", "aa"},
+         "Total replacements: 3.", 2, 3},
         {"yes and no, other keys ask again", {"a a a"}, 1, 1, ReplaceFwd, "a\rb\ryq\xE9n\x05y",
          {"b a b"}, "Total replacements: 2.", 1, 6},
-        {"backwards with a shorter replacement none is skipped", {"xx xx", "xx xx"}, 2, 6, ReplaceRev,
-         "xx\ry\ra", {"y y", "y y"}, "Total replacements: 4.", 1, 1},
-        {"no match at all", {"abc"}, 1, 1, ReplaceFwd, "z\ry\r", {"abc"}, "Total replacements: 0.", 1, 1},
+        {"backwards with a shorter replacement none is skipped", {"xx xx", "xx xx"}, 2, 6,
+         ReplaceRev, "xx\ry\ra", {"y y", "y y"}, "Total replacements: 4.", 1, 1},
+        {"no match at all", {"abc"}, 1, 1, ReplaceFwd, "z\ry\r", {"abc"},
+         "Total replacements: 0.", 1, 1},
         {"Esc at the question keeps what was replaced", {"a a a"}, 1, 1, ReplaceFwd, "a\rb\ry\x1b",
          {"b a a"}, "Command aborted", 1, 4},
         {"an empty search string", {"abc"}, 1, 1, ReplaceFwd, "\r\r", {"abc"},
          "Total replacements: 0.", 1, 1},
-        {"a longer replacement leaves the cursor after it", {"x ab"}, 1, 1, ReplaceFwd, "ab\rwxyz\ry",
-         {"x wxyz"}, "Total replacements: 1.", 1, 7},
+        {"a longer replacement leaves the cursor after it", {"x ab"}, 1, 1, ReplaceFwd,
+         "ab\rwxyz\ry", {"x wxyz"}, "Total replacements: 1.", 1, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,7 +306,8 @@ TEST_F(Search, ReplaceAsksAndCounts) {
 TEST_F(Search, TheQuestionShowsOnTheMessageLineWithTheMatchOnScreen) {
     open({"one", "two beta", "three"});
     run(ReplaceFwd, "beta\rgamma\r");   // the script ends while the question waits
-    EXPECT_TRUE(messageIs(arrow(kDown, " Replace? (Y)es/(N)o/(A)ll/(ESC)ape to abort."))) << message();
+    EXPECT_TRUE(messageIs(arrow(kDown,
+        " Replace? (Y)es/(N)o/(A)ll/(ESC)ape to abort."))) << message();
     EXPECT_EQ(row(1).substr(0, 8), "two beta");
     EXPECT_TRUE(cursorAt(2, 9));
     EXPECT_TRUE(flagsAtScriptEnd() & DispMsgLock);
