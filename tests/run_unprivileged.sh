@@ -13,6 +13,8 @@ command -v setpriv >/dev/null || { echo "no setpriv: skipped"; exit 0; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$tests" "$dir/vorla_tests"
+# The help file the build puts beside its programs goes along.
+cp "$(dirname "$tests")/vorla.hlp" "$dir/" 2>/dev/null && chmod 644 "$dir/vorla.hlp"
 chmod 755 "$dir" "$dir/vorla_tests"
 cd "$dir" && setpriv --reuid="$user" --regid="$group" --clear-groups --inh-caps=-all \
     env HOME="$dir" "$dir/vorla_tests" --gtest_brief=1

@@ -75,7 +75,7 @@ int route(Window* w, uint32_t c) {
     case 0x6000: return windowGroup(w, code);
     case 0x7000:
         if (code == DefineKey || code == KeyBinding) keyGroup(w, code);
-        else if (!(w->flags & WinReadOnly)) macroGroup(code);
+        else if (!(w->flags & WinReadOnly)) macroCommand(code);
         return ResultDone;
     default:
         if (code != NullCmd) showError("Key not defined.");

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "app/dispatcher.h"
+#include "app/usage.h"
+#include "config/configscreen.h"
 #include "config/settings.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
@@ -34,6 +36,7 @@
 #include "search/search.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
+#include "tools/help.h"
 #include "windows/shell.h"
 
 namespace {
@@ -195,12 +198,7 @@ void processCommandLine(int n, char** a) {
         dispatch(currentWindow, PlayStartupMacro);
     }
 
-    if (settings.keymapFile[0]) {
-        static char found[kNameMax];
-        const char* path = findOnPath(settings.keymapFile, found) ? found : settings.keymapFile;
-        int fd = openWithChecks(path, false);
-        if (fd >= 0) loadKeyMap(fd);
-    }
+    loadStartupKeyMap();
     hideCursor();
     showCursor();
 }
@@ -269,6 +267,13 @@ void runMainLoop() {
 }
 
 void vorlaMain(int argc, char** argv) {
+    // --help and --version answer on standard output and leave the terminal alone.
+    std::string info = commandLineInfo(argc, argv);
+    if (!info.empty()) {
+        std::fwrite(info.data(), 1, info.size(), stdout);
+        std::fflush(stdout);
+        platformExit(0);
+    }
     startEditor(argc, argv);
     runMainLoop();
 }
@@ -317,6 +322,8 @@ void resetEditor() {
     resetScreen();
     resetKeyboard();
     resetSettings();
+    resetConfigScreen();
+    resetHelp();
     resetHeadless();
     resetInput();
     resetDisplay();

@@ -20,7 +20,6 @@ namespace {
 bool (*saveConfigHook)() = nullptr;
 
 // The prompts waiting for keys, outermost first: how each draws itself again after a resize.
-using PromptRedraw = void (*)(void* context);
 struct PromptHook {
     PromptRedraw redraw;
     void* context;
@@ -33,21 +32,16 @@ int promptDepth = 0;
 constexpr uint32_t kCarriedCells = 1024;
 char carriedChars[kCarriedCells];
 uint8_t carriedAttrs[kCarriedCells];
-
-// For as long as a prompt waits for keys, a resize has it drawn again on the new console. redraw
-// may be null: the carried message row is all the prompt shows.
-struct PromptFrame {
-    PromptFrame(PromptRedraw redraw, void* context) {
-        if (promptDepth < kPromptDepth) prompts[promptDepth] = PromptHook{redraw, context};
-        promptDepth++;
-    }
-    ~PromptFrame() {
-        if (promptDepth > 0) promptDepth--;
-    }
-    PromptFrame(const PromptFrame&) = delete;
-    PromptFrame& operator=(const PromptFrame&) = delete;
-};
 }  // namespace
+
+PromptFrame::PromptFrame(PromptRedraw redraw, void* context) {
+    if (promptDepth < kPromptDepth) prompts[promptDepth] = PromptHook{redraw, context};
+    promptDepth++;
+}
+
+PromptFrame::~PromptFrame() {
+    if (promptDepth > 0) promptDepth--;
+}
 
 void applyConsoleEvents(uint32_t events) {
     bool carry = (events & EventResize) && (displayFlags & DispMsgLock) && currentWindow &&

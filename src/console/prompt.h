@@ -54,4 +54,14 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
 // (DispMsgLock) moves to the new last row, and every waiting prompt draws itself again, the
 // outermost first.
 void applyConsoleEvents(uint32_t events);
+// For as long as it lives, a prompt (or a form) waiting for keys is drawn again by `redraw`
+// after a resize, the outermost first; redraw may be null when the carried message row is all
+// it shows.
+using PromptRedraw = void (*)(void* context);
+struct PromptFrame {
+    PromptFrame(PromptRedraw redraw, void* context);
+    ~PromptFrame();
+    PromptFrame(const PromptFrame&) = delete;
+    PromptFrame& operator=(const PromptFrame&) = delete;
+};
 void resetPrompt();

@@ -20,6 +20,8 @@ struct ShownStatus {
     bool binary = false;
 } shown;
 
+uint32_t recordingBuffer = 0;   // the macro being recorded, 0 for none
+
 constexpr uint32_t kMinNameRoom = 8;   // "..." and the last five characters of a name
 
 uint32_t digitsOf(uint32_t n) {
@@ -230,6 +232,19 @@ void drawPositionField() {
     putString(lay.rowAt, lastRow, number, a);
 }
 
+void setRecordingIndicator(uint32_t buffer) { recordingBuffer = buffer; }
+
+void drawRecordingIndicator() {
+    Window* w = currentWindow;
+    if (!recordingBuffer || !w || (w->flags & WinShell) || (displayFlags & DispMsgLock)) return;
+    StatusLayout lay = statusLayout(w);
+    if (lay.wordsAt < 0) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "M%u", recordingBuffer);
+    // On the last column of the mode words: lastCol - 28 in the 80-column layout.
+    putString(uint32_t(lay.wordsAt) + 10, lastRow, text, settings.statusColour);
+}
+
 void drawStatusLine() {
     Window* w = currentWindow;
     if (!w || (w->flags & WinShell)) return;
@@ -257,6 +272,7 @@ void drawStatusLine() {
                       (w->flags & WinBinary) ? "Bin " : "Text");
         putString(uint32_t(lay.wordsAt), lastRow, words, a);
     }
+    drawRecordingIndicator();
     displayFlags &= ~DispStatusDirty;
 }
 
@@ -265,4 +281,7 @@ void refreshScreen() {
     redrawPendingWindows();
 }
 
-void resetRender() { shown = ShownStatus{}; }
+void resetRender() {
+    shown = ShownStatus{};
+    recordingBuffer = 0;
+}

@@ -13,6 +13,10 @@ void redrawPendingWindows();                // WinRedraw windows of the current 
 void drawStatusLine();                      // only when DispStatusDirty and not DispMsgLock
 void drawKeyStateField();
 void drawPositionField();
+// The macro recording indicator "M1".."M5", on the last column of the mode words (column
+// lastCol - 28 at 80 columns): drawn with the status line while a macro records; 0 hides it.
+void setRecordingIndicator(uint32_t buffer);
+void drawRecordingIndicator();              // now, unless DispMsgLock
 // The drawing part of the idle step: the lock and insert field, then the pending redraws.
 void refreshScreen();
 

@@ -29,6 +29,7 @@ constexpr uint32_t kMaxBindings = kBindingSlots - 1;
 struct SubTableHead {
     SubTableHead* prev;
     SubTableHead* next;
+    bool reached;   // scratch of releaseUnusedSubTables
 };
 static_assert(sizeof(SubTableHead) % alignof(Binding) == 0);
 
@@ -258,12 +259,34 @@ Binding* allocSubTable(uint32_t slots) {
     if (!block) return nullptr;
     SubTableHead* head = static_cast<SubTableHead*>(block);
     head->prev = nullptr;
+    head->reached = false;
     head->next = subTables;
     if (subTables) subTables->prev = head;
     subTables = head;
     Binding* table = reinterpret_cast<Binding*>(head + 1);
     for (uint32_t i = 0; i < slots; i++) table[i] = kEndEntry;
     return table;
+}
+
+namespace {
+void markReached(Binding* table) {
+    SubTableHead* head = headOf(table);
+    if (head->reached) return;   // shared, seen already
+    head->reached = true;
+    for (Binding* p = table; p->key != TableEnd; p++)
+        if (p->sub) markReached(p->sub);
+}
+}  // namespace
+
+void releaseUnusedSubTables() {
+    for (SubTableHead* h = subTables; h; h = h->next) h->reached = false;
+    for (uint32_t i = 0; i < bindingCount; i++)
+        if (bindingTable[i].sub) markReached(bindingTable[i].sub);
+    for (SubTableHead* h = subTables; h;) {
+        SubTableHead* next = h->next;
+        if (!h->reached) releaseSubTable(reinterpret_cast<Binding*>(h + 1));
+        h = next;
+    }
 }
 
 void releaseSubTable(Binding* table) {

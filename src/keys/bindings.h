@@ -4,7 +4,8 @@
 // may follow, matched case-insensitively for letters. Sequences are up to five keys.
 //
 // Sub-tables are heap arrays ended by TableEnd. They may be shared (Alt-W and F2 by default), so
-// a binding change never frees one: every sub-table stays on a list until resetBindings.
+// a binding change never frees one: every sub-table stays on a list until a loaded key map
+// replaces the whole table (releaseUnusedSubTables) or resetBindings.
 #pragma once
 #include <cstdint>
 
@@ -38,5 +39,7 @@ void showPrefixPrompt(uint32_t key, const Binding* table);
 // memory. releaseSubTable frees one that no binding refers to (a table being built).
 Binding* allocSubTable(uint32_t slots);
 void releaseSubTable(Binding* table);
+// Frees every sub-table no binding of the table reaches (after a key map replaced them all).
+void releaseUnusedSubTables();
 
 void resetBindings();                        // frees every sub-table; empty table

@@ -92,3 +92,18 @@ char* currentDirectory(char* out) {
     if (!getcwd(out, kNameMax)) out[0] = 0;
     return out;
 }
+
+char* programDirectory(char* out) {
+    out[0] = 0;
+    ssize_t n = readlink("/proc/self/exe", out, kNameMax - 1);
+    if (n <= 0) {
+        out[0] = 0;
+        return out;
+    }
+    out[n] = 0;
+    char* slash = std::strrchr(out, '/');
+    if (!slash) out[0] = 0;
+    else if (slash == out) out[1] = 0;   // a program in "/" keeps the root
+    else *slash = 0;
+    return out;
+}

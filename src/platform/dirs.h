@@ -9,3 +9,6 @@ void findHomeDir();
 bool makeHomeDir();                  // creates homeDir (and its parents) when missing
 const char* userHome();              // $HOME, or the password entry's directory; "" if unknown
 char* currentDirectory(char* out);   // out holds kNameMax bytes; "" when unknown
+// The directory of the running program file (/proc/self/exe), in out (kNameMax bytes); "" when
+// unknown.
+char* programDirectory(char* out);

@@ -1,11 +1,125 @@
-// Help viewer (stand-in until it lands).
+// Help viewer: the help file loaded like any file into a window of its own screen, moved by the
+// ordinary movement commands, and removed again on Esc.
 #include "tools/help.h"
 
-#include "console/prompt.h"
-#include "core/codes.h"
-#include "core/state.h"
+#include <cstdio>
+#include <cstring>
 
-bool showHelp(Window*) { return true; }
+#include "console/keyboard.h"
+#include "console/prompt.h"
+#include "console/screen.h"
+#include "core/codes.h"
+#include "core/dispatch.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "edit/movement.h"
+#include "files/loading.h"
+#include "files/names.h"
+#include "platform/dirs.h"
+#include "platform/fileio.h"
+#include "text/linestore.h"
+
+#ifndef VORLA_SHARE_DIR
+#define VORLA_SHARE_DIR "/usr/local/share/vorla"
+#endif
+
+namespace {
+uint32_t helpLine = 1;   // top line of the help window when it was last closed
+
+// Leaves the help screen for the screen before it and releases the window and its lines; the
+// help text is never changed, so there is nothing to ask.
+void closeHelpWindow(Window* h) {
+    dispatch(h, PrevScreen);
+    freeLineList(h->firstLine);
+    unlinkScreen(h);
+}
+
+// The viewer's keys, until Esc.
+void browse(Window* h) {
+    // Pages end where a page of the window's own height would pass the last line.
+    for (;;) {
+        uint32_t code = nextCommand();
+        if (code == Abort) return;
+        switch (code) {
+        case CsrUp:
+        case PageUp:
+            dispatch(h, StartOfWindow);
+            dispatch(h, h->lineNo > 2 ? code : uint32_t(StartOfFile));
+            break;
+        case CsrDn:
+            dispatch(h, EndOfWindow);
+            if (h->lineNo + 1 < h->lineCount) dispatch(h, CsrDn);
+            break;
+        case PageDn:
+            dispatch(h, EndOfWindow);
+            dispatch(h, h->lineNo + h->height + 1 < h->lineCount ? uint32_t(PageDn)
+                                                                 : uint32_t(EndOfFile));
+            break;
+        default: beep(); break;
+        }
+    }
+}
+}  // namespace
+
+bool findHelpFile(const char* name, char* out) {
+    out[0] = 0;
+    if (!name[0]) return false;
+    if (findOnPath(name, out)) return true;
+    if (name[0] == '/' || name[0] == '~') return false;
+    char program[kNameMax];
+    const char* places[] = {homeDir, programDirectory(program), VORLA_SHARE_DIR};
+    for (const char* dir : places) {
+        if (!dir[0]) continue;
+        int n = std::snprintf(out, kNameMax, "%s/%s", dir, name);
+        if (n > 0 && n < int(kNameMax) && fileExists(out)) return true;
+    }
+    out[0] = 0;
+    return false;
+}
+
+bool showHelp(Window* w) {
+    char name[kNameMax];
+    if (!findHelpFile(settings.helpFile, name)) {
+        showError("Help file not found");
+        return true;
+    }
+    Window* h = newWindow();
+    if (!h) return false;
+    setFileName(h, name);
+    h->fileId = nextFileId++;
+    if (loadFile(h, 0, h->flags) == ResultNoMemory) {
+        freeWindow(h);
+        return false;
+    }
+    if (h->lineCount <= 2) {
+        freeLineList(h->firstLine);
+        freeWindow(h);
+        showError("Help file not found");
+        return true;
+    }
+
+    hideCursor();
+    DisplayScope noCursor(DispNoCursor);   // no command moves the cursor while help is shown
+    linkScreenAfter(w, h);
+    uint32_t top = helpLine < h->lineCount ? helpLine : h->lineCount;
+    h->curLine = lineAt(h, top);
+    h->lineNo = top;
+    dispatch(w, NextScreen);
+
+    char hint[64];
+    std::snprintf(hint, sizeof hint, "ESC to exit    PgUp    PgDn    %c    %c", 0x18, 0x19);
+    showMessage(hint);
+    {
+        DisplayScope hold(DispMsgLock);
+        browse(h);
+    }
+    helpLine = h->lineNo - (h->cursorY - h->top);
+    noCursor.end();
+    displayFlags |= DispStatusDirty;
+    showCursor();
+    closeHelpWindow(h);
+    return true;
+}
 
 int helpToggle(Window* w) {
     // While a block is marked (DispTextOnly) the viewer needs the message line and real colours;
@@ -15,3 +129,7 @@ int helpToggle(Window* w) {
     if (!showHelp(w)) reportOutOfMemory();
     return ResultDone;
 }
+
+uint32_t rememberedHelpLine() { return helpLine; }
+
+void resetHelp() { helpLine = 1; }

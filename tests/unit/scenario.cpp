@@ -98,6 +98,12 @@ int Scenario::run() {
     }
 }
 
+int Scenario::runKeys(const std::vector<uint32_t>& raw) {
+    headlessClearKeys();
+    for (uint32_t k : raw) headlessQueueKey(k);
+    return run();
+}
+
 void fillWindowLines(Window* w, const std::vector<std::string>& text, uint32_t spare) {
     LineNode* prev = nullptr;
     w->lineCount = 0;
@@ -258,6 +264,24 @@ std::vector<std::string> Scenario::lines() const {
 }
 
 std::string Scenario::normalScreen() const { return headlessNormalScreen(); }
+
+void Scenario::writeSettingsFile(void (*change)(Settings&)) {
+    mkdir(path(".config").c_str(), 0755);
+    mkdir(path(".config/vorla").c_str(), 0755);
+    Settings saved = settings;
+    setDefaultSettings();
+    Settings s = settings;
+    settings = saved;
+    change(s);
+    writeFile(".config/vorla/vorla.cnf", std::string(reinterpret_cast<const char*>(&s), sizeof s));
+}
+
+std::string wordBytes(const std::vector<uint32_t>& values) {
+    std::string s;
+    for (uint32_t v : values)
+        for (int i = 0; i < 4; i++) s += char(v >> (8 * i));
+    return s;
+}
 
 void Scenario::expectInvariants() const { EXPECT_EQ(checkInvariants(), ""); }
 

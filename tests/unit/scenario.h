@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "text/invariants.h"
 #include "text/linestore.h"
@@ -45,6 +46,7 @@ protected:
     // key script ran out while the editor waited.
     int start(const std::vector<std::string>& args);
     int run();                                         // the main loop on the queued keys
+    int runKeys(const std::vector<uint32_t>& raw);     // only these keys queued, then run
     // displayFlags when the key script last ran out (what a prompt held while it waited).
     uint32_t flagsAtScriptEnd() const;
 
@@ -65,6 +67,9 @@ protected:
     std::vector<std::string> lines() const;
     uint32_t capacity(uint32_t lineNo) const;          // of a line of the current window's file
     std::string normalScreen() const;                  // text written to the normal screen
+    // The settings file of the configuration directory ($HOME/.config/vorla): the defaults as
+    // `change` leaves them.
+    void writeSettingsFile(void (*change)(Settings&));
     void expectInvariants() const;
     // The message row shows before + name + after within `room` columns (what the status fields
     // leave, 54 at 80 columns): the name whole when it fits, else its longest end that fits,
@@ -95,6 +100,9 @@ private:
 
 // The editing scenarios' name for the fixture.
 class Edit : public Scenario {};
+
+// Unsigned 32-bit little-endian numbers, the form of key map and macro files.
+std::string wordBytes(const std::vector<uint32_t>& values);
 
 // Gives w a line list holding these lines (one empty line when there are none), each with
 // `spare` bytes of room; sets firstLine, lastLine, curLine and lineCount.

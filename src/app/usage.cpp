@@ -1,0 +1,47 @@
+// The command-line help and version texts.
+#include "app/usage.h"
+
+#include <cstring>
+
+#include "app/startup.h"
+#include "config/settings.h"
+#include "core/state.h"
+#include "platform/dirs.h"
+
+namespace {
+std::string helpText() {
+    findHomeDir();
+    std::string where = homeDir[0] ? settingsPath() : "none (neither HOME nor XDG_CONFIG_HOME is set)";
+    return std::string(
+               "Usage: vorla [-R|-B|-P]... [FILE|PATTERN]... [-R|-B FILE...]...\n"
+               "A full-screen, keyboard-driven text editor for programmers.\n"
+               "\n"
+               "Options (before the first name; letters may be combined, as in -RB):\n"
+               "  -R         open the files that follow read-only\n"
+               "  -B         open the files that follow in binary mode (fixed-length records)\n"
+               "  -P         choose the file in a directory picker, on PATTERN (default *.*)\n"
+               "  --help     print this help and end\n"
+               "  --version  print the version and end\n"
+               "A -R or -B between names applies to the names after it. Each file opens in a\n"
+               "screen of its own; with no name the directory picker opens.\n"
+               "\n"
+               "Leaving the editor:\n"
+               "  Alt-X then Z   save every changed file and end\n"
+               "  Alt-X then Q   ask for each changed file whether to save it, then end\n"
+               "  Alt-X then N   end without saving\n"
+               "F1 shows the help file, Alt-C the configuration screen; see also man vorla.\n"
+               "\n"
+               "Settings file: ") +
+           where +
+           "\n"
+           "Key maps are kept beside it: in ${XDG_CONFIG_HOME:-$HOME/.config}/vorla, or in\n"
+           "the directory of the program file named by VORLA when that is set.\n";
+}
+}  // namespace
+
+std::string commandLineInfo(int argc, char** argv) {
+    if (argc < 2) return "";
+    if (std::strcmp(argv[1], "--help") == 0) return helpText();
+    if (std::strcmp(argv[1], "--version") == 0) return std::string("vorla ") + kVersion + "\n";
+    return "";
+}
