@@ -11,8 +11,6 @@
 // regular expressions at most 0.25 s; replacing all ~700,000 "count" by "counter" at most
 // 0.5 s with no memory beyond the grown lines. An expression that backtracks without end gives
 // up with a message within a second.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,68 +148,35 @@ int runCase(int n) {
     _exit(0);
 }
 
-// Runs argv, waits, and gives the child's process time and peak memory.
-bool runChild(const char* const* argv, const char* input, double* seconds, long* maxKiB) {
-    int pipeFd[2];
-    if (input && pipe(pipeFd) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (input) {
-            dup2(pipeFd[0], 0);
-            close(pipeFd[1]);
-        }
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execvp(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    if (input) {
-        close(pipeFd[0]);
-        ssize_t w = write(pipeFd[1], input, std::strlen(input));
-        (void)w;
-        close(pipeFd[1]);
-    }
-    int status = 0;
-    struct rusage ru;
-    if (wait4(pid, &status, 0, &ru) != pid) return false;
-    *seconds = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-               double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    *maxKiB = ru.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) != 127;
-}
-
-bool runVim(const char* command, const char* file, double* seconds, long* maxKiB) {
+ChildRun runVim(const char* command, const char* file) {
     const char* withCommand[] = {"vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-c", command,
                                  "-c", "q!", file, nullptr};
     const char* quitOnly[] = {"vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-c", "q!", file,
                               nullptr};
-    return runChild(command ? withCommand : quitOnly, nullptr, seconds, maxKiB);
+    return runChild(command ? withCommand : quitOnly);
 }
 
-bool runEd(const char* command, const char* file, double* seconds, long* maxKiB) {
+ChildRun runEd(const char* command, const char* file) {
     const char* argv[] = {"ed", "-s", file, nullptr};
     std::string script = command ? std::string(command) + "\nQ\n" : "Q\n";
-    return runChild(argv, script.c_str(), seconds, maxKiB);
+    return runChild(argv, script.c_str());
 }
 
 template <class Run> void compare(const char* editor, Run run) {
-    double base = 0;
-    long baseKiB = 0;
-    if (!run(nullptr, kBigFile, &base, &baseKiB)) {
+    ChildRun base = run(nullptr, kBigFile);
+    if (base.process < 0) {
         std::printf("%s: not installed here\n", editor);
         return;
     }
-    std::printf("%s: loading and quitting %.3f s, peak %.1f MiB\n", editor, base,
-                double(baseKiB) / 1024);
+    std::printf("%s: loading and quitting %.3f s, peak %.1f MiB\n", editor, base.process,
+                double(base.peakKiB) / 1024);
     for (const Case& c : kCases) {
         const char* command = std::strcmp(editor, "vim") == 0 ? c.vim : c.ed;
         if (!command) continue;
-        double t = 0;
-        long kib = 0;
-        if (!run(command, c.file, &t, &kib)) continue;
-        std::printf("%-70s %-5s %7.3f s (peak %.1f MiB)\n", c.name, editor, t - base,
-                    double(kib) / 1024);
+        ChildRun t = run(command, c.file);
+        if (t.process < 0) continue;
+        std::printf("%-70s %-5s %7.3f s (peak %.1f MiB)\n", c.name, editor,
+                    t.process - base.process, double(t.peakKiB) / 1024);
     }
 }
 }  // namespace

@@ -1,9 +1,12 @@
 // What the benchmarks share: process and wall clocks, memory figures from /proc, and large
 // files of generated lines made once in /tmp and then reused.
 #pragma once
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -87,4 +90,54 @@ template <class MakeLine> bool makeFile(const char* name, size_t bytes, MakeLine
         }
     }
     return std::fclose(f) == 0 && written == bytes;
+}
+
+// What running another program cost: process time (user and system), wall time, peak memory.
+struct ChildRun {
+    double process = -1, wall = -1;   // -1: it could not be run, or failed
+    long peakKiB = -1;
+};
+
+// Runs argv (looked up along PATH) with its output thrown away and `input`, when given, on its
+// standard input (else /dev/null), and waits for it.
+inline ChildRun runChild(const char* const argv[], const char* input = nullptr) {
+    ChildRun t;
+    int pipeFd[2] = {-1, -1};
+    if (input && pipe(pipeFd) != 0) return t;
+    double start = wallSeconds();
+    pid_t pid = fork();
+    if (pid < 0) return t;
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        if (input) {
+            dup2(pipeFd[0], 0);
+            close(pipeFd[1]);
+        } else if (null >= 0) {
+            dup2(null, 0);
+        }
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp(argv[0], const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    if (input) {
+        close(pipeFd[0]);
+        for (size_t done = 0, n = std::strlen(input); done < n;) {
+            ssize_t w = write(pipeFd[1], input + done, n - done);
+            if (w <= 0) break;
+            done += size_t(w);
+        }
+        close(pipeFd[1]);
+    }
+    int status = 0;
+    rusage u;
+    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 127)
+        return t;
+    t.wall = wallSeconds() - start;
+    t.process = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    t.peakKiB = u.ru_maxrss;
+    return t;
 }

@@ -1,6 +1,14 @@
 # Searching and replacing in a real terminal: the search prompt with its arrow, the match found
 # and the cursor just after it, then a replace that asks before it changes the text.
 . "$(dirname "$0")/lib.sh" "$1"
+
+# Fails unless the terminal's cursor stands at column,row (0-based).
+expect_cursor() {
+    local at
+    at=$(e2e_tmux display-message -p -t "$E2E_PANE" '#{cursor_x},#{cursor_y}')
+    [ "$at" = "$1" ] || e2e_fail "$2: the cursor is at $at, not $1"
+}
+
 e2e_file notes.txt 'alpha one\nbeta two\ngamma beta\n'
 e2e_start
 e2e_vorla notes.txt
@@ -10,8 +18,7 @@ e2e_wait_for '↓ Search :'
 e2e_type 'beta'
 e2e_keys Enter
 e2e_wait_for '↓ Match found'
-cursor=$(e2e_tmux display-message -p -t "$E2E_PANE" '#{cursor_x},#{cursor_y}')
-[ "$cursor" = "4,1" ] || e2e_fail "the cursor is at $cursor, not just after the match (4,1)"
+expect_cursor 4,1 "after the match"
 e2e_keys C-r f                       # ReplaceFwd offers the search string
 e2e_wait_for '↓ Replace:beta'
 e2e_keys Enter
@@ -19,8 +26,7 @@ e2e_wait_for '↓ With   :'
 e2e_type 'BETA'
 e2e_keys Enter
 e2e_wait_for '↓ Replace? (Y)es/(N)o/(A)ll/(ESC)ape to abort.'
-cursor=$(e2e_tmux display-message -p -t "$E2E_PANE" '#{cursor_x},#{cursor_y}')
-[ "$cursor" = "10,2" ] || e2e_fail "while asking, the cursor is at $cursor, not after the match"
+expect_cursor 10,2 "while asking"
 e2e_capture | grep -q 'BETA' && e2e_fail "replaced before the answer"
 e2e_keys y
 e2e_wait_for 'Total replacements: 1.'

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "regex_reference.h"
+#include "scenario.h"
 #include "search/regex.h"
 
 namespace {
@@ -34,11 +35,6 @@ std::string members(const std::string& e) {
     return out;
 }
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; i++) out += s;
-    return out;
-}
 }  // namespace
 
 TEST(Regex, CompiledLayout) {

@@ -42,11 +42,6 @@ protected:
     }
 };
 
-std::string repeat(const std::string& s, int n) {
-    std::string out;
-    for (int i = 0; i < n; i++) out += s;
-    return out;
-}
 }  // namespace
 
 TEST_F(Search, FindsAndPlacesTheCursor) {
