@@ -82,13 +82,15 @@ const Case kCases[] = {
     {"plain search, folded, not found (nosuch)", kBigFile, SearchFwd, "nosuch\r", false, true,
      "silent! /\\cnosuch/", nullptr},
     {"plain search backwards from the end, not found", kBigFile, SearchRev, "NOSUCH\r", false,
-     false, "silent! $?NOSUCH?", "$?NOSUCH?"},
+     false, "silent! $?NOSUCH?", nullptr},
     {"regular expression buf.*NOSUCH, not found", kBigFile, SearchFwd, "buf.*NOSUCH\r", true,
      false, "silent! /buf.*NOSUCH/", "/buf.*NOSUCH/"},
     {"regular expression [0-9]*NOSUCH, not found", kBigFile, SearchFwd, "[0-9]*NOSUCH\r", true,
      false, "silent! /[0-9]*NOSUCH/", nullptr},
     {"replace all count by counter", kBigFile, ReplaceFwd, "count\rcounter\ra", false, false,
      "silent! %s/count/counter/g", ",s/count/counter/g"},
+    {"replace all count by count_of_entries (lines outgrow their room)", kBigFile, ReplaceFwd,
+     "count\rcount_of_entries\ra", false, false, "silent! %s/count/count_of_entries/g", nullptr},
     {"backtracking without end, 1.7 M lines ([ -~]* x 10 then [0-9][!])", kBigFile, SearchFwd,
      "[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[0-9][!]\r", true, false,
      nullptr, nullptr},
@@ -138,11 +140,11 @@ int runCase(int n) {
                 result == ResultDone ? "" : " (result 5)");
     if (c.code == ReplaceFwd) {
         uint64_t grown = after.heapLines - before.heapLines;
-        std::printf("    peak RSS %.1f -> %.1f MiB (+%.1f), RSS +%.1f MiB; %llu lines grew, "
-                    "%.1f MiB as their own blocks\n",
+        std::printf("    peak RSS %.1f -> %.1f MiB (+%.1f), RSS +%.1f MiB; %llu lines grew into "
+                    "blocks of their own (%.0f bytes of RSS each)\n",
                     double(hwm0) / 1024, double(hwm1) / 1024, double(hwm1 - hwm0) / 1024,
                     double(rss1 - rss0) / 1024, (unsigned long long)grown,
-                    mib(double(grown) * (sizeof(LineNode) + 60 + 2 + 16)));
+                    grown ? double(rss1 - rss0) * 1024 / double(grown) : 0.0);
     }
     std::fflush(stdout);
     _exit(0);

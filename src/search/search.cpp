@@ -285,7 +285,10 @@ int searchCommand(Window* w, uint32_t code) {
             w->changeState = 1;
             count++;
             r.replaceLength = r.matchLength;
-            if (!replaceMatch(w, replaceString, replacementLength, r)) return ResultNoMemory;
+            if (!replaceMatch(w, replaceString, replacementLength, r)) {
+                w->flags |= WinRedraw;   // what was replaced unseen must be drawn
+                return ResultNoMemory;
+            }
             if (forward) moveBy(w, int64_t(replacementLength) - int64_t(r.matchLength));
         }
     }

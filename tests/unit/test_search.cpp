@@ -338,6 +338,7 @@ TEST_F(Search, MemoryRunningOutWhileReplacingKeepsWhatWasDone) {
     EXPECT_EQ(lines(), (std::vector<std::string>{repeat("z", 30), "a", "a"}));
     EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
     EXPECT_TRUE(displayFlags & DispLive);
+    EXPECT_TRUE(currentWindow->flags & WinRedraw) << "lines replaced unseen are drawn";
     EXPECT_TRUE(cursorAt(2, 2));
     expectInvariants();
 }
