@@ -111,6 +111,7 @@ uint32_t plainMatchLength() { return m; }
 
 void resetPlain() {
     m = 0;
+    rareAt = 0;
     folded = false;
     std::memset(shift, 0, sizeof shift);
 }

@@ -112,6 +112,20 @@ void showTotal(int count, bool tooComplex) {
     }
 }
 
+void showNotFound(char arrow, bool automatic, bool tooComplex) {
+    char text[kStringBytes + 64];
+    if (tooComplex) {
+        std::snprintf(text, sizeof text, "%c Expression too complex to search.", arrow);
+        showError(text);
+    } else if (automatic) {
+        std::snprintf(text, sizeof text, "%c Not found: \"%s\"", arrow, searchString);
+        showMessage(text);
+    } else {
+        std::snprintf(text, sizeof text, "%c No match", arrow);
+        showError(text);
+    }
+}
+
 enum class Answer : uint8_t { Yes, No, All, Abort };
 
 Answer askReplace(Window* w, char arrow) {
@@ -176,9 +190,9 @@ SearchOutcome searchFile(MatchRecord& r, bool forward, bool refuseEmptyAtStart) 
     }
     uint32_t offset = r.start;
     // The rest of the start line; an expression's subject ends at a NUL before the offset too.
-    bool restSearched = (anchored && offset != 0) ||
-                        (settings.regexSearch && std::memchr(line->text(), 0, offset));
-    if (!restSearched && offset <= line->length) {
+    bool skipRest = (anchored && offset != 0) ||
+                    (settings.regexSearch && std::memchr(line->text(), 0, offset));
+    if (!skipRest && offset <= line->length) {
         const char* text = line->text() + offset;
         uint32_t n = line->length - offset;
         uint32_t at = e.findForward(text, n);
@@ -211,7 +225,6 @@ int searchCommand(Window* w, uint32_t code) {
     bool replacing = code == ReplaceFwd || code == ReplaceRev;
     bool automatic = code == AutoSearchFwd || code == AutoSearchRev;
     char arrow = forward ? kArrowDown : kArrowUp;
-    char text[kStringBytes + 64];
 
     if (automatic) {
         if (!pickWord(w, forward)) {
@@ -248,17 +261,9 @@ int searchCommand(Window* w, uint32_t code) {
             if (outcome != SearchOutcome::Found) {
                 tooComplex = outcome == SearchOutcome::GaveUp;
                 if (replacing) break;
+                // The word's search goes back onto the word it went past.
                 if (automatic && forward) moveBy(w, -int64_t(std::strlen(searchString)));
-                if (tooComplex) {
-                    std::snprintf(text, sizeof text, "%c Expression too complex to search.", arrow);
-                    showError(text);
-                } else if (automatic) {
-                    std::snprintf(text, sizeof text, "%c Not found: \"%s\"", arrow, searchString);
-                    showMessage(text);
-                } else {
-                    std::snprintf(text, sizeof text, "%c No match", arrow);
-                    showError(text);
-                }
+                showNotFound(arrow, automatic, tooComplex);
                 return ResultDone;
             }
             moveTo(w, r.node, int32_t(int64_t(r.lineNo) - int64_t(w->lineNo)),
@@ -269,6 +274,7 @@ int searchCommand(Window* w, uint32_t code) {
                 w->flags |= WinRedraw;
             }
             if (!replacing) {
+                char text[16];
                 std::snprintf(text, sizeof text, "%c Match found", arrow);
                 showMessage(text);
                 return ResultDone;

@@ -1,5 +1,6 @@
 // Search and replace through the commands: prompts, both engines, the cursor after a match,
 // confirmation, replacing, the word picked up from the text, and the messages.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/headless.h"
 #include "regex_reference.h"
 #include "scenario.h"
+#include "search/plain.h"
 
 namespace {
 constexpr char kDown = 0x19, kUp = 0x18;
@@ -442,5 +444,43 @@ TEST_F(Search, BacktrackingWithoutEndGivesUpWithAMessage) {
         EXPECT_TRUE(messageIs("Expression too complex to search. Total replacements: 0."))
             << message();
         EXPECT_EQ(lineText(1), c.lines[0]);
+    }
+}
+
+// The shift-table engine finds what a search byte by byte finds: the first match wholly in the
+// text, the last one ending at or before the limit; folded, only a..z meet A..Z.
+TEST(PlainSearch, AgreesWithAByteByByteSearch) {
+    std::mt19937 random(5);
+    const char alphabet[] = "abAB\xE1\xC1";
+    auto text = [&](size_t n) {
+        std::string s;
+        while (n-- > 0) s += alphabet[random() % 6];
+        return s;
+    };
+    auto same = [](char a, char b, bool folded) {
+        return a == b || (folded && foldByte(uint8_t(a)) == foldByte(uint8_t(b)));
+    };
+    auto at = [&](const std::string& t, size_t i, const std::string& p, bool folded) {
+        for (size_t k = 0; k < p.size(); k++)
+            if (!same(t[i + k], p[k], folded)) return false;
+        return true;
+    };
+    for (int round = 0; round < 20000; round++) {
+        std::string p = text(1 + random() % 4), t = text(random() % 13);
+        bool folded = random() % 2;
+        uint32_t n = uint32_t(t.size()), limit = uint32_t(random() % (n + 1));
+        uint32_t first = n, last = limit;
+        for (size_t i = 0; i + p.size() <= n; i++)
+            if (at(t, i, p, folded)) {
+                first = uint32_t(i);
+                break;
+            }
+        for (size_t i = 0; i + p.size() <= limit; i++)
+            if (at(t, i, p, folded)) last = uint32_t(i);
+        plainCompile(p.data(), uint32_t(p.size()), true, folded);
+        ASSERT_EQ(plainFindForward(t.data(), n), first) << p << " in " << t;
+        plainCompile(p.data(), uint32_t(p.size()), false, folded);
+        ASSERT_EQ(plainFindReverse(t.data(), limit), last) << p << " in " << t << " to " << limit;
+        EXPECT_EQ(plainMatchLength(), p.size());
     }
 }
