@@ -80,7 +80,7 @@ void setTextHooks(TextHook b, TextHook a) {
 }
 
 bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
-                 const char* bytes, uint32_t n, uint32_t grownCapacity) {
+                 const char* bytes, uint32_t n, uint32_t grownCapacity, LineNode** lineOut) {
     uint32_t length = line->length;
     uint32_t start = offset < length ? offset : length;
     uint32_t gap = offset - start;   // blanks before the new bytes, past the end
@@ -104,6 +104,7 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
     line->length = uint32_t(newLength);
     settle(w, true, noRenumbering);
     after(edit);
+    if (lineOut) *lineOut = line;
     return true;
 }
 

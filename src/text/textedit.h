@@ -38,9 +38,11 @@ void setTextHooks(TextHook before, TextHook after);
 // Inserts n bytes at offset; an offset past the end first fills the gap with blanks.
 bool textInsert(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, const char* bytes,
                 uint32_t n, uint32_t grownCapacity);
-// Replaces `count` bytes at offset (cut at the end of the line) by n bytes.
+// Replaces `count` bytes at offset (cut at the end of the line) by n bytes. *lineOut, when
+// given, receives the line's node (moved when it grew).
 bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
-                 const char* bytes, uint32_t n, uint32_t grownCapacity);
+                 const char* bytes, uint32_t n, uint32_t grownCapacity,
+                 LineNode** lineOut = nullptr);
 // Removes `count` bytes at offset (cut at the end of the line); nothing to remove, no change.
 void textDelete(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count);
 // Cuts the line's trailing blanks as a save writes it, so the file's change state stays.

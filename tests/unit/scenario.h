@@ -118,6 +118,13 @@ std::string wordBytes(const std::vector<uint32_t>& values);
 // `spare` bytes of room; sets firstLine, lastLine, curLine and lineCount.
 void fillWindowLines(Window* w, const std::vector<std::string>& lines, uint32_t spare = 10);
 
+// s, n times over.
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += s;
+    return out;
+}
+
 // --- files, permissions and the environment ---
 
 // Root ignores permission bits, so tests of refused access skip themselves under it.
