@@ -10,112 +10,14 @@
 #include <string>
 #include <unistd.h>
 
+#include "bigfile.h"
 #include "app/startup.h"
-#include "config/settings.h"
-#include "console/render.h"
-#include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/state.h"
-#include "edit/movement.h"
-#include "files/loading.h"
-#include "keys/bindings.h"
-#include "platform/headless.h"
 #include "text/invariants.h"
-#include "text/linestore.h"
 
 namespace {
-constexpr uint32_t kLineBytes = 61;   // 60 characters and the line end
-
-void lineText(uint32_t n, char* out) {
-    std::snprintf(out, kLineBytes, "%09u the quick brown fox jumps over the lazy dog %06u",
-                  n, n % 1000000);
-    size_t len = std::strlen(out);
-    while (len < kLineBytes - 1) out[len++] = '.';
-    out[kLineBytes - 1] = 0;
-}
-
-std::string writeFile(uint32_t lines) {
-    char dirTemplate[] = "/tmp/vorla-bench-XXXXXX";
-    if (!mkdtemp(dirTemplate)) return "";
-    std::string path = std::string(dirTemplate) + "/big.txt";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return "";
-    char text[kLineBytes + 1];
-    for (uint32_t n = 1; n <= lines; n++) {
-        lineText(n, text);
-        std::fputs(text, f);
-        std::fputc('\n', f);
-    }
-    std::fclose(f);
-    return path;
-}
-
-// Builds the list in memory when the loader cannot read the file.
-void buildInMemory(Window* w, uint32_t lines) {
-    char text[kLineBytes + 1];
-    loadArenaBegin();
-    LineNode* prev = nullptr;
-    for (uint32_t n = 1; n <= lines; n++) {
-        lineText(n, text);
-        LineNode* node = allocLoadedLine(kLineBytes - 1 + 10);
-        node->length = kLineBytes - 1;
-        std::memcpy(node->text(), text, kLineBytes - 1);
-        linkAfter(prev, node);
-        if (!prev) w->firstLine = node;
-        prev = node;
-    }
-    loadArenaEnd();
-    w->lastLine = prev;
-    w->lineCount = lines;
-}
-
-Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
-    resetEditor();
-    headlessStart(80, 25);
-    setDefaultSettings();
-    computeGeometry(80, 25);
-    reserveShellScreen();
-    reserveConsoleBuffers();   // as start-up sizes what drawing needs
-    shellWindow = newWindow();
-    shellWindow->flags = WinShell;
-    Window* w = newWindow();
-    std::snprintf(w->fileName, kNameMax, "%s", path.c_str());
-    w->fileId = nextFileId++;
-    LineNode *first = nullptr, *last = nullptr;
-    uint32_t count = 0;
-    *loaded = readLines(&count, &first, &last, w->fileName, 0, 0, &w->lineEnd) == ResultDone &&
-              !*readFailureReason() &&
-              count >= lines;
-    if (*loaded) {
-        w->firstLine = first;
-        w->lastLine = last;
-        w->lineCount = count;
-    } else {
-        freeLineList(first);
-        buildInMemory(w, lines);
-    }
-    w->curLine = w->firstLine;
-    currentWindow = returnWindow = w;
-    displayFlags |= DispLive | DispStatusDirty;
-    nextCommand = readBoundCommand;
-    return w;
-}
-
-// Puts the cursor on the line (or the last one, once the deletions have eaten into a small
-// file), on row 10 of the window, in column 20.
-void placeAt(Window* w, uint32_t lineNo) {
-    if (lineNo > w->lineCount) lineNo = w->lineCount;
-    w->curLine = lineAt(w, lineNo);
-    w->lineNo = lineNo;
-    w->cursorY = w->top + (lineNo > 10 ? 10 : lineNo - 1);
-    w->column = 20;
-    w->textIndex = 19;
-    w->cursorX = w->left + 19;
-    w->flags |= WinRedraw;
-    idleRefresh();
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Runs `rounds` rounds of the codes, each followed by the idle refresh the main loop does
@@ -179,9 +81,6 @@ int main(int argc, char** argv) {
     }
     std::printf("\n%s\n", same ? "both positions cost the same" : "COST GROWS WITH THE POSITION");
     resetEditor();
-    if (!path.empty()) {
-        std::remove(path.c_str());
-        rmdir(path.substr(0, path.rfind('/')).c_str());
-    }
+    removeFile(path);
     return same ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "text/linestore.h"
+#include "bench_util.h"
 
 namespace {
 
@@ -54,78 +55,8 @@ const char* const kTemplates[] = {
 };
 
 std::string makeLine(size_t i) {
-    char text[128];
-    const char* t = kTemplates[(i * 7) % (sizeof kTemplates / sizeof *kTemplates)];
-    int n = std::snprintf(text, sizeof text, t, int(i % 1000000));
-    std::string s(text, size_t(n));
-    s.resize(kLineBytes - 1, ' ');
-    s += '\n';
-    return s;
+    return templateLine(kTemplates, std::size(kTemplates), i, kLineBytes);
 }
-
-off_t fileSize(const char* name) {
-    struct stat st;
-    return stat(name, &st) == 0 ? st.st_size : -1;
-}
-
-bool makeFile(const char* name, size_t bytes) {
-    if (fileSize(name) == off_t(bytes)) return true;
-    std::printf("making %s (%zu bytes)...\n", name, bytes);
-    std::fflush(stdout);
-    FILE* f = std::fopen(name, "wb");
-    if (!f) return false;
-    std::string chunk;
-    size_t written = 0;
-    for (size_t i = 0; written < bytes; i++) {
-        chunk += makeLine(i);
-        if (chunk.size() >= (1u << 20) || written + chunk.size() >= bytes) {
-            size_t n = chunk.size() < bytes - written ? chunk.size() : bytes - written;
-            if (std::fwrite(chunk.data(), 1, n, f) != n) break;
-            written += n;
-            chunk.clear();
-        }
-    }
-    return std::fclose(f) == 0 && written == bytes;
-}
-
-double cpuSeconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-double userSeconds() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec) + double(ru.ru_utime.tv_usec) / 1e6;
-}
-
-long minorFaults() {
-    struct rusage ru;
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_minflt;
-}
-
-double wallSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-long statusKiB(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long v = -1;
-    size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) v = std::atol(line + n);
-    std::fclose(f);
-    return v;
-}
-
-double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 // One measured load, in this process.
 int measure(const char* name) {
@@ -242,7 +173,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--mib") == 0) {
         size_t n = size_t(std::atol(argv[2]));
         std::string name = "/tmp/vorla-bench-" + std::to_string(n) + "m.c";
-        if (!makeFile(name.c_str(), n << 20)) return 1;
+        if (!makeFile(name.c_str(), n << 20, makeLine)) return 1;
         files.push_back(name);
     } else if (argc > 1) {
         for (int i = 1; i < argc; i++) files.push_back(argv[i]);
@@ -250,7 +181,7 @@ int main(int argc, char** argv) {
         const char* names[] = {"/tmp/vorla-bench-100m.c", "/tmp/vorla-bench-1g.c"};
         size_t sizes[] = {size_t(100) << 20, size_t(1) << 30};
         for (int i = 0; i < 2; i++) {
-            if (!makeFile(names[i], sizes[i])) {
+            if (!makeFile(names[i], sizes[i], makeLine)) {
                 std::printf("cannot make %s\n", names[i]);
                 return 1;
             }

@@ -24,45 +24,13 @@
 #include "files/saving.h"
 #include "platform/headless.h"
 #include "text/linestore.h"
+#include "bench_util.h"
 
 namespace {
 constexpr uint32_t kLines = 1700000;
 constexpr uint32_t kLineBytes = 61;
 
-double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-double processTime() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
-}
-
-double userTime() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u.ru_utime);
-}
-
-double wallTime() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 double syncProcess = 0, syncWall = 0;
-
-// kB of a field of /proc/self/status ("VmRSS:", "VmHWM:").
-long statusKb(const char* field) {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) kb = std::atol(line + n);
-    std::fclose(f);
-    return kb;
-}
 
 bool resetPeak() {
     int fd = open("/proc/self/clear_refs", O_WRONLY);
@@ -102,41 +70,14 @@ Window* buildText(const std::string& fileName) {
     return w;
 }
 
-struct ChildTimes {
-    double process = -1, wall = -1;
-};
-
-ChildTimes runChild(const char* const argv[]) {
-    ChildTimes t;
-    double start = wallTime();
-    pid_t pid = fork();
-    if (pid < 0) return t;
-    if (pid == 0) {
-        int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execvp(argv[0], const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    int status = 0;
-    rusage u;
-    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) == 127)
-        return t;
-    t.wall = wallTime() - start;
-    t.process = seconds(u.ru_utime) + seconds(u.ru_stime);
-    return t;
-}
 }  // namespace
 
 // Every fsync of the editor passes through here, so its time can be taken out.
 extern "C" int fsync(int fd) {
-    double p = processTime(), w = wallTime();
+    double p = cpuSeconds(), w = wallSeconds();
     int r = int(syscall(SYS_fsync, fd));
-    syncProcess += processTime() - p;
-    syncWall += wallTime() - w;
+    syncProcess += cpuSeconds() - p;
+    syncWall += wallSeconds() - w;
     return r;
 }
 
@@ -169,11 +110,11 @@ int main(int argc, char** argv) {
         w->changeState = 1;
         syncProcess = syncWall = 0;
         bool peakReset = resetPeak();
-        long rssBefore = statusKb("VmRSS:");
-        double p0 = processTime(), w0 = wallTime(), u0 = userTime();
+        long rssBefore = statusKiB("VmRSS:");
+        double p0 = cpuSeconds(), w0 = wallSeconds(), u0 = userSeconds();
         bool ok = saveFile(w);
-        double p1 = processTime(), w1 = wallTime(), u1 = userTime();
-        long peak = statusKb("VmHWM:");
+        double p1 = cpuSeconds(), w1 = wallSeconds(), u1 = userSeconds();
+        long peak = statusKiB("VmHWM:");
         if (!ok) {
             std::printf("save failed: %s\n", saveFailureText());
             return 1;
@@ -194,8 +135,8 @@ int main(int argc, char** argv) {
     const char* loadWrite[] = {"vim", "-u", "NONE", "-es", "-c", writeCommand.c_str(), "-c", "q",
                                file.c_str(), nullptr};
     for (int run = 0; run < runs; run++) {
-        ChildTimes a = runChild(loadOnly);
-        ChildTimes b = runChild(loadWrite);
+        ChildRun a = runChild(loadOnly);
+        ChildRun b = runChild(loadWrite);
         if (a.process < 0 || b.process < 0) {
             std::printf("vim could not be run\n");
             break;

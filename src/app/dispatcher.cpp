@@ -94,7 +94,7 @@ int runCommand(Window* w, uint32_t c) {
     int u = recordUndo(w, c, 1);
     int result = route(w, c);
     // (No window command is recorded, and DelWindow may have freed w.)
-    if (u == ResultDone && (c & 0xF000) != 0x6000) recordUndo(w, c, 2);
+    if (u == ResultDone && (c & 0xF000) != 0x6000) u = recordUndo(w, c, 2);
     reanchorScreens(currentWindow);
     if (result == ResultNoMemory || u == ResultNoMemory) reportOutOfMemory();
     if (result != ResultQuit && (displayFlags & DispLive))

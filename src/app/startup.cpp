@@ -298,6 +298,10 @@ void wireHooks() {
 }
 
 void resetEditor() {
+    // The histories, the paste buffer and the marked line go first: they hold lines of the
+    // store that the windows and the store's reset release.
+    resetUndo();
+    resetBlocks();
     freeAllFileLines();
     resetEditorState();
     resetLineStore();
@@ -305,8 +309,6 @@ void resetEditor() {
     resetDispatcher();
     resetBindings();
     resetMacros();
-    resetBlocks();
-    resetUndo();
     resetSearch();
     resetMovement();
     resetLoading();

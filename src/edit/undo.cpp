@@ -1,8 +1,411 @@
-// Undo (stand-in until undo lands).
+// Undo: recording in two phases around each command, and the replays of UNDO.
 #include "edit/undo.h"
 
+#include "console/prompt.h"
 #include "core/codes.h"
+#include "core/dispatch.h"
+#include "core/memory.h"
+#include "core/settings.h"
+#include "edit/blocks.h"
+#include "edit/movement.h"
+#include "files/names.h"
+#include "text/history.h"
+#include "text/linestore.h"
+#include "text/textedit.h"
 
-int recordUndo(Window*, uint32_t, int) { return ResultDone; }
-int undoCommand(Window*) { return ResultDone; }
-void resetUndo() {}
+namespace {
+// The record phase 1 made for the command now running, for phase 2 to finish. Recorded
+// commands never run other recorded ones (blocking and the replays record nothing), so one is
+// enough; what was left by a command that never finished is replaced by the next phase 1.
+struct OpenRecord {
+    bool open;
+    Window* w;
+    UndoRecord* records;   // the history it lies in, and where
+    uint32_t index;
+    uint32_t code;
+    uint64_t changes;      // textChangeCount() before the command
+} openRecord = {};
+
+bool isBlocking(uint32_t c) { return c == BlockingLine || c == BlockingBlock; }
+
+void placeFrom(UndoRecord& r, const Window* w) {
+    r.column = w->column;
+    r.lineNo = w->lineNo;
+    r.cursorX = w->cursorX;
+    r.cursorY = w->cursorY;
+}
+
+// The shape of the paste buffer, without lines; null when out of memory.
+PasteSnapshot* snapshotOfPaste() {
+    auto* s = static_cast<PasteSnapshot*>(memAlloc(sizeof(PasteSnapshot)));
+    if (!s) return nullptr;
+    *s = PasteSnapshot{pasteBuffer.firstLineNo, pasteBuffer.lastLineNo, pasteBuffer.startOffset,
+                       pasteBuffer.endOffset, pasteBuffer.kind, false, 0, nullptr, nullptr};
+    return s;
+}
+
+int recordBefore(Window* w, uint32_t c) {
+    if (displayFlags & DispUndoActive) return ResultDone;   // an outer record may be open
+    openRecord.open = false;
+    if (!w->curLine || (w->flags & (WinReadOnly | WinShell)) || !shouldRecord(w, c))
+        return ResultDone;
+    UndoRecord* r = pushUndoRecord(w);
+    if (!r) return ResultNoMemory;
+    const LineNode* line = w->curLine;
+    uint32_t i = w->textIndex;
+    placeFrom(*r, w);
+    r->command = c;
+    r->character = i < line->length ? uint8_t(line->text()[i]) : uint8_t(' ');
+    r->flags = uint8_t(w->flags);
+    // Typing in a binary window always overwrites, whatever the mode says.
+    if (c < 0x100 && (w->flags & WinBinary)) r->flags &= uint8_t(~WinInsert);
+    switch (c) {
+    case DelCurChar:
+        if (i >= line->length) r->flags |= WinUndoMark;   // it will join the next line
+        break;
+    case DelLastChar:
+        if (w->column == 1) {
+            r->flags |= WinUndoMark;
+        } else {   // the record points at the byte that goes
+            r->column--;
+            r->cursorX--;
+            r->character = uint8_t(line->text()[i - 1]);
+        }
+        break;
+    case DelLine:
+    case DelEOL:
+        if (c == DelLine && w->lineNo == w->lineCount) r->note |= NoteLastLine;
+        r->line = copyLine(line);
+        if (!r->line) {
+            popUndoRecord(w);
+            return ResultNoMemory;
+        }
+        break;
+    case InsBlock:
+        r->snapshot = snapshotOfPaste();
+        if (!r->snapshot) {
+            popUndoRecord(w);
+            return ResultNoMemory;
+        }
+        break;
+    default: break;
+    }
+    openRecord = OpenRecord{true, w, w->undoRecords, w->undoCount - 1, c, textChangeCount()};
+    return ResultDone;
+}
+
+// A blocking that deleted, cut or indented: the record moves to the block's top left corner
+// and takes the lines undo puts back.
+int finishBlocking(Window* w, UndoRecord& r, BlockKind kind) {
+    if (w->column < r.column) r.column = w->column;
+    if (w->lineNo < r.lineNo) r.lineNo = w->lineNo;
+    if (w->cursorX < r.cursorX) r.cursorX = w->cursorX;
+    if (w->cursorY < r.cursorY) r.cursorY = w->cursorY;
+    r.flags = uint8_t(blockingKey);
+    PendingLines lines = takePendingUndoLines();
+    PasteSnapshot* s = blockingKey == 'U' ? snapshotOfPaste() : nullptr;
+    if (!s && (s = static_cast<PasteSnapshot*>(memAlloc(sizeof(PasteSnapshot)))))
+        *s = PasteSnapshot{};
+    if (s && blockingKey == 'U' && kind == BlockOfColumns) {
+        // The cut shortened the lines in place: the whole lines are in the paste buffer.
+        freeLineList(lines.first);
+        lines = PendingLines{};
+        lines.first = copyLineRun(pasteBuffer.first, pasteBuffer.lines, &lines.last);
+        lines.lines = pasteBuffer.lines;
+        if (!lines.first) {
+            memFree(s);
+            s = nullptr;
+        }
+    }
+    if (!s) {
+        freeLineList(lines.first);
+        popUndoRecord(w);
+        return ResultNoMemory;
+    }
+    s->kind = kind;
+    s->lastEmptied = lines.lastEmptied;
+    s->lines = lines.lines;
+    s->first = lines.first;
+    s->last = lines.last;
+    r.snapshot = s;
+    return ResultDone;
+}
+
+int recordAfter(Window* w, uint32_t c) {
+    if (displayFlags & DispUndoActive) return ResultDone;
+    if (!openRecord.open || openRecord.w != w || openRecord.code != c) return ResultDone;
+    openRecord.open = false;
+    if (w->undoRecords != openRecord.records || w->undoCount != openRecord.index + 1)
+        return ResultDone;
+    UndoRecord& r = w->undoRecords[openRecord.index];
+    bool blocking = isBlocking(c);
+    bool operation = blockingKey == 'D' || blockingKey == 'I' || blockingKey == 'U';
+    // Nothing changed (refused, out of memory, nothing there to delete), or a copy or an
+    // aborted blocking: no record, which a replay would turn into a change.
+    if (textChangeCount() == openRecord.changes || (blocking && !operation)) {
+        if (blocking) freeLineList(takePendingUndoLines().first);
+        popUndoRecord(w);
+        return ResultDone;
+    }
+    switch (c) {
+    case NewLine: placeFrom(r, w); break;   // where the line was split
+    case DelCurChar:
+    case DelLastChar:
+        if (r.flags & WinUndoMark) placeFrom(r, w);   // where the lines were joined
+        break;
+    case InsBlock: r.snapshot->lines = lastPastedLines(); break;
+    case BlockingLine: return finishBlocking(w, r, BlockOfLines);
+    case BlockingBlock: return finishBlocking(w, r, BlockOfColumns);
+    default: break;
+    }
+    return ResultDone;
+}
+
+// --- UNDO ---
+
+int run(Window* w, uint32_t code) { return dispatch(w, code); }
+
+// Runs f in insert mode: WinInsert set for it when the record says overwrite mode.
+template <class F> void inInsertMode(Window* w, F f) {
+    bool wasInsert = w->flags & WinInsert;
+    w->flags |= WinInsert;
+    f();
+    if (!wasInsert) w->flags &= ~uint32_t(WinInsert);
+}
+
+// The record still fits the text: its lines are there, and the bytes a replay takes away or
+// puts back lie inside its line. Edits that were not recorded (another command, a search in
+// blocking) may have shifted the text under it.
+bool fitsText(const Window* w, const UndoRecord& r) {
+    if (r.lineNo < 1 || r.lineNo > w->lineCount || r.column < 1) return false;
+    uint32_t c = r.command;
+    uint32_t span = r.snapshot ? r.snapshot->lines : 0;
+    bool columns = r.snapshot && r.snapshot->kind == BlockOfColumns;
+    if (c < 0x100) return lineAt(w, r.lineNo)->length >= r.column;
+    switch (c) {
+    case NewLine: return r.lineNo >= 2;
+    case DelCurChar:
+    case DelLastChar: return lineAt(w, r.lineNo)->length >= r.column - 1;
+    case InsBlock:   // the pasted lines and, for a line block, the cursor's line below them
+        return r.lineNo + span - (columns ? 1 : 0) <= w->lineCount;
+    case BlockingLine:
+    case BlockingBlock: return !columns || r.lineNo + span - 1 <= w->lineCount;
+    default: return true;
+    }
+}
+
+bool atRecord(const Window* w, const UndoRecord& r) {
+    return w->column == r.column && w->lineNo == r.lineNo && w->cursorX == r.cursorX &&
+           w->cursorY == r.cursorY;
+}
+
+// The cursor to the record's place, its screen position brought inside the window; the record
+// takes the position the window gave it, so the next UNDO finds the cursor there.
+void moveToRecord(Window* w, UndoRecord& r) {
+    uint32_t halfWidth = (w->right - w->left) / 2, halfHeight = (w->bottom - w->top) / 2;
+    if (r.cursorX < w->left || r.cursorX > w->right)
+        r.cursorX = r.column < halfWidth ? w->left + r.column - 1 : w->left + halfWidth;
+    if (r.cursorY < w->top || r.cursorY > w->bottom)
+        r.cursorY = r.lineNo < halfHeight ? w->top + r.lineNo - 1 : w->top + halfHeight;
+    w->places[0] = SavedPlace{r.column, r.lineNo, r.cursorX, r.cursorY, r.column - 1};
+    gotoPlace(w, 0);
+    r.cursorX = w->cursorX;
+    r.cursorY = w->cursorY;
+}
+
+// The cursor k lines down (at most to the last line), its row with it as far as the window
+// lets it.
+void cursorDown(Window* w, uint32_t k) {
+    if (w->lineNo + k > w->lineCount) k = w->lineCount - w->lineNo;
+    for (uint32_t i = 0; i < k; i++) w->curLine = w->curLine->next;
+    w->lineNo += k;
+    w->cursorY = w->bottom - w->cursorY > k ? w->cursorY + k : w->bottom;
+}
+
+void restoreDeletedLine(Window* w, UndoRecord& r) {
+    LineNode* saved = r.line;
+    r.line = nullptr;   // the file's now
+    if ((r.note & NoteLastLine) && w->curLine == w->lastLine && w->curLine->length == 0) {
+        // The last line was emptied, not removed: it takes its text back.
+        textReplaceLines(w, w->curLine, w->lineNo, 1, saved, saved, 1);
+        w->flags |= WinRedraw;
+        return;
+    }
+    insertLineAbove(w, saved);
+    run(w, CsrUp);
+}
+
+void undoPaste(Window* w, const PasteSnapshot& s) {
+    uint32_t n = s.lines;
+    if (s.kind == BlockOfLines) {
+        // The cursor stands on the first pasted line; its own line is below them.
+        if (n) textRemoveLines(w, w->curLine, w->lineNo, n);
+        savePlace(w, 1);
+    } else {
+        // The block's columns go again; padding the paste added in front of them stays, and so
+        // do the lines it added at the end of the file.
+        uint32_t width = s.endOffset - s.startOffset, i = w->textIndex;
+        LineNode* line = w->curLine;
+        for (uint32_t k = 0, no = w->lineNo; k < n && line; k++, no++) {
+            LineNode* next = line->next;
+            textDelete(w, line, no, i, width);
+            line = next;
+        }
+    }
+    w->flags |= WinRedraw;
+    redrawScreen();
+}
+
+// The lines a blocking deleted, cut or indented back in their place.
+void undoBlocking(Window* w, UndoRecord& r) {
+    PasteSnapshot* s = r.snapshot;
+    LineNode* first = s->first;
+    LineNode* last = s->last;
+    uint32_t n = s->lines;
+    s->first = s->last = nullptr;   // the file's now
+    char key = char(r.flags);
+    if (first && s->kind == BlockOfColumns) {
+        // The saved lines replace the changed ones.
+        textReplaceLines(w, w->curLine, w->lineNo, n, first, last, n);
+        if (key != 'U') cursorDown(w, w->lineNo + n <= w->lineCount ? n : n - 1);
+    } else if (first) {
+        // Above the cursor's line, which followed the block; when the block ended the file,
+        // the emptied last line there takes the lines' place.
+        bool emptied = s->lastEmptied && w->curLine == w->lastLine && w->curLine->length == 0;
+        if (emptied) {
+            textReplaceLines(w, w->curLine, w->lineNo, 1, first, last, n);
+            if (key != 'U') cursorDown(w, n - 1);
+        } else {
+            textInsertLines(w, w->curLine, w->lineNo, first, last, n);
+            if (key == 'U') {   // onto the first line put back
+                w->lineNo -= n;
+                w->curLine = first;
+            } else {
+                w->cursorY = w->bottom - w->cursorY > n ? w->cursorY + n : w->bottom;
+            }
+        }
+    }
+    w->flags |= WinRedraw;
+    redrawScreen();
+}
+
+void replay(Window* w, UndoRecord& r) {
+    uint32_t c = r.command;
+    if (c < 0x100) {
+        if (r.flags & WinInsert) {
+            run(w, CsrRight);
+            run(w, DelLastChar);
+            run(w, CsrLeft);
+        } else {   // the old byte over the typed one
+            run(w, r.character);
+            run(w, CsrLeft);
+            run(w, CsrLeft);
+        }
+        return;
+    }
+    switch (c) {
+    case NewLine: {
+        // The indentation goes, then the lines join again.
+        DisplayScope quiet(0, DispLive);
+        for (uint32_t k = 0; k < r.column; k++)
+            if (run(w, DelLastChar) != ResultDone) break;
+        w->flags |= WinRedraw;
+        break;
+    }
+    case DelCurChar:
+    case DelLastChar:
+        if (r.flags & WinUndoMark) {   // split again where they were joined, without indent
+            uint8_t autoIndent = settings.autoIndent;
+            settings.autoIndent = 0;
+            inInsertMode(w, [&] { run(w, NewLine); });
+            settings.autoIndent = autoIndent;
+        } else {
+            inInsertMode(w, [&] {
+                if (run(w, r.character) == ResultDone && c == DelCurChar) run(w, CsrLeft);
+            });
+        }
+        break;
+    case DelLine: restoreDeletedLine(w, r); break;
+    case DelEOL: {
+        // The cut line takes its whole text back.
+        LineNode* saved = r.line;
+        r.line = nullptr;
+        textReplaceLines(w, w->curLine, w->lineNo, 1, saved, saved, 1);
+        w->flags |= WinRedraw;
+        break;
+    }
+    case BlockInsLine: run(w, DelLine); break;
+    case InsBlock: {
+        DisplayScope quiet(0, DispLive);
+        undoPaste(w, *r.snapshot);
+        break;
+    }
+    case BlockingLine:
+    case BlockingBlock: {
+        DisplayScope quiet(0, DispLive);
+        undoBlocking(w, r);
+        break;
+    }
+    default: showError("UNDO Error!  Contact Halvane"); break;
+    }
+}
+}  // namespace
+
+bool shouldRecord(const Window* w, uint32_t code) {
+    uint32_t c = code & 0xFFFF;
+    if (c < 0x100) return true;
+    const LineNode* line = w->curLine;
+    uint32_t i = w->textIndex;
+    switch (c) {
+    case NewLine: return w->flags & WinInsert;
+    case DelCurChar: return !(w->lineNo == w->lineCount && (line->length == 0 || i > line->length));
+    case DelLastChar: return i <= line->length && !(w->lineNo == 1 && w->column == 1);
+    case DelNextWord: return false;   // the deletions it dispatches are recorded one by one
+    case BlockInsLine: return markedLine != nullptr;
+    case BlockingLine:
+    case BlockingBlock: return true;
+    case InsBlock: return pasteBuffer.first != nullptr;
+    default: return (c & 0xF000) == 0x2000;
+    }
+}
+
+int recordUndo(Window* w, uint32_t code, int phase) {
+    uint32_t c = code & 0xFFFF;
+    return phase == 1 ? recordBefore(w, c) : recordAfter(w, c);
+}
+
+int undoCommand(Window* w) {
+    UndoRecord* r = w->curLine ? newestUndoRecord(w) : nullptr;
+    if (!r) {
+        showMessage("Nothing to undo");
+        return ResultDone;
+    }
+    // Undo changes the file: a read-only window is offered to become writable first.
+    if ((w->flags & WinReadOnly) && !askWritable(w)) return ResultDone;
+    if (!fitsText(w, *r)) {
+        popUndoRecord(w);
+        showMessage("Nothing to undo");
+        return ResultDone;
+    }
+    DisplayScope active(DispUndoActive);
+    if (!atRecord(w, *r)) {
+        moveToRecord(w, *r);   // the next UNDO carries the change back
+        return ResultDone;
+    }
+    // Replayed in the mode it was made in: the window takes the record's insert mode (and
+    // join mark); a blocking record's flag byte is its key, so the flags stay.
+    if (!isBlocking(r->command)) {
+        constexpr uint32_t kFromRecord = WinInsert | WinUndoMark;
+        w->flags = (w->flags & ~kFromRecord) | (r->flags & kFromRecord);
+    }
+    replay(w, *r);
+    w->flags &= ~uint32_t(WinUndoMark);
+    popUndoRecord(w);
+    syncSiblingWindows(w);
+    return ResultDone;
+}
+
+void resetUndo() {
+    freeAllUndoHistories();
+    openRecord = OpenRecord{};
+}

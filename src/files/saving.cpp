@@ -85,44 +85,57 @@ bool putCompressed(Output& o, const char* text, uint32_t length, uint32_t width)
     return put(o, text + lead, length - lead);
 }
 
-// Writes w's lines to path through the safe writer. The lines in memory are not touched.
-bool writeLines(Window* w, const char* path) {
+// One write through the safe writer, the text gathered in screenBuffer: `body` puts the bytes
+// (false when a write failed). On failure reasonText says why; *backupError tells of a .bak
+// that could not be made.
+template <class F> bool writeThrough(const char* path, bool makeBackup, int* backupError, F body) {
     Output o;
+    *backupError = 0;
     bool room = reserveScreenBuffer(kSaveBlock) || reserveScreenBuffer(50000);
-    ScreenBufferHold hold("the text being saved");
+    ScreenBufferHold hold("the text being written");
     if (!room || !hold.held()) {
         o.sw.error = ENOMEM;
         std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
         return false;
     }
     o.block = screenBufferBytes < kSaveBlock ? screenBufferBytes : kSaveBlock;
+    bool ok = safeWriteBegin(o.sw, path, makeBackup) && body(o);
+    if (ok) ok = flushOutput(o);
+    if (ok) ok = safeWriteCommit(o.sw);
+    else safeWriteAbort(o.sw);
+    if (!ok) std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
+    *backupError = o.sw.backupError;
+    return ok;
+}
+
+// Writes w's lines to path through the safe writer. The lines in memory are not touched.
+bool writeLines(Window* w, const char* path) {
     bool text = !(w->flags & WinBinary);
     bool strip = text && settings.stripTrailing;
     uint32_t width = text && settings.compressOnSave ? tabWidthInUse(path) : 0;
     const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
-
-    bool ok = safeWriteBegin(o.sw, path, settings.createBak != 0);
-    for (const LineNode* line = w->firstLine; ok && line; line = line->next) {
-        uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
-        uint32_t e = line->next ? endLength : 0;
-        if (!width && o.block - o.used > n + e) {
-            // The common case: the line and its end fit in the block.
-            std::memcpy(screenBuffer + o.used, line->text(), n);
-            std::memcpy(screenBuffer + o.used + n, end, e);
-            o.used += n + e;
-            continue;
+    int backupError;
+    bool ok = writeThrough(path, settings.createBak != 0, &backupError, [&](Output& o) {
+        for (const LineNode* line = w->firstLine; line; line = line->next) {
+            uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
+            uint32_t e = line->next ? endLength : 0;
+            if (!width && o.block - o.used > n + e) {
+                // The common case: the line and its end fit in the block.
+                std::memcpy(screenBuffer + o.used, line->text(), n);
+                std::memcpy(screenBuffer + o.used + n, end, e);
+                o.used += n + e;
+                continue;
+            }
+            if (!(width ? putCompressed(o, line->text(), n, width) : put(o, line->text(), n)))
+                return false;
+            if (e && !put(o, end, e)) return false;
         }
-        ok = width ? putCompressed(o, line->text(), n, width) : put(o, line->text(), n);
-        if (ok && e) ok = put(o, end, e);
-    }
-    if (ok) ok = flushOutput(o);
-    if (ok) ok = safeWriteCommit(o.sw);
-    else safeWriteAbort(o.sw);
-    if (!ok) std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
+        return true;
+    });
     backupReason[0] = 0;
-    if (ok && o.sw.backupError)
-        std::snprintf(backupReason, sizeof backupReason, "%s", std::strerror(o.sw.backupError));
+    if (ok && backupError)
+        std::snprintf(backupReason, sizeof backupReason, "%s", std::strerror(backupError));
     return ok;
 }
 
@@ -227,6 +240,25 @@ bool saveFile(Window* w) {
 }
 
 const char* saveFailureText() { return failureText; }
+
+bool writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width) {
+    int backupError;
+    return writeThrough(path, false, &backupError, [&](Output& o) {
+        for (const LineNode* line = first; line; line = line->next) {
+            const char* bytes = line->text();
+            uint32_t n = line->length;
+            if (width) {
+                n = n > from ? n - from : 0;
+                if (n > width) n = width;
+                bytes += n ? from : 0;
+            }
+            if (!put(o, bytes, n) || !put(o, "\n", 1)) return false;
+        }
+        return true;
+    });
+}
+
+const char* writeFailureReason() { return reasonText; }
 
 const char* backupName(const char* fileName) {
     static char name[kNameMax + 8];

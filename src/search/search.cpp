@@ -1,7 +1,309 @@
-// Search (stand-in until search lands).
+// Search and replace: the commands, the search across lines and the in-line replacement.
 #include "search/search.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "console/keyboard.h"
+#include "console/prompt.h"
+#include "console/screen.h"
 #include "core/codes.h"
+#include "core/settings.h"
+#include "edit/movement.h"
+#include "search/plain.h"
+#include "search/regex.h"
+#include "text/textedit.h"
+
+namespace {
+constexpr uint32_t kStringBytes = 261;   // 259 typed characters, 260 picked up from the text
+constexpr uint32_t kPromptBytes = 260;   // the input field's buffer: 259 characters
+constexpr uint32_t kWordMax = 260;
+constexpr char kArrowDown = 0x19, kArrowUp = 0x18;
+
+char searchString[kStringBytes] = "";
+char replaceString[kStringBytes] = "";
+MatchRecord matchRecord{};
+
+// --- the two engines ------------------------------------------------------------------------
+
+bool compilePlain(const char* text, bool forward) {
+    plainCompile(text, uint32_t(std::strlen(text)), forward, !settings.caseSensitive);
+    return true;
+}
+
+uint32_t findReversePlain(const char* text, uint32_t, uint32_t limit) {
+    return plainFindReverse(text, limit);
+}
+
+bool compileRegex(const char* text, bool) {
+    regexBeginSearch();
+    RegexStatus status = regexCompile(text, !settings.caseSensitive);
+    if (status == RegexStatus::Ok) return true;
+    showError(regexErrorText(status));
+    return false;
+}
+
+struct Engine {
+    bool (*compile)(const char* text, bool forward);   // false: an error was shown
+    uint32_t (*findForward)(const char* text, uint32_t n);
+    uint32_t (*findReverse)(const char* text, uint32_t length, uint32_t limit);
+    uint32_t (*matchLength)();
+    bool (*gaveUp)();   // null when the engine always finishes
+};
+
+constexpr Engine kEngines[2] = {
+    {compilePlain, plainFindForward, findReversePlain, plainMatchLength, nullptr},
+    {compileRegex, regexFindForward, regexFindReverse, regexMatchLength, regexGaveUp},
+};
+
+const Engine& engine() { return kEngines[settings.regexSearch ? 1 : 0]; }
+
+bool gaveUp(const Engine& e) { return e.gaveUp && e.gaveUp(); }
+
+// --- picking a word up from the text ----------------------------------------------------------
+
+bool isBlank(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Printable ASCII that is neither letter nor digit.
+bool isPunctuation(uint8_t c) { return c > ' ' && c < 0x7F && !std::isalnum(c); }
+
+// A NUL ends the word too: the search string could not hold it.
+bool isWordByte(uint8_t c) { return c && !isBlank(c) && (c == '_' || !isPunctuation(c)); }
+
+// The word at or after the cursor becomes the search string; false (and nothing changed) when
+// there is none in the rest of the line. Forwards the cursor goes just past it.
+bool pickWord(Window* w, bool forward) {
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(w->curLine->text());
+    uint32_t length = w->curLine->length, i = w->textIndex;
+    while (i < length && isBlank(t[i])) i++;
+    uint32_t start = i;
+    while (i < length && i - start < kWordMax && isWordByte(t[i])) i++;
+    if (i == start) return false;
+    std::memcpy(searchString, t + start, i - start);
+    searchString[i - start] = 0;
+    if (forward)
+        for (uint32_t k = w->textIndex; k < i; k++) moveCommand(w, CsrRight);
+    return true;
+}
+
+// --- prompts and messages -----------------------------------------------------------------------
+
+// The arrow and the label on the cleared message row, the string edited after them; false when
+// the user aborted (the string then stays as it was).
+bool promptFor(char arrow, const char* label, char* string) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%s", arrow, label);
+    showMessage(text);
+    return editLine(10, lastRow, string, kPromptBytes, screenCols - 12, EditReplace,
+                    settings.statusColour) != Abort;
+}
+
+void showTotal(int count, bool tooComplex) {
+    char text[96];
+    if (tooComplex) {
+        std::snprintf(text, sizeof text,
+                      "Expression too complex to search. Total replacements: %d.", count);
+        showError(text);
+    } else {
+        std::snprintf(text, sizeof text, "Total replacements: %d.", count);
+        showMessage(text);
+    }
+}
+
+void showNotFound(char arrow, bool automatic, bool tooComplex) {
+    char text[kStringBytes + 64];
+    if (tooComplex) {
+        std::snprintf(text, sizeof text, "%c Expression too complex to search.", arrow);
+        showError(text);
+    } else if (automatic) {
+        std::snprintf(text, sizeof text, "%c Not found: \"%s\"", arrow, searchString);
+        showMessage(text);
+    } else {
+        std::snprintf(text, sizeof text, "%c No match", arrow);
+        showError(text);
+    }
+}
+
+enum class Answer : uint8_t { Yes, No, All, Abort };
+
+Answer askReplace(Window* w, char arrow) {
+    char question[64];
+    std::snprintf(question, sizeof question, "%c Replace? (Y)es/(N)o/(A)ll/(ESC)ape to abort.",
+                  arrow);
+    for (;;) {
+        showMessage(question);
+        setCursor(w->cursorX, w->cursorY);
+        uint32_t code = readPromptKey();
+        if (code == Abort) return Answer::Abort;
+        if (code >= 0x80) continue;   // pasted text and keys of 128 and up ask again
+        switch (std::toupper(int(code))) {
+        case 'Y': return Answer::Yes;
+        case 'N': return Answer::No;
+        case 'A': return Answer::All;
+        default: break;
+        }
+    }
+}
+
+// The offset a search starts from: the cursor's, or the last byte's when the cursor stands
+// beyond the end of the line (one past the last byte is still the cursor's own offset).
+uint32_t startOffset(const Window* w) {
+    uint32_t length = w->curLine->length;
+    if (w->textIndex <= length) return w->textIndex;
+    return length ? length - 1 : 0;
+}
+
+void moveBy(Window* w, int64_t columns) {
+    for (; columns > 0; columns--) moveCommand(w, CsrRight);
+    for (; columns < 0; columns++) moveCommand(w, CsrLeft);
+}
+}  // namespace
+
+// --- searching the file ---------------------------------------------------------------------
+
+SearchOutcome searchFile(MatchRecord& r, bool forward, bool refuseEmptyAtStart) {
+    const Engine& e = engine();
+    // An anchored expression matches only at a line's start.
+    bool anchored = settings.regexSearch && searchString[0] == '^';
+    LineNode* line = r.node;
+    uint32_t lineNo = r.lineNo;
+    auto found = [&](uint32_t start) {
+        r.node = line;
+        r.lineNo = lineNo;
+        r.start = start;
+        r.matchLength = e.matchLength();
+        return SearchOutcome::Found;
+    };
+    if (!forward) {
+        uint32_t limit = anchored && r.start != 0 ? line->length : r.start;
+        for (;;) {
+            uint32_t at = e.findReverse(line->text(), line->length, limit);
+            if (at < limit) return found(at);
+            if (gaveUp(e)) return SearchOutcome::GaveUp;
+            if (!line->prev) return SearchOutcome::NotFound;
+            line = line->prev;
+            lineNo--;
+            limit = line->length;
+        }
+    }
+    uint32_t offset = r.start;
+    // The rest of the start line; an expression's subject ends at a NUL before the offset too.
+    bool skipRest = (anchored && offset != 0) ||
+                    (settings.regexSearch && std::memchr(line->text(), 0, offset));
+    if (!skipRest && offset <= line->length) {
+        const char* text = line->text() + offset;
+        uint32_t n = line->length - offset;
+        uint32_t at = e.findForward(text, n);
+        if (at == 0 && n > 0 && refuseEmptyAtStart && e.matchLength() == 0)
+            at = anchored ? n : 1 + e.findForward(text + 1, n - 1);
+        if (at < n) return found(offset + at);
+        if (gaveUp(e)) return SearchOutcome::GaveUp;
+    }
+    for (line = line->next, lineNo++; line; line = line->next, lineNo++) {
+        uint32_t n = line->length;
+        uint32_t at = e.findForward(line->text(), n);
+        if (at < n) return found(at);
+        if (gaveUp(e)) return SearchOutcome::GaveUp;
+    }
+    return SearchOutcome::NotFound;
+}
+
+bool replaceMatch(Window* w, const char* replacement, uint32_t n, MatchRecord& r) {
+    uint64_t length = uint64_t(r.node->length) + n - r.replaceLength;
+    if (length > UINT32_MAX) return false;
+    return textReplace(w, r.node, r.lineNo, r.start, r.replaceLength, replacement, n,
+                       uint32_t(length), &r.node);
+}
+
+// --- the commands ---------------------------------------------------------------------------
+
+int searchCommand(Window* w, uint32_t code) {
+    bool forward =
+        code == NextMatch || code == SearchFwd || code == ReplaceFwd || code == AutoSearchFwd;
+    bool replacing = code == ReplaceFwd || code == ReplaceRev;
+    bool automatic = code == AutoSearchFwd || code == AutoSearchRev;
+    char arrow = forward ? kArrowDown : kArrowUp;
+
+    if (automatic) {
+        if (!pickWord(w, forward)) {
+            showMessage("No search string set");
+            return ResultDone;
+        }
+    } else if (code != NextMatch && code != PrevMatch) {
+        if (!promptFor(arrow, replacing ? " Replace: " : " Search : ", searchString) ||
+            (replacing && !promptFor(arrow, " With   : ", replaceString))) {
+            showAborted();
+            return ResultDone;
+        }
+    }
+    if (!engine().compile(searchString, forward)) return ResultDone;
+
+    int count = 0;
+    bool tooComplex = false;
+    std::optional<DisplayScope> quiet;   // after All: nothing is drawn until the command ends
+    if (!searchString[0]) {
+        showMessage("No search string set");
+        beep();
+    } else {
+        const uint32_t replacementLength = uint32_t(std::strlen(replaceString));
+        bool all = false;
+        // After a match was dealt with, an empty match where the cursor then stands is passed
+        // over, so that a replace loop always gets on.
+        bool refuseEmpty = false;
+        for (;;) {
+            MatchRecord& r = matchRecord;
+            r.node = w->curLine;
+            r.lineNo = w->lineNo;
+            r.start = startOffset(w);
+            SearchOutcome outcome = searchFile(r, forward, refuseEmpty && forward);
+            if (outcome != SearchOutcome::Found) {
+                tooComplex = outcome == SearchOutcome::GaveUp;
+                if (replacing) break;
+                // The word's search goes back onto the word it went past.
+                if (automatic && forward) moveBy(w, -int64_t(std::strlen(searchString)));
+                showNotFound(arrow, automatic, tooComplex);
+                return ResultDone;
+            }
+            moveTo(w, r.node, int32_t(int64_t(r.lineNo) - int64_t(w->lineNo)),
+                   forward ? r.start + r.matchLength + 1 : r.start + 1);
+            if (all) {
+                if (!quiet) quiet.emplace(0, DispLive);
+            } else {
+                w->flags |= WinRedraw;
+            }
+            if (!replacing) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%c Match found", arrow);
+                showMessage(text);
+                return ResultDone;
+            }
+            Answer answer = all ? Answer::All : askReplace(w, arrow);
+            if (answer == Answer::Abort) {
+                showAborted();
+                w->flags |= WinRedraw;
+                return ResultDone;
+            }
+            refuseEmpty = true;
+            if (answer == Answer::No) continue;
+            all = answer == Answer::All;
+            w->changeState = 1;
+            count++;
+            r.replaceLength = r.matchLength;
+            if (!replaceMatch(w, replaceString, replacementLength, r)) {
+                w->flags |= WinRedraw;   // what was replaced unseen must be drawn
+                return ResultNoMemory;
+            }
+            if (forward) moveBy(w, int64_t(replacementLength) - int64_t(r.matchLength));
+        }
+    }
+    if (replacing) {
+        showTotal(count, tooComplex);
+        w->flags |= WinRedraw;
+    }
+    return ResultDone;
+}
 
 bool isSearchCode(uint32_t code) {
     switch (code) {
@@ -19,11 +321,15 @@ bool isSearchCode(uint32_t code) {
 
 int searchGroup(Window* w, uint32_t code) {
     if ((code == ReplaceFwd || code == ReplaceRev) && (w->flags & WinReadOnly)) return ResultDone;
-    searchCommand(w, code);
+    int result = searchCommand(w, code);
     // The other windows on the file follow what the search found or changed.
     syncSiblingWindows(w);
-    return ResultDone;
+    return result;
 }
 
-int searchCommand(Window*, uint32_t) { return ResultDone; }
-void resetSearch() {}
+void resetSearch() {
+    searchString[0] = replaceString[0] = 0;
+    matchRecord = MatchRecord{};
+    resetPlain();
+    resetRegex();
+}

@@ -1,5 +1,6 @@
-// The line store: heap lines for editing, and a load arena that packs the lines of a file load
-// densely into large blocks.
+// The line store: heap lines for editing, a load arena that packs the lines of a file load
+// densely into large blocks, and runs of copies (a block copied, its undo data) packed into one
+// block of exactly their size.
 //
 // A heap line is one memAlloc block. An arena line is a slot in an arena block: the 28-byte header
 // and its text, rounded up to 4 bytes, bumped off the block's free end. Slots are never reused; a
@@ -60,28 +61,40 @@ void dropBlock(size_t i) {
     blockCount--;
 }
 
+// Room in the table for one more block; false when out of memory.
+bool tableRoom() {
+    if (blockCount < blockCap) return true;
+    size_t cap = blockCap ? blockCap * 2 : 16;
+    auto* grown = static_cast<ArenaBlock*>(memRealloc(blocks, cap * sizeof(ArenaBlock)));
+    if (!grown) return false;
+    blocks = grown;
+    blockCap = cap;
+    return true;
+}
+
+// Enters a block in the table (which has room), keeping it sorted and `current` on its block;
+// returns the block's index.
+size_t enterBlock(char* base, size_t size, size_t used, size_t live) {
+    size_t i = 0;
+    while (i < blockCount && blocks[i].base < base) i++;
+    std::memmove(blocks + i + 1, blocks + i, (blockCount - i) * sizeof(ArenaBlock));
+    blocks[i] = ArenaBlock{base, size, used, live};
+    blockCount++;
+    if (current != kNone && current >= i) current++;
+    return i;
+}
+
 // A new block of at least `need` bytes, entered in the table and made current; false when out
 // of memory (nothing changed).
 bool addBlock(size_t need) {
-    if (blockCount == blockCap) {
-        size_t cap = blockCap ? blockCap * 2 : 16;
-        auto* grown = static_cast<ArenaBlock*>(memRealloc(blocks, cap * sizeof(ArenaBlock)));
-        if (!grown) return false;
-        blocks = grown;
-        blockCap = cap;
-    }
+    if (!tableRoom()) return false;
     size_t size = nextBlockSize > need ? nextBlockSize : need;
     char* base = static_cast<char*>(memAlloc(size));
     if (!base) return false;
     if (nextBlockSize < kMaxBlock) nextBlockSize *= 2;
-    size_t i = 0;
-    while (i < blockCount && blocks[i].base < base) i++;
-    std::memmove(blocks + i + 1, blocks + i, (blockCount - i) * sizeof(ArenaBlock));
-    blocks[i] = ArenaBlock{base, size, 0, 0};
-    blockCount++;
-    size_t old = current;
-    if (old != kNone && old >= i) old++;
-    current = i;
+    size_t at = enterBlock(base, size, 0, 0);
+    size_t old = current;   // moved along by the entry
+    current = at;
     // The block left behind keeps its lines; if it has none it can go now.
     if (old != kNone && blocks[old].live == 0) dropBlock(old);
     return true;
@@ -143,6 +156,35 @@ LineNode* copyLine(const LineNode* node) {
     n->length = node->length;
     std::memcpy(n->text(), node->text(), node->length);
     return n;
+}
+
+LineNode* copyLineRun(const LineNode* first, uint32_t n, LineNode** last) {
+    *last = nullptr;
+    if (n == 0 || !first) return nullptr;
+    size_t bytes = 0;
+    uint32_t count = 0;
+    for (const LineNode* p = first; p && count < n; p = p->next, count++) bytes += slotBytes(p->length);
+    if (!tableRoom()) return nullptr;
+    char* base = static_cast<char*>(memAlloc(bytes));
+    if (!base) return nullptr;
+    enterBlock(base, bytes, bytes, count);
+    arenaLines += count;
+    LineNode* prev = nullptr;
+    LineNode* head = nullptr;
+    char* at = base;
+    const LineNode* p = first;
+    for (uint32_t k = 0; k < count; k++, p = p->next) {
+        LineNode* c = initNode(at, p->length);
+        c->length = p->length;
+        std::memcpy(c->text(), p->text(), p->length);
+        c->prev = prev;
+        if (prev) prev->next = c;
+        else head = c;
+        prev = c;
+        at += slotBytes(p->length);
+    }
+    *last = prev;
+    return head;
 }
 
 void freeLine(LineNode* node) {

@@ -30,6 +30,11 @@ LineNode* allocLine(uint32_t capacity);            // next/prev null, length 0, 
 // neighbours when the node moved. Null when out of memory (the old node intact and linked).
 LineNode* resizeLine(LineNode* node, uint32_t capacity);
 LineNode* copyLine(const LineNode* node);          // unlinked copy, markBits 0
+// Copies n lines from first on (fewer when the list ends) into one block of exactly their size:
+// each copy's capacity is its length. The copies are linked among themselves (first's prev and
+// the last's next null); *last receives the last. Null when out of memory (nothing made).
+// Released by freeLine like any line; the block goes with its last line.
+LineNode* copyLineRun(const LineNode* first, uint32_t n, LineNode** last);
 void freeLine(LineNode* node);                     // releases an unlinked (or dying) node
 
 void linkAfter(LineNode* anchor, LineNode* node);

@@ -6,6 +6,7 @@
 namespace {
 TextHook beforeHook = nullptr;
 TextHook afterHook = nullptr;
+uint64_t changes = 0;   // changes that marked a file changed, since the reset
 
 // Calls f for every window on w's file, w included.
 template <class F> void eachWindowOnFile(Window* w, F f) {
@@ -36,7 +37,10 @@ void keepLineOneOnTop(Window* q) {
 // After a change: the file-level fields from w to the other windows, the change state, the
 // redraw flags, and what `renumber` does to each window's cursor line (w's too).
 template <class F> void settle(Window* w, bool marksChanged, F renumber) {
-    if (marksChanged) w->changeState = 1;
+    if (marksChanged) {
+        w->changeState = 1;
+        changes++;
+    }
     if (w->windowCount == 1 && w->nextScreen == w) {   // the file's one window, typing on
         renumber(w);
         return;
@@ -76,7 +80,7 @@ void setTextHooks(TextHook b, TextHook a) {
 }
 
 bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
-                 const char* bytes, uint32_t n, uint32_t grownCapacity) {
+                 const char* bytes, uint32_t n, uint32_t grownCapacity, LineNode** lineOut) {
     uint32_t length = line->length;
     uint32_t start = offset < length ? offset : length;
     uint32_t gap = offset - start;   // blanks before the new bytes, past the end
@@ -100,6 +104,7 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
     line->length = uint32_t(newLength);
     settle(w, true, noRenumbering);
     after(edit);
+    if (lineOut) *lineOut = line;
     return true;
 }
 
@@ -215,8 +220,8 @@ void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* fi
     after(edit);
 }
 
-void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
-    if (n == 0 || n >= w->lineCount) return;
+LineNode* textDetachLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
+    if (n == 0 || n >= w->lineCount) return nullptr;
     LineNode* last = first;
     for (uint32_t i = 1; i < n; i++) last = last->next;
     LineNode* above = first->prev;
@@ -243,8 +248,49 @@ void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
         }
         keepLineOneOnTop(q);
     });
-    freeLineList(first);
     at = below ? below : above;
+    after(edit);
+    return first;
+}
+
+void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
+    freeLineList(textDetachLines(w, first, lineNo, n));
+}
+
+void textReplaceLines(Window* w, LineNode* old, uint32_t lineNo, uint32_t n, LineNode* first,
+                      LineNode* last, uint32_t m) {
+    if (n == 0 || m == 0) return;
+    LineNode* oldLast = old;
+    for (uint32_t i = 1; i < n; i++) oldLast = oldLast->next;
+    LineNode* above = old->prev;
+    LineNode* below = oldLast->next;
+    auto edit = [&] { return describe(TextEditKind::ReplaceLines, w, first, lineNo, 0, n, nullptr, m); };
+    before(edit);
+    first->prev = above;
+    last->next = below;
+    if (above) above->next = first;
+    else w->firstLine = first;
+    if (below) below->prev = last;
+    else w->lastLine = last;
+    w->lineCount = w->lineCount - n + m;
+    old->prev = oldLast->next = nullptr;
+    settle(w, true, [&](Window* q) {
+        if (q->lineNo >= lineNo + n) {
+            q->lineNo = q->lineNo - n + m;
+        } else if (q->lineNo >= lineNo) {
+            // The same line number in the new run, or its last line when the run is shorter.
+            uint32_t k = q->lineNo - lineNo;
+            if (k >= m) k = m - 1;
+            LineNode* p = first;
+            for (uint32_t i = 0; i < k; i++) p = p->next;
+            q->curLine = p;
+            q->lineNo = lineNo + k;
+        } else {
+            return;
+        }
+        keepLineOneOnTop(q);
+    });
+    freeLineList(old);
     after(edit);
 }
 
@@ -255,6 +301,9 @@ void insertLineAbove(Window* w, LineNode* node) {
     w->flags |= WinRedraw;
 }
 
+uint64_t textChangeCount() { return changes; }
+
 void resetTextEdit() {
     beforeHook = afterHook = nullptr;
+    changes = 0;
 }

@@ -16,6 +16,7 @@
 
 enum class TextEditKind : uint8_t {
     InsertBytes, ReplaceBytes, DeleteBytes, SplitLine, JoinLines, InsertLines, RemoveLines,
+    ReplaceLines,
 };
 
 // What a primitive is about to change (before hook) or has changed (after hook).
@@ -27,7 +28,7 @@ struct TextEdit {
     uint32_t offset;        // byte offset in the line (bytes, split)
     uint32_t count;         // bytes removed or replaced; lines inserted or removed
     const char* bytes;      // bytes put in (insert, replace)
-    uint32_t byteCount;
+    uint32_t byteCount;     // their number; the lines put in by ReplaceLines
     bool marksChanged;      // false for the strip of blanks that a save strips too
 };
 using TextHook = void (*)(const TextEdit& edit);
@@ -37,9 +38,11 @@ void setTextHooks(TextHook before, TextHook after);
 // Inserts n bytes at offset; an offset past the end first fills the gap with blanks.
 bool textInsert(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, const char* bytes,
                 uint32_t n, uint32_t grownCapacity);
-// Replaces `count` bytes at offset (cut at the end of the line) by n bytes.
+// Replaces `count` bytes at offset (cut at the end of the line) by n bytes. *lineOut, when
+// given, receives the line's node (moved when it grew).
 bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
-                 const char* bytes, uint32_t n, uint32_t grownCapacity);
+                 const char* bytes, uint32_t n, uint32_t grownCapacity,
+                 LineNode** lineOut = nullptr);
 // Removes `count` bytes at offset (cut at the end of the line); nothing to remove, no change.
 void textDelete(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count);
 // Cuts the line's trailing blanks as a save writes it, so the file's change state stays.
@@ -59,9 +62,23 @@ void textInsertLines(Window* w, LineNode* before, uint32_t lineNo, LineNode* fir
 // Unlinks and frees n lines from line lineNo (node `first`) on; at least one line must stay.
 // Windows on them move to the line after the run, or to the one before it at the end of the file.
 void textRemoveLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n);
+// The same, but the lines are handed back (linked among themselves, first's prev and the last's
+// next null) instead of freed: a block delete keeps them for undo. Null when n is 0 or would
+// leave no line.
+LineNode* textDetachLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n);
+// Puts the run first..last (m >= 1 lines, linked among themselves) in the place of the n >= 1
+// lines from line lineNo (node `old`) on, which are freed. A window on a replaced line stays on
+// its line number in the run (on the run's last line when the run is shorter); windows below
+// move by m - n.
+void textReplaceLines(Window* w, LineNode* old, uint32_t lineNo, uint32_t n, LineNode* first,
+                      LineNode* last, uint32_t m);
 
 // Links the node before w's curLine, which stays w's line, on screen too: one row down, or on the
 // bottom row the view scrolls. w is marked for redraw.
 void insertLineAbove(Window* w, LineNode* node);
+
+// Changes that marked a file changed, counted from the reset: a command that leaves it as it was
+// changed no text.
+uint64_t textChangeCount();
 
 void resetTextEdit();

@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "core/codes.h"
 #include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/headless.h"
@@ -248,6 +249,28 @@ void Scenario::tileAround(Window* w) {
     if (w->left > 0) add(0, w->top, w->left - 2, w->bottom);
     if (w->right < lastCol) add(w->right + 2, w->top, lastCol, w->bottom);
     reanchorScreens(w);
+}
+
+void KeyedEdit::SetUp() {
+    Scenario::SetUp();
+    buildDefaultBindings();
+}
+
+Window* KeyedEdit::restart(const std::vector<std::string>& text, uint32_t line, uint32_t column) {
+    TearDown();
+    SetUp();
+    Window* w = openText(text);
+    place(w, line, column, line - 1);
+    return w;
+}
+
+int KeyedEdit::undoAll(Window* w, int most) {
+    int presses = 0;
+    while (w->undoCount > 0 && presses < most) {
+        command(UNDO);
+        presses++;
+    }
+    return presses;
 }
 
 std::string Scenario::lineText(uint32_t lineNo) const {

@@ -101,12 +101,29 @@ private:
 // The editing scenarios' name for the fixture.
 class Edit : public Scenario {};
 
+// Scenarios whose keys go through the default key map (arrows, Esc, the blocking keys, prompts).
+class KeyedEdit : public Scenario {
+protected:
+    void SetUp() override;
+    // A fresh editor on the text, the cursor on (line, column) on the row of its number.
+    Window* restart(const std::vector<std::string>& text, uint32_t line = 1, uint32_t column = 1);
+    // UNDO until w's file has no record left (at most `most` presses); the presses.
+    int undoAll(Window* w, int most = 400);
+};
+
 // Unsigned 32-bit little-endian numbers, the form of key map and macro files.
 std::string wordBytes(const std::vector<uint32_t>& values);
 
 // Gives w a line list holding these lines (one empty line when there are none), each with
 // `spare` bytes of room; sets firstLine, lastLine, curLine and lineCount.
 void fillWindowLines(Window* w, const std::vector<std::string>& lines, uint32_t spare = 10);
+
+// s, n times over.
+inline std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += s;
+    return out;
+}
 
 // --- files, permissions and the environment ---
 

@@ -326,6 +326,44 @@ TEST_F(LineStore, ManyBlocksAreFoundAndReleasedInAnyOrder) {
     EXPECT_EQ(lineStoreStats().arenaLines, 0u);
 }
 
+// A run of copies is one block of exactly the lines' text and headers, linked both ways; it goes
+// with its last line, and no memory means no copies at all.
+TEST_F(LineStore, ARunOfCopiesTakesExactlyItsSize) {
+    Window* w = openText({"alpha", "", "be", "gamma delta"});
+    LineStoreStats before = lineStoreStats();
+    LineNode* last = nullptr;
+    LineNode* first = copyLineRun(w->firstLine->next, 3, &last);
+    ASSERT_NE(first, nullptr);
+    LineStoreStats after = lineStoreStats();
+    EXPECT_EQ(after.arenaBlocks, before.arenaBlocks + 1);
+    EXPECT_EQ(after.arenaBytes - before.arenaBytes, 3 * sizeof(LineNode) + 0 + 4 + 12);
+    std::vector<std::string> got;
+    for (LineNode* p = first; p; p = p->next) {
+        got.emplace_back(p->text(), size_t(p->length));
+        EXPECT_EQ(uint32_t(p->capacity), uint32_t(p->length));
+        EXPECT_EQ(uint32_t(p->markBits), 0u);
+        if (p->next) {
+            EXPECT_EQ(p->next->prev, p);
+        }
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"", "be", "gamma delta"}));
+    EXPECT_EQ(first->prev, nullptr);
+    EXPECT_EQ(last->next, nullptr);
+    EXPECT_EQ(first->next->next, last);
+    // A copy may be edited like any line: it moves to the heap and gives its slot back.
+    LineNode* grown = resizeLine(first, 20);
+    ASSERT_NE(grown, nullptr);
+    EXPECT_EQ(grown->next->prev, grown);
+    freeLineList(grown);
+    EXPECT_EQ(lineStoreStats().arenaBlocks, before.arenaBlocks);
+
+    memFailAfter(0, true);
+    EXPECT_EQ(copyLineRun(w->firstLine, 4, &last), nullptr);
+    memFailNever();
+    EXPECT_EQ(last, nullptr);
+    EXPECT_EQ(lineStoreStats().arenaBlocks, before.arenaBlocks);
+}
+
 TEST_F(LineStore, ArenaOutsideALoadAndReset) {
     LineNode* h = allocLoadedLine(5);   // outside a load: a plain heap line
     ASSERT_NE(h, nullptr);

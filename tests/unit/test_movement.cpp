@@ -412,6 +412,8 @@ TEST_F(Edit, ReplaceIsRefusedInAReadOnlyWindow) {
     s->flags &= ~uint32_t(WinRedraw);
     command(ReplaceFwd);   // nothing at all, not even the sibling sync
     EXPECT_FALSE(s->flags & WinRedraw);
+    ASSERT_TRUE(buildDefaultBindings());
+    text("x\r");
     command(SearchFwd);    // searching is fine, and siblings follow
     EXPECT_TRUE(s->flags & WinRedraw);
 }

@@ -108,6 +108,36 @@ TEST_F(TextEditing, EveryWindowOnTheFileStaysOnItsOwnLine) {
              return true;
          },
          {"l2", "l3", "l4", "l5", "l6"}, {"l2", "l2", "l3", "l4", "l5", "l6"}},
+        {"lines detached: handed back whole, their windows go to the next line",
+         [](Window* w) {
+             LineNode* run = textDetachLines(w, w->curLine, 3, 2);
+             bool whole = run && !run->prev && str(run) == "l3" && str(run->next) == "l4" &&
+                          !run->next->next;
+             freeLineList(run);
+             return whole;
+         },
+         {"l1", "l2", "l5", "l6"}, {"l1", "l2", "l5", "l5", "l5", "l6"}},
+        {"lines replaced by more: their windows stay on their line numbers",
+         [](Window* w) {
+             auto r = newLines({"n1", "n2", "n3"});
+             textReplaceLines(w, w->curLine, 3, 2, r.first, r.second, 3);
+             return true;
+         },
+         {"l1", "l2", "n1", "n2", "n3", "l5", "l6"}, {"l1", "l2", "n1", "n2", "l5", "l6"}},
+        {"lines replaced by fewer: windows past the run go to its last line",
+         [](Window* w) {
+             auto r = newLines({"n1"});
+             textReplaceLines(w, w->curLine, 3, 3, r.first, r.second, 1);
+             return true;
+         },
+         {"l1", "l2", "n1", "l6"}, {"l1", "l2", "n1", "n1", "n1", "l6"}},
+        {"the first and the last lines replaced",
+         [](Window* w) {
+             auto r = newLines({"n1", "n2"});
+             textReplaceLines(w, w->firstLine, 1, 6, r.first, r.second, 2);
+             return true;
+         },
+         {"n1", "n2"}, {"n1", "n2", "n2", "n2", "n2", "n2"}},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.what);

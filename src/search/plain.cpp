@@ -1,0 +1,117 @@
+// The plain-text engine.
+#include "search/plain.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint32_t kMaxPattern = 261;
+
+uint8_t pattern[kMaxPattern];   // folded when the comparison is
+uint32_t m = 0;
+bool folded = false;
+// The shift of each text byte, the folding already applied to the index, so the scan looks a
+// byte up once.
+int32_t shift[256];
+
+template <bool Fold> inline uint8_t seen(uint8_t c) { return Fold ? foldByte(c) : c; }
+
+template <bool Fold> uint32_t findForward(const uint8_t* t, uint32_t n) {
+    if (m == 0 || m > n) return n;
+    const uint8_t last = pattern[m - 1];
+    uint32_t end = m - 1;   // offset of the window's last byte
+    for (;;) {
+        if (seen<Fold>(t[end]) == last) {
+            const uint8_t* w = t + end + 1 - m;
+            uint32_t i = m - 1;
+            while (i > 0 && seen<Fold>(w[i - 1]) == pattern[i - 1]) i--;
+            if (i == 0) return end + 1 - m;
+        }
+        if (end + 1 >= n) return n;
+        end += 1 + uint32_t(shift[t[end + 1]]);
+        if (end >= n) return n;
+    }
+}
+
+// How common a byte is in program text and prose, roughly: the exact scan looks for the
+// pattern's rarest byte.
+int commonness(uint8_t c) {
+    if (c == ' ') return 9;
+    if (c >= 'a' && c <= 'z') return std::strchr("etaoinsrlcdhu", c) ? 7 : 5;
+    if (c == '_' || c == '(' || c == ')' || c == ';' || c == ',' || c == '*' || c == '=') return 4;
+    if (c >= 'A' && c <= 'Z') return 2;
+    return c >= 0x80 || c < ' ' ? 1 : 3;
+}
+
+uint32_t rareAt = 0;   // position in the pattern of its rarest byte
+
+// Exact comparison: the rarest byte's candidates come from memchr, which scans many bytes at a
+// time; each is checked whole. The first candidate that matches is the first match.
+uint32_t findForwardExact(const uint8_t* t, uint32_t n) {
+    if (m == 0 || m > n) return n;
+    const uint8_t c = pattern[rareAt];
+    const uint8_t* p = t + rareAt;
+    const uint8_t* last = t + (n - m) + rareAt;   // the candidate of the last window
+    while (p <= last) {
+        const uint8_t* q = static_cast<const uint8_t*>(std::memchr(p, c, size_t(last - p) + 1));
+        if (!q) return n;
+        const uint8_t* w = q - rareAt;
+        if (std::memcmp(w, pattern, m) == 0) return uint32_t(w - t);
+        p = q + 1;
+    }
+    return n;
+}
+
+template <bool Fold> uint32_t findReverse(const uint8_t* t, uint32_t limit) {
+    if (m == 0 || m > limit) return limit;
+    uint32_t start = limit - m;
+    for (;;) {
+        uint32_t i = 0;
+        while (i < m && seen<Fold>(t[start + i]) == pattern[i]) i++;
+        if (i == m) return start;
+        if (start == 0) return limit;
+        int64_t next = int64_t(start) - 1 - shift[t[start - 1]];
+        if (next < 0) return limit;
+        start = uint32_t(next);
+    }
+}
+}  // namespace
+
+void plainCompile(const char* text, uint32_t length, bool forward, bool fold) {
+    m = length < kMaxPattern ? length : kMaxPattern;
+    folded = fold;
+    for (uint32_t i = 0; i < m; i++) {
+        uint8_t c = uint8_t(text[i]);
+        pattern[i] = fold ? foldByte(c) : c;
+    }
+    // By pattern byte: the rightmost occurrence decides forwards, the leftmost backwards.
+    int32_t byPattern[256];
+    for (int32_t& s : byPattern) s = int32_t(m);
+    if (forward) {
+        for (uint32_t k = 0; k < m; k++) byPattern[pattern[k]] = int32_t(m - 1 - k);
+    } else {
+        for (uint32_t k = m; k-- > 0;) byPattern[pattern[k]] = int32_t(k);
+    }
+    for (int c = 0; c < 256; c++) shift[c] = byPattern[fold ? foldByte(uint8_t(c)) : c];
+    rareAt = 0;
+    for (uint32_t k = 1; k < m; k++)
+        if (commonness(pattern[k]) <= commonness(pattern[rareAt])) rareAt = k;
+}
+
+uint32_t plainFindForward(const char* text, uint32_t n) {
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(text);
+    return folded ? findForward<true>(t, n) : findForwardExact(t, n);
+}
+
+uint32_t plainFindReverse(const char* text, uint32_t limit) {
+    const uint8_t* t = reinterpret_cast<const uint8_t*>(text);
+    return folded ? findReverse<true>(t, limit) : findReverse<false>(t, limit);
+}
+
+uint32_t plainMatchLength() { return m; }
+
+void resetPlain() {
+    m = 0;
+    rareAt = 0;
+    folded = false;
+    std::memset(shift, 0, sizeof shift);
+}

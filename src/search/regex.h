@@ -1,0 +1,50 @@
+// The regular-expression engine: a compiler into a 256-byte item buffer and a backtracking
+// matcher over one line at a time.
+//
+// Buffer: byte 0 is the anchor flag (1 after a leading ^), then the items, each a code byte and
+// its operand, closed by ReEnd. A closure (star) is its item's code + 1.
+#pragma once
+#include <cstdint>
+
+enum RegexItem : uint8_t {
+    ReLiteral = 2,      // 1 byte: the character
+    ReLiteralStar = 3,
+    ReAny = 4,          // no operand
+    ReAnyStar = 5,
+    ReClass = 6,        // 16 bytes: 128 bits, bit c for character c (bit 0 always clear)
+    ReClassStar = 7,
+    ReEndOfLine = 10,   // no operand
+    ReGroupStart = 12,  // 1 byte: group number 0..8
+    ReGroupEnd = 14,    // 1 byte: group number
+    ReBackRef = 16,     // 1 byte: group number
+    ReBackRefStar = 17,
+    ReEnd = 22,         // no operand: success
+};
+
+constexpr uint32_t kRegexBuffer = 256;
+
+enum class RegexStatus : uint8_t { Ok, NoSpace, NullInClass, Error };
+// Compiles into the buffer. Literals and back-references compare with the ASCII letters folded
+// when `folded`; classes always compare exactly.
+RegexStatus regexCompile(const char* expression, bool folded);
+// "No expression space.", "Null value in C-class." or "RE error."; empty for Ok.
+const char* regexErrorText(RegexStatus status);
+const uint8_t* regexProgram();   // the buffer
+
+// The subject of a find ends at its bound or at its first NUL byte, whichever comes first;
+// nothing past that end is read.
+// First position in text[0, n) where the expression matches, or n (also for an empty match
+// at n itself).
+uint32_t regexFindForward(const char* text, uint32_t n);
+// The same over the whole line (its first `length` bytes), trying the positions before limit:
+// the first match starting there, which may run on past limit; limit when there is none.
+uint32_t regexFindReverse(const char* text, uint32_t length, uint32_t limit);
+uint32_t regexMatchLength();   // of the last match found
+
+// Backtracking is bounded: one search (a command's run of finds) may take a fixed number of
+// steps plus a number for every byte of text it was given. A find that runs out returns "no
+// match" and the search is over: regexGaveUp says so until the next regexBeginSearch.
+void regexBeginSearch();
+bool regexGaveUp();
+
+void resetRegex();
