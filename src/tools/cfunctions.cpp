@@ -157,8 +157,9 @@ bool record(CFunctionList* list, const char* name, uint32_t line) {
         list->capacity = grown;
     }
     CFunction& r = list->records[list->count++];
+    // Names are cut to the record's field; the rest of the field stays NUL.
     std::memset(r.name, 0, sizeof r.name);
-    std::strncpy(r.name, name, kFunctionName - 1);
+    std::memcpy(r.name, name, strnlen(name, kFunctionName - 1));
     r.line = line;
     return true;
 }

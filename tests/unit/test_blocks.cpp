@@ -316,8 +316,10 @@ TEST_F(Blocks, TheStatusLineComesBackAfterBlocking) {
 TEST_F(Blocks, SearchAndGotoLineInsideBlocking) {
     Window* w = openText({"one", "two", "three", "four", "five", "six"});
     settle();
-    // SearchFwd, then DropMark1, whose "Location Marked" the lock keeps off the message line.
-    EXPECT_EQ(block(BlockingLine, {KeyF3, KeyAlt1}), -1);
+    // SearchFwd for "two", then DropMark1, whose "Location Marked" the lock keeps off the
+    // message line.
+    EXPECT_EQ(block(BlockingLine, {KeyF3, 't', 'w', 'o', KeyEnter, KeyAlt1}), -1);
+    EXPECT_EQ(w->lineNo, 2u);
     EXPECT_TRUE(messageIs(kLineMessage));
     TearDown();
     SetUp();
