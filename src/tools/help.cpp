@@ -26,13 +26,9 @@
 namespace {
 uint32_t helpLine = 1;   // top line of the help window when it was last closed
 
-// Leaves the help screen for the screen before it and releases the window and its lines; the
-// help text is never changed, so there is nothing to ask.
-void closeHelpWindow(Window* h) {
-    dispatch(h, PrevScreen);
-    freeLineList(h->firstLine);
-    unlinkScreen(h);
-}
+// Leaves the help screen for the screen before it: DelWindow removes the window, its screen and
+// its lines; the help text is never changed, so it asks nothing.
+void closeHelpWindow(Window* h) { dispatch(h, DelWindow); }
 
 // The viewer's keys, until Esc.
 void browse(Window* h) {
