@@ -54,7 +54,7 @@ void buildInMemory(Window* w, uint32_t lines) {
     LineNode* prev = nullptr;
     for (uint32_t n = 1; n <= lines; n++) {
         lineText(n, text);
-        LineNode* node = allocLoadedLine(kLineBytes - 1 + 10);
+        LineNode* node = allocLoadedLine(kLineBytes - 1);
         node->length = kLineBytes - 1;
         std::memcpy(node->text(), text, kLineBytes - 1);
         linkAfter(prev, node);

@@ -24,7 +24,6 @@ namespace {
 
 constexpr size_t kReadBlock = size_t(256) << 10;   // bytes asked of each read
 constexpr uint32_t kDefaultBinaryLength = 75;
-constexpr uint32_t kHeadroom = 10;                 // spare text bytes of a loaded line
 constexpr int kNoMemory = -1;                      // reader error: the buffer could not grow
 
 // How reading an open file ended.
@@ -89,11 +88,6 @@ long readBlock(int fd, char* to, size_t bytes) {
     return n;
 }
 
-// Capacity for a line of `len` text bytes, or 0 with *ok false when it cannot be held.
-uint32_t capacityFor(uint64_t len, bool* ok) {
-    *ok = len <= uint64_t(UINT32_MAX) - kHeadroom;
-    return len && *ok ? uint32_t(len + kHeadroom) : 0;
-}
 
 uint32_t countTabs(const char* p, uint32_t len) {
     uint32_t n = 0;
@@ -105,13 +99,14 @@ uint32_t countTabs(const char* p, uint32_t len) {
     return n;
 }
 
-// A node holding the record, tabs expanded by `width` (0: kept); null when out of memory.
+// A node holding the record, tabs expanded by `width` (0: kept); null when out of memory or
+// when the expanded line would not fit a line's length. A loaded line holds exactly its text:
+// room to grow is granted when it is first changed.
 LineNode* makeLine(const char* rec, uint32_t len, uint32_t width) {
     uint32_t tabs = width && len ? countTabs(rec, len) : 0;
-    bool ok;
-    uint32_t cap = capacityFor(uint64_t(len) + uint64_t(tabs) * (width - 1), &ok);
-    if (!ok) return nullptr;
-    LineNode* n = allocLoadedLine(cap);
+    uint64_t expanded = uint64_t(len) + uint64_t(tabs) * (width - 1);
+    if (expanded > UINT32_MAX) return nullptr;
+    LineNode* n = allocLoadedLine(uint32_t(expanded));
     if (!n) return nullptr;
     n->length = tabs ? expandTabs(n->text(), rec, len, width) : len;
     if (!tabs && len) std::memcpy(n->text(), rec, len);

@@ -23,7 +23,7 @@ std::string checkLines(const Window* w) {
     for (const LineNode* p = w->firstLine; p; p = p->next) {
         count++;
         if (p->next && p->next->prev != p) return describe(w, "broken prev link");
-        if (p->length > p->capacity) return describe(w, "line longer than its capacity");
+        if (p->length > lineCapacity(p)) return describe(w, "line longer than its capacity");
         if (count == w->lineNo) curFound = (p == w->curLine);
         last = p;
         if (count > 0x7FFFFFFF) return describe(w, "line list does not end");

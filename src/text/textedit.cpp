@@ -87,7 +87,7 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
     uint32_t cut = count < length - start ? count : length - start;
     uint64_t newLength = uint64_t(length) - cut + gap + n;
     if (newLength > UINT32_MAX) return false;
-    if (newLength > line->capacity) {
+    if (newLength > line->length && newLength > lineCapacity(line)) {
         uint64_t capacity = grownCapacity > newLength ? grownCapacity : newLength;
         line = grow(w, line, capacity);
         if (!line) return false;
@@ -171,8 +171,8 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     if (!lower) return true;
     uint32_t length = lower->length, upperLength = line->length;
     // The upper line grows only when the lower line's text does not fit behind its own.
-    if (length > line->capacity - upperLength) {
-        line = grow(w, line, uint64_t(line->capacity) + length);
+    if (length > lineCapacity(line) - upperLength) {
+        line = grow(w, line, uint64_t(lineCapacity(line)) + length);
         if (!line) return false;
     }
     auto edit = [&] { return describe(TextEditKind::JoinLines, w, line, lineNo, upperLength, 1); };
