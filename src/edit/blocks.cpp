@@ -16,6 +16,7 @@
 #include "files/picker.h"
 #include "files/saving.h"
 #include "platform/system.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
 

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "platform/fileio.h"
 #include "platform/system.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 
 namespace {
@@ -205,7 +206,8 @@ namespace {
 // Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
 // last node. Failed: a read error, *err its errno.
 Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
-                 LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
+                 LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err,
+                 AnchorRun* anchors) {
     bool binary = windowFlags & WinBinary;
     bool expand = !binary && settings.expandTabsOnLoad && !tabsAreSyntax(fileName);
     uint32_t width = expand ? tabWidthInUse(fileName) : 0;
@@ -222,6 +224,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
             tail->next = n;
             n->prev = tail;
             tail = n;
+            if (anchors) anchorRunNote(*anchors, n, uint32_t(*count - 1));
         }
         if (rd.error == kNoMemory) noMemory = true;
         *ending = rd.firstEnd;
@@ -257,6 +260,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
             tail->next = n;
             n->prev = tail;
             tail = n;
+            if (anchors) anchorRunNote(*anchors, n, uint32_t(*count - 1));
         }
         *ending = LineEndLF;
     }
@@ -273,7 +277,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
 }  // namespace
 
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
-              int isNew, uint32_t windowFlags, LineEnd* lineEnd) {
+              int isNew, uint32_t windowFlags, LineEnd* lineEnd, AnchorRun* anchors) {
     failureReason = "";
     rd.sawNul = false;
     // The end line comes first, so that it shares the arena block with the lines it will follow.
@@ -304,8 +308,10 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
         } else {
             LineNode* tail = end;
             result = readOpenFile(file.fd, info.size, fileName, windowFlags,
-                                  uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err);
+                                  uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err,
+                                  anchors);
             trimBuffer();
+            if (result != Read::Whole && anchors) dropAnchorRun(*anchors);
             if (result == Read::NoMemory) {
                 loadArenaEnd();
                 *first = end;
@@ -358,7 +364,8 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     notice = Notice::None;
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
-    int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
+    AnchorRun anchors{};
+    int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending, &anchors);
     bool unreadable = r == ResultDone && *failureReason;
     // Until the file has been read, no save may put the window's text in its place, not even
     // after the window was made writable.
@@ -389,6 +396,7 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->firstLine = w->curLine = first;
     w->lastLine = last;
     w->lineEnd = ending;
+    adoptAnchors(first, anchors);
     return ResultDone;
 }
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "core/memory.h"
+#include "text/lineindex.h"
 
 namespace {
 
@@ -245,6 +246,7 @@ void reseatLineEnds(Window* w) {
 }
 
 void freeLineList(LineNode* first) {
+    indexForget(first);
     while (first) {
         LineNode* next = first->next;
         freeLine(first);
