@@ -137,8 +137,8 @@ TEST_F(Edit, ChoosingAFunctionPutsItsLineValueAtTheTop) {
 }
 
 // Far down a long file, and a few lines down within the window: the jump lands where CsrDn
-// steps would have led (the line value: here the line before the function, whose brace is on its
-// own line), in column 1 at the window's top, the last place recorded there.
+// steps would have led (the line value: here the line before the function, as its brace is on
+// the same line), in column 1 at the window's top, the last place recorded there.
 TEST_F(Edit, ChoosingAFunctionBelowTheCursor) {
     for (uint32_t before : {29999u, 5u}) {
         SCOPED_TRACE(before);
