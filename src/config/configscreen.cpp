@@ -294,14 +294,14 @@ int configScreen(Window*) {
         {
             // The screen under the form comes back as it was, unless the console changed size.
             uint32_t cols = screenCols, rows = lastRow;
-            bool room = reserveScreenBuffer(saveBytes);
+            bool room = reserveScreenBuffer(screenCellBytes());
             ScreenBufferHold hold("the screen saved under the configuration screen");
             bool saved = room && hold.held();
-            if (saved) saveScreen(screenBuffer, saveBytes);
+            if (saved) saveScreenCells(screenBuffer, screenCellBytes());
             hideCursor();
             key = runForm();
             showCursor();
-            if (saved && cols == screenCols && rows == lastRow) restoreScreen(screenBuffer, saveBytes);
+            if (saved && cols == screenCols && rows == lastRow) restoreScreenCells(screenBuffer, screenCellBytes());
             else {
                 redrawScreen();
                 drawSeparators();

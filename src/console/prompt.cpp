@@ -30,8 +30,7 @@ int promptDepth = 0;
 
 // The message row a prompt or a key sequence holds, carried over a resize.
 constexpr uint32_t kCarriedCells = 1024;
-char carriedChars[kCarriedCells];
-uint8_t carriedAttrs[kCarriedCells];
+Cell carriedCells[kCarriedCells];
 }  // namespace
 
 PromptFrame::PromptFrame(PromptRedraw redraw, void* context) {
@@ -49,8 +48,7 @@ void applyConsoleEvents(uint32_t events) {
     uint32_t carried = 0;
     if (carry) {
         carried = screenCols < kCarriedCells ? screenCols : kCarriedCells;
-        for (uint32_t c = 0; c < carried; c++)
-            readCell(c, lastRow, reinterpret_cast<uint8_t*>(&carriedChars[c]), &carriedAttrs[c]);
+        for (uint32_t c = 0; c < carried; c++) carriedCells[c] = cellAt(c, lastRow);
     }
     handleConsoleEvents(events);
     if (!(events & EventResize) || (promptDepth == 0 && !carry)) return;
@@ -60,7 +58,7 @@ void applyConsoleEvents(uint32_t events) {
         redrawPendingWindows();
         if (carry) {
             uint32_t n = carried < screenCols ? carried : screenCols;
-            for (uint32_t c = 0; c < n; c++) putChars(c, lastRow, &carriedChars[c], 1, carriedAttrs[c]);
+            for (uint32_t c = 0; c < n; c++) putCell(c, lastRow, carriedCells[c]);
         }
     }
     // (On the shell screen that is the command line, kept inside the smaller console.)

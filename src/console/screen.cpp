@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/keyboard.h"
+#include "core/codes.h"
 #include "core/memory.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -27,13 +28,15 @@ uint32_t trimSlots[TrimSlots] = {};
 const char* screenBufferHolder = nullptr;   // who holds screenBuffer now
 
 // Calls f(cell) for `count` cells from (col, row), continuing on the next rows, cut at the end.
-template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f) {
+// A write of characters (`chars`) keeps the wide characters at its ends whole.
+template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f, bool chars = true) {
     uint32_t cols = displayCols(), rows = displayRows();
     if (col >= cols || row >= rows) return;
     size_t start = size_t(row) * cols + col;
     size_t end = std::min(start + count, size_t(rows) * cols);
     Cell* base = displayRow(0);
     for (size_t i = start; i < end; i++) f(base[i], i - start);
+    if (chars) displayKeepPairs(start, end);
 }
 }  // namespace
 
@@ -59,6 +62,12 @@ void putRepeated(uint32_t col, uint32_t row, char c, uint32_t count, uint8_t att
     });
 }
 
+void putCells(uint32_t col, uint32_t row, const uint32_t* chars, uint32_t count, uint8_t attr,
+              bool keepAttr) {
+    if (keepAttr) forCells(col, row, count, [&](Cell& c, size_t i) { c.ch = chars[i]; });
+    else forCells(col, row, count, [&](Cell& c, size_t i) { c = Cell{chars[i], attr}; });
+}
+
 void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
     putRepeated(col, row, ' ', count, attr);
 }
@@ -68,7 +77,7 @@ void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count) {
 }
 
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
-    forCells(col, row, count, [&](Cell& c, size_t) { c.attr = attr; });
+    forCells(col, row, count, [&](Cell& c, size_t) { c.attr = attr; }, false);
 }
 
 void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom, uint8_t attr) {
@@ -105,12 +114,19 @@ void scrollRegion(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, 
 }
 
 void readCell(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
-    *ch = ' ';
-    *attr = 0x07;
-    forCells(col, row, 1, [&](Cell& c, size_t) {
-        *ch = c.ch;
-        *attr = c.attr;
-    });
+    Cell c = cellAt(col, row);
+    *ch = uint8_t(c.ch);
+    *attr = c.attr;
+}
+
+Cell cellAt(uint32_t col, uint32_t row) {
+    Cell cell{' ', 0x07};
+    forCells(col, row, 1, [&](Cell& c, size_t) { cell = c; }, false);
+    return cell;
+}
+
+void putCell(uint32_t col, uint32_t row, Cell cell) {
+    forCells(col, row, 1, [&](Cell& c, size_t) { c = cell; });
 }
 
 void setCursor(uint32_t col, uint32_t row) {
@@ -146,6 +162,18 @@ void restoreScreen(const uint8_t* buffer, uint32_t bytes) {
     size_t cells = std::min<size_t>(bytes / 2, size_t(displayCols()) * displayRows());
     Cell* g = displayRow(0);
     for (size_t i = 0; i < cells; i++) g[i] = Cell{buffer[2 * i], buffer[2 * i + 1]};
+}
+
+uint32_t screenCellBytes() { return uint32_t(std::max<size_t>(size_t(displayCols()) * displayRows() * sizeof(Cell), 4)); }
+
+void saveScreenCells(uint8_t* buffer, uint32_t bytes) {
+    size_t cells = std::min<size_t>(bytes / sizeof(Cell), size_t(displayCols()) * displayRows());
+    std::memcpy(buffer, displayRow(0), cells * sizeof(Cell));
+}
+
+void restoreScreenCells(const uint8_t* buffer, uint32_t bytes) {
+    size_t cells = std::min<size_t>(bytes / sizeof(Cell), size_t(displayCols()) * displayRows());
+    std::memcpy(static_cast<void*>(displayRow(0)), buffer, cells * sizeof(Cell));
 }
 
 void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
@@ -196,9 +224,10 @@ bool reserveConsoleBuffers() {
     // Under a holder the buffer cannot move: it grows at the next change of size, and until then
     // a window too large for it is drawn row by row.
     if (screenBufferHolder) return true;
-    // A full-width window is composed in screenBuffer, and a saved screen fits in it.
+    // A full-width window is composed in screenBuffer (a cell's character each), and a saved
+    // screen fits in it.
     uint64_t cells = uint64_t(displayCols()) * displayRows();
-    uint64_t want = std::max<uint64_t>(cells, saveBytes);
+    uint64_t want = std::max<uint64_t>(cells * sizeof(Cell), saveBytes);
     return want <= UINT32_MAX && reserveScreenBuffer(uint32_t(want));
 }
 
@@ -223,7 +252,8 @@ ScreenBufferHold::~ScreenBufferHold() {
 void trimTypeahead(TrimSlot slot) {
     uint32_t peeked = peekKey();
     // Only a repeated extended key is dropped: characters, control keys and pasted text never.
-    if (peeked != 0 && peeked == trimSlots[slot] && (peeked & 0xFF) == 0 && !(peeked & 0x10000))
+    if (peeked != 0 && peeked == trimSlots[slot] && (peeked & 0xFF) == 0 && !(peeked & 0x10000) &&
+        !isCharCode(peeked))
         readKeyRaw();
     trimSlots[slot] = peeked;
 }

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/display.h"   // Cell
+
 struct Window;
 
 // Frame styles: top-left, horizontal, top-right, vertical, bottom-left, bottom-right (CP437).
@@ -17,6 +19,10 @@ void putString(uint32_t col, uint32_t row, const char* text, uint8_t attr);
 void putChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, uint8_t attr);
 void putCharsKeepAttr(uint32_t col, uint32_t row, const char* chars, uint32_t count);
 void putRepeated(uint32_t col, uint32_t row, char c, uint32_t count, uint8_t attr);
+// Cells' characters (Cell::ch values: bytes, or the characters of UTF-8 text), in one colour or
+// (keepAttr) in the colours on screen.
+void putCells(uint32_t col, uint32_t row, const uint32_t* chars, uint32_t count, uint8_t attr,
+              bool keepAttr);
 void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
 void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count);
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
@@ -24,7 +30,9 @@ void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bo
 void fillRect(uint32_t left, uint32_t top, uint32_t height, uint32_t width, char fill, uint8_t attr);
 void drawBox(uint32_t left, uint32_t top, uint32_t height, uint32_t width, int style, uint8_t attr);
 void scrollRegion(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, bool up, uint8_t attr);
-void readCell(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr);
+void readCell(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr);   // ch: a byte cell's byte
+Cell cellAt(uint32_t col, uint32_t row);           // the whole cell
+void putCell(uint32_t col, uint32_t row, Cell cell);
 
 void setCursor(uint32_t col, uint32_t row);   // nothing while DispNoCursor
 void getCursor(uint32_t* col, uint32_t* row);
@@ -35,9 +43,15 @@ void queryScreenSize(uint32_t* lastColOut, uint32_t* lastRowOut);
 // Real only where the console's size is ours (headless); false when the new grid could not be had.
 bool setScreenRows(uint32_t rows);
 
-// Whole-screen save and restore: bytes are cells of (character, attribute), row by row.
+// Whole-screen save and restore: bytes are cells of (character, attribute), row by row. A byte
+// a cell: for screens of code-page cells only (the shell screen).
 void saveScreen(uint8_t* buffer, uint32_t bytes);
 void restoreScreen(const uint8_t* buffer, uint32_t bytes);
+// The same for any screen, every cell exactly as it is (UTF-8 text too): screenCellBytes()
+// bytes hold the whole console.
+uint32_t screenCellBytes();
+void saveScreenCells(uint8_t* buffer, uint32_t bytes);
+void restoreScreenCells(const uint8_t* buffer, uint32_t bytes);
 
 void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
 

@@ -10,6 +10,23 @@
 // insert, never a key to look up or an answer to a question.
 constexpr uint32_t CodePasted = 0x10000;
 
+// A character of UTF-8 text beyond the byte range travels as one raw value, key code and command
+// code of its own: CodeChar with the code point's low 16 bits in bits 0-15 and its plane in bits
+// 17-21 (bit 16 stays free for CodePasted). Such a code is always text to type: it has no key
+// name, no binding and answers no question. Macros store it as they store every code.
+constexpr uint32_t CodeChar = 0x400000;
+inline constexpr bool isCharCode(uint32_t code) { return (code & CodeChar) != 0; }
+inline constexpr uint32_t charCode(uint32_t cp) { return CodeChar | ((cp >> 16) << 17) | (cp & 0xFFFF); }
+inline constexpr uint32_t codePointOf(uint32_t code) {
+    return ((code >> 17) & 0x1F) << 16 | (code & 0xFFFF);
+}
+// The code without CodePasted (a command code is 16 bits; a character code keeps its plane).
+inline constexpr uint32_t commandOf(uint32_t code) {
+    return isCharCode(code) ? code & ~CodePasted : code & 0xFFFF;
+}
+// A code that types a character: a byte (below 0x100) or a character code.
+inline constexpr bool isTypedChar(uint32_t code) { return code < 0x100 || isCharCode(code); }
+
 enum Key : uint32_t {
     KeyCtlAt = 0x0300, KeyBackspace = 0x08, KeyTab = 0x09, KeyEnter = 0x0D, KeyEsc = 0x1B,
     KeySpace = 0x20, KeyCtlBS = 0x7F, KeyBackTab = 0x0F00,

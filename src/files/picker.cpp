@@ -272,13 +272,13 @@ char* pickFile(char* pattern) {
             // Without room to save the screen the list is still offered, and a screen saved at
             // another size would not fit: the windows are then drawn again instead.
             uint32_t cols = screenCols, rows = lastRow;
-            bool room = reserveScreenBuffer(saveBytes);
+            bool room = reserveScreenBuffer(screenCellBytes());
             ScreenBufferHold hold("the screen saved under the picker");
             bool saved = room && hold.held();
-            if (saved) saveScreen(screenBuffer, saveBytes);
+            if (saved) saveScreenCells(screenBuffer, screenCellBytes());
             uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
             if (saved && cols == screenCols && rows == lastRow) {
-                restoreScreen(screenBuffer, saveBytes);
+                restoreScreenCells(screenBuffer, screenCellBytes());
             } else {
                 // Nothing is drawn while the picker runs: the next pass must not start over the
                 // box of a console that has since changed size.

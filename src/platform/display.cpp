@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "platform/cp437.h"
 #include "platform/terminal.h"
+#include "platform/utf8.h"
 
 Backend activeBackend = Backend::None;
 
@@ -27,6 +29,25 @@ void teletypeLineFeed() {
     teletypeLines++;
 }
 
+// Characters with marks, by number: a fixed table (nothing is allocated while drawing), found
+// again through an open-addressed index of their bytes.
+constexpr uint32_t kClusters = 4096;
+constexpr uint32_t kClusterIndex = 8192;
+struct Cluster {
+    uint8_t length;
+    bool wide;
+    char bytes[kGlyphMax - 2];
+};
+Cluster clusters[kClusters];
+uint32_t clusterCount = 0;
+uint16_t clusterIndex[kClusterIndex];   // number + 1, 0 for a free slot
+
+uint32_t hashBytes(const char* p, uint32_t n) {
+    uint32_t h = 2166136261u;
+    for (uint32_t i = 0; i < n; i++) h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+    return h;
+}
+
 // A new grid of c x r cells, the rows of the old one kept where keep is set (cut to the new
 // size), every other cell blank; false when out of memory (the old grid stays).
 bool replaceGrid(uint32_t c, uint32_t r, bool keep) {
@@ -39,10 +60,14 @@ bool replaceGrid(uint32_t c, uint32_t r, bool keep) {
         for (uint32_t y = 0; y < std::min(r, rows); y++)
             std::memcpy(fresh + size_t(y) * c, grid + size_t(y) * cols, w * sizeof(Cell));
     }
+
     memFree(grid);
     grid = fresh;
     cols = c;
     rows = r;
+    // A wide character the new right edge cut goes whole.
+    if (keep)
+        for (uint32_t y = 0; y < r; y++) displayKeepPairs(size_t(y) * c, size_t(y + 1) * c);
     cursorCol = std::min(cursorCol, c ? c - 1 : 0);
     cursorRow = std::min(cursorRow, r ? r - 1 : 0);
     displayInvalidate();
@@ -86,6 +111,7 @@ void displayScroll(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
             std::memcpy(displayRow(r) + left, displayRow(r - 1) + left, width * sizeof(Cell));
         std::fill_n(displayRow(top) + left, width, Cell{' ', fillAttr});
     }
+    for (uint32_t r = top; r <= bottom; r++) displayKeepPairs(size_t(r) * cols + left, size_t(r) * cols + right + 1);
 }
 
 void displayTeletype(const char* bytes, size_t n, bool controls) {
@@ -107,6 +133,7 @@ void displayTeletype(const char* bytes, size_t n, bool controls) {
             pending = false;
         }
         displayRow(cursorRow)[cursorCol] = Cell{c, 0x07};
+        displayKeepPairs(size_t(cursorRow) * cols + cursorCol, size_t(cursorRow) * cols + cursorCol + 1);
         if (cursorCol + 1 < cols) cursorCol++;
         else pending = true;
     }
@@ -134,7 +161,88 @@ void displayFlush() {
     if (activeBackend == Backend::Terminal) terminalFlush();
 }
 
+bool isWideHead(const Cell& c) {
+    uint32_t kind = c.ch & kCellKind;
+    if (kind == kCellWide) return true;
+    if (kind != kCellCluster) return false;
+    uint32_t id = c.ch & ~kCellKind;
+    return id < clusterCount && clusters[id].wide;
+}
+
+uint32_t displayCharacter(const char* bytes, uint32_t n, uint32_t cells, bool lone) {
+    uint32_t base = 0;
+    uint32_t baseLen = lone ? 0 : decodeUtf8(bytes, n, &base);
+    if (!lone && !baseLen) {
+        base = static_cast<unsigned char>(bytes[0]);   // an ASCII letter with marks
+        baseLen = 1;
+    }
+    uint32_t plain = lone ? uint32_t(' ') : base < 0x80 ? base : (cells == 2 ? kCellWide : kCellChar) | base;
+    if (baseLen == n) return plain;
+    char text[sizeof clusters[0].bytes];
+    uint32_t len = 0;
+    if (lone) text[len++] = ' ';
+    // Marks beyond the room are left out of the picture, never cut inside one.
+    for (uint32_t i = 0; i < n;) {
+        uint32_t cp, k = decodeUtf8(bytes + i, n - i, &cp);
+        if (!k) k = 1;
+        if (len + k > sizeof text) break;
+        std::memcpy(text + len, bytes + i, k);
+        len += k;
+        i += k;
+    }
+    uint32_t h = hashBytes(text, len) % kClusterIndex;
+    for (uint32_t probe = 0; probe < kClusterIndex; probe++, h = (h + 1) % kClusterIndex) {
+        uint16_t slot = clusterIndex[h];
+        if (slot == 0) {
+            if (clusterCount == kClusters) return plain;
+            Cluster& c = clusters[clusterCount];
+            c.length = uint8_t(len);
+            c.wide = cells == 2;
+            std::memcpy(c.bytes, text, len);
+            clusterIndex[h] = uint16_t(++clusterCount);
+            return kCellCluster | (clusterCount - 1);
+        }
+        const Cluster& c = clusters[slot - 1];
+        if (c.length == len && c.wide == (cells == 2) && std::memcmp(c.bytes, text, len) == 0)
+            return kCellCluster | (slot - 1u);
+    }
+    return plain;
+}
+
+uint32_t cellGlyph(uint32_t ch, char* buf) {
+    if (ch < 0x100) {
+        const char* g = cp437ToUtf8(uint8_t(ch));
+        uint32_t n = uint32_t(std::strlen(g));
+        std::memcpy(buf, g, n);
+        return n;
+    }
+    uint32_t kind = ch & kCellKind;
+    if (kind == kCellCluster) {
+        uint32_t id = ch & ~kCellKind;
+        if (id >= clusterCount) return 0;
+        std::memcpy(buf, clusters[id].bytes, clusters[id].length);
+        return clusters[id].length;
+    }
+    if (kind == kCellChar || kind == kCellWide) return encodeUtf8(ch & ~kCellKind, buf);
+    return 0;
+}
+
+void displayKeepPairs(size_t from, size_t to) {
+    if (!grid || cols == 0) return;
+    size_t cells = size_t(cols) * rows;
+    if (from >= to || from >= cells) return;
+    if (to > cells) to = cells;
+    // The character before the run lost its right half; a right half after it lost its character.
+    if (from % cols != 0 && isWideHead(grid[from - 1]) && !isWideTail(grid[from])) grid[from - 1].ch = ' ';
+    if (to % cols != 0 && isWideTail(grid[to]) && !isWideHead(grid[to - 1])) grid[to].ch = ' ';
+    // A run that starts on a right half, or ends on a left one at its row's end.
+    if (isWideTail(grid[from]) && (from % cols == 0 || !isWideHead(grid[from - 1]))) grid[from].ch = ' ';
+    if (isWideHead(grid[to - 1]) && (to % cols == 0 || !isWideTail(grid[to]))) grid[to - 1].ch = ' ';
+}
+
 void resetDisplay() {
+    clusterCount = 0;
+    std::memset(clusterIndex, 0, sizeof clusterIndex);
     memFree(grid);
     grid = nullptr;
     cols = rows = 0;

@@ -7,10 +7,37 @@
 #include <cstddef>
 #include <cstdint>
 
+// A cell: what it shows and its colours, in 4 bytes. `ch` below 0x100 is a byte shown as its code
+// page 437 glyph; above, its top three bits say what the rest holds: a code point drawn in one
+// cell (kCellChar) or in two (kCellWide), a character with the marks joined to it (kCellCluster,
+// a number of displayCluster's table), or the right half of the wide character in the cell before
+// (kCellWideTail), which the terminal draws over both.
 struct Cell {
-    uint8_t ch;    // code page 437 character
-    uint8_t attr;  // PC attribute: background high nibble, foreground low nibble
+    uint32_t ch : 24;
+    uint32_t attr : 8;   // PC attribute: background high nibble, foreground low nibble
 };
+static_assert(sizeof(Cell) == 4);
+constexpr uint32_t kCellChar = 1u << 21;
+constexpr uint32_t kCellWide = 2u << 21;
+constexpr uint32_t kCellCluster = 3u << 21;
+constexpr uint32_t kCellWideTail = 7u << 21;
+constexpr uint32_t kCellKind = 7u << 21;
+inline bool isWideTail(const Cell& c) { return c.ch == kCellWideTail; }
+bool isWideHead(const Cell& c);   // the left half of a wide character
+
+// The cell value of one character of UTF-8 text drawn in `cells` cells (1 or 2): a code point with
+// the marks joined to it, or with `lone` marks alone, on a blank of their own. Characters with
+// marks are kept in a table of their own (nothing is allocated); when it is full the marks are
+// left out of the picture (the text keeps them).
+uint32_t displayCharacter(const char* bytes, uint32_t n, uint32_t cells, bool lone);
+// The UTF-8 the terminal is sent for a cell (nothing for a wide character's right half); buf
+// holds at least kGlyphMax bytes.
+constexpr uint32_t kGlyphMax = 16;
+uint32_t cellGlyph(uint32_t ch, char* buf);
+// After cells [from, to) of the grid (row by row, as one run) were written: a wide character the
+// write cut in two, just before the run or at its end, becomes a blank, so that no half is left
+// that the terminal would draw over its neighbour.
+void displayKeepPairs(size_t from, size_t to);
 
 enum class Backend : uint8_t { None, Terminal, Headless };
 extern Backend activeBackend;

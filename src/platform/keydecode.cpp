@@ -5,6 +5,7 @@
 
 #include "core/codes.h"
 #include "platform/input.h"
+#include "platform/utf8.h"
 
 namespace {
 // Keys that terminals send as sequences; the modifier rows below give their PC codes.
@@ -113,8 +114,9 @@ void addPending(KeyDecoder& d, char c) {
     if (d.pendingLength < sizeof d.pending) d.pending[d.pendingLength++] = c;
 }
 
-void plainByte(KeyDecoder& d, unsigned char c) {
-    if (c == 0) push(d, KeyCtlAt);
+void plainByte(KeyDecoder& d, uint32_t c) {
+    if (isCharCode(c)) push(d, c);
+    else if (c == 0) push(d, KeyCtlAt);
     else if (c == d.erase) push(d, KeyBackspace);
     else if (c == 0x08 || c == 0x7F) push(d, KeyCtlBS);
     else push(d, c);
@@ -221,6 +223,40 @@ void ss3Done(KeyDecoder& d, std::string_view params, char final) {
 
 void feedByte(KeyDecoder& d, unsigned char c);
 
+// Bytes of the upper half: a UTF-8 character's bytes are collected; each byte that turns out
+// not to belong to one comes out as itself. `out` pushes a finished key (pasted or typed).
+template <class Out> void textByte(KeyDecoder& d, unsigned char c, Out out) {
+    auto flush = [&] {
+        for (uint32_t i = 0; i < d.textLength; i++) out(static_cast<unsigned char>(d.text[i]));
+        d.textLength = 0;
+    };
+    if (d.textLength > 0) {
+        if ((c & 0xC0) == 0x80) {
+            d.text[d.textLength++] = char(c);
+            unsigned char lead = static_cast<unsigned char>(d.text[0]);
+            uint32_t want = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            if (d.textLength < want) return;
+            uint32_t cp;
+            if (decodeUtf8(d.text, d.textLength, &cp) == d.textLength) {
+                d.textLength = 0;
+                out(charCode(cp));
+            } else {
+                flush();
+            }
+            return;
+        }
+        flush();
+    }
+    if (c >= 0xC2 && c <= 0xF4) {
+        d.text[d.textLength++] = char(c);
+        return;
+    }
+    out(c);
+}
+
+// The bytes of a character left unfinished come out as themselves (typed or pasted).
+void flushText(KeyDecoder& d, bool pasted);
+
 void pastedByte(KeyDecoder& d, unsigned char c) {
     if (c == 0x1B) {
         setPending(d, char(c));   // perhaps the end marker
@@ -233,9 +269,19 @@ void pastedByte(KeyDecoder& d, unsigned char c) {
         push(d, KeyEnter | CodePasted);
     } else if (c == '\n') {
         if (!cr) push(d, KeyEnter | CodePasted);
+    } else if (c >= 0x80 && d.utf8) {
+        textByte(d, c, [&](uint32_t k) { push(d, k | CodePasted); });
     } else if (c != 0) {
         push(d, c | CodePasted);
     }
+}
+
+void flushText(KeyDecoder& d, bool pasted) {
+    for (uint32_t i = 0; i < d.textLength; i++) {
+        unsigned char b = static_cast<unsigned char>(d.text[i]);
+        push(d, pasted ? b | CodePasted : b);
+    }
+    d.textLength = 0;
 }
 
 // Inside a paste, bytes that began like the end marker but were not: pasted text after all.
@@ -258,6 +304,7 @@ void flushPendingAsPasted(KeyDecoder& d) {
 void pasteFeed(KeyDecoder& d, unsigned char c) {
     static constexpr std::string_view kEnd = "\x1b[201~";
     if (d.pendingLength == 0) {
+        if (c < 0x80) flushText(d, true);
         pastedByte(d, c);
         return;
     }
@@ -368,7 +415,9 @@ void feedByte(KeyDecoder& d, unsigned char c) {
         return;
     }
     if (d.pendingLength == 0) {
+        if (d.textLength > 0 && c < 0x80) flushText(d, false);
         if (c == 0x1B) setPending(d, char(c));
+        else if (c >= 0x80 && d.utf8) textByte(d, c, [&](uint32_t k) { plainByte(d, k); });
         else plainByte(d, c);
         return;
     }
@@ -381,7 +430,7 @@ void decoderFeed(KeyDecoder& d, std::string_view bytes) {
 }
 
 size_t decoderRoom(const KeyDecoder& d) {
-    size_t used = size_t(d.count) + d.pendingLength;
+    size_t used = size_t(d.count) + d.pendingLength + d.textLength;
     return used < kKeyQueue ? kKeyQueue - used : 0;
 }
 
@@ -397,10 +446,13 @@ uint32_t decoderTake(KeyDecoder& d) {
     return k;
 }
 
-bool decoderWaitsForEsc(const KeyDecoder& d) { return d.pendingLength > 0 || d.skipping; }
+bool decoderWaitsForEsc(const KeyDecoder& d) {
+    return d.pendingLength > 0 || d.skipping || d.textLength > 0;
+}
 
 void decoderTimeout(KeyDecoder& d) {
     d.skipping = false;
+    flushText(d, d.inPaste);
     if (d.pendingLength == 0) return;
     if (d.inPaste) {
         flushPendingAsPasted(d);
@@ -416,6 +468,7 @@ void decoderTimeout(KeyDecoder& d) {
 
 void decoderEndPaste(KeyDecoder& d) {
     if (!d.inPaste) return;
+    flushText(d, true);
     flushPendingAsPasted(d);
     d.inPaste = false;
     d.pastedCr = false;

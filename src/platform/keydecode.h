@@ -4,7 +4,9 @@
 // nothing within the escape timeout is Esc; the caller tells it when that time has passed.
 // Sequences of xterm and its kin (CSI, SS3, the Linux console's ESC [ [ x), ESC + key as Alt,
 // and bracketed paste, whose bytes come out with CodePasted set. An unknown or malformed
-// sequence is dropped whole: none of its bytes come out as typed characters.
+// sequence is dropped whole: none of its bytes come out as typed characters. With `utf8` set, a
+// valid UTF-8 sequence comes out as one character code (CodeChar); any other byte of the upper
+// half as itself.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,9 @@ struct KeyDecoder {
     bool pastedCr = false;          // last pasted byte was CR (CR LF is one line break)
     bool skipping = false;          // an overlong sequence: drop bytes up to its final byte
     uint8_t erase = 0x7F;           // the terminal's VERASE byte: Backspace
+    bool utf8 = false;              // UTF-8 text comes as characters (CodeChar), not bytes
+    char text[4];                   // bytes of a UTF-8 character not complete yet
+    uint32_t textLength = 0;
 };
 
 // Every byte completes at most one key (its own or one held before it), so feeding at most
@@ -34,7 +39,8 @@ size_t decoderRoom(const KeyDecoder& d);
 uint32_t decoderQueued(const KeyDecoder& d);
 uint32_t decoderFront(const KeyDecoder& d);    // the oldest key; 0 when none
 uint32_t decoderTake(KeyDecoder& d);           // removes and returns the oldest key; 0 when none
-bool decoderWaitsForEsc(const KeyDecoder& d);  // a lone ESC (or ESC-prefixed start) is pending
+// A lone ESC (or ESC-prefixed start), or the first bytes of a UTF-8 character, are pending.
+bool decoderWaitsForEsc(const KeyDecoder& d);
 void decoderTimeout(KeyDecoder& d);            // the escape timeout passed: resolve pending bytes
 // A paste whose end marker never came: no byte arrived for a while. What was held is pasted
 // text, and the bytes after it are keys again.

@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/input.h"
 #include "platform/keydecode.h"
+#include "platform/utf8.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -336,6 +337,7 @@ void readInput(int timeoutMs) {
         ssize_t r = read(inFd, buf, sizeof buf);
         if (r > 0) {
             got = true;
+            decoder.utf8 = utf8Display();
             decoderFeed(decoder, std::string_view(buf, size_t(r)));
             if (decoderWaitsForEsc(decoder)) escDeadline = nowMs() + kEscTimeoutMs;
         } else if (r == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -432,12 +434,17 @@ bool sameLook(const Cell& a, const Cell& b) {
     return a.ch == b.ch && a.attr == b.attr;
 }
 
-size_t glyphBytes(uint8_t ch) {
+size_t glyphBytes(uint32_t ch) {
     static uint8_t length[256];
     if (!length['A'])
         for (int b = 0; b < 256; b++) length[b] = uint8_t(std::strlen(cp437ToUtf8(uint8_t(b))));
-    return length[ch];
+    if (ch < 0x100) return length[ch];
+    char buf[kGlyphMax];
+    return cellGlyph(ch, buf);
 }
+
+// A cell of a wide character (either half), which is written only whole.
+bool isWidePart(const Cell& c) { return isWideTail(c) || isWideHead(c); }
 
 // CSI n X, the n left out when it is 1.
 size_t csiCost(uint32_t n) { return n == 1 ? 3 : 3 + digits(n); }
@@ -535,6 +542,7 @@ template <class Out> struct Encoder {
         size_t bytes = 0;
         for (uint32_t i = from; i < to && bytes <= limit; i++) {
             const Cell& w = wantRow[i];
+            if (isWidePart(w)) return limit + 1;   // a half cannot be written over alone
             bool asShown = sameLook(shownAt(i), w);
             bool colours = isBlank(w) ? st.bg == background(w.attr)
                                       : st.fg == (w.attr & 0x0F) && st.bg == background(w.attr);
@@ -609,7 +617,7 @@ template <class Out> struct Encoder {
                     appendCsi(out, c, 'C');
                     break;
                 case Sideways::Rewrite:
-                    for (uint32_t i = fromCol; i < c; i++) append(out, std::string_view(cp437ToUtf8(wantRow[i].ch)));
+                    for (uint32_t i = fromCol; i < c; i++) appendGlyph(wantRow[i].ch);
                     break;
                 }
             }
@@ -622,16 +630,35 @@ template <class Out> struct Encoder {
 
     // --- cells
 
-    // The one place a cell's glyph is written: at the cursor, which moves on (at the last column
-    // of the terminal it waits there to wrap).
-    void glyph(const Cell& cell) {
-        append(out, std::string_view(cp437ToUtf8(cell.ch)));
-        setShown(st.col, cell);
-        if (st.col + 1 < cols || !rightEdge) st.col++;
-        else pendingWrap = true;
+    void appendGlyph(uint32_t ch) {
+        char buf[kGlyphMax];
+        append(out, buf, cellGlyph(ch, buf));
     }
 
+    // The one place a cell's glyph is written: at the cursor, which moves on (at the last column
+    // of the terminal it waits there to wrap). A wide character covers its right half too.
+    void glyph(const Cell& cell) {
+        uint32_t width = 1;
+        if (isWideHead(cell) && st.col + 1 < cols && isWideTail(wantRow[st.col + 1])) {
+            width = 2;
+            appendGlyph(cell.ch);
+            setShown(st.col + 1, wantRow[st.col + 1]);
+        } else if (isWidePart(cell)) {
+            append(out, ' ');   // a half without its other half (the grid keeps none)
+        } else {
+            appendGlyph(cell.ch);
+        }
+        setShown(st.col, cell);
+        if (st.col + width < cols || !rightEdge) st.col += width;
+        else {
+            st.col = cols - 1;
+            pendingWrap = true;
+        }
+    }
+
+    // Writes cell c; a right half is written with the character it belongs to.
     void put(uint32_t c, uint32_t r) {
+        if (c > 0 && isWideTail(wantRow[c]) && isWideHead(wantRow[c - 1])) c--;
         moveTo(c, r);
         setColours(wantRow[c]);
         glyph(wantRow[c]);
@@ -677,6 +704,9 @@ template <class E> void shiftTail(E& e, uint32_t c0, uint32_t r) {
     const Cell* w = e.wantRow;
     const Cell* s = e.shownRow;
     uint32_t cols = e.cols;
+    // Terminals differ in what a shift does to a wide character: rows with one are written.
+    for (uint32_t i = c0 > 0 ? c0 - 1 : 0; i < cols; i++)
+        if (isWidePart(w[i]) || isWidePart(s[i])) return;
     size_t best = writeCost(e, c0, cols);
     uint32_t insert = 0, remove = 0;
     for (uint32_t k = 1; k <= kMaxShift && c0 + k < cols; k++) {
@@ -978,7 +1008,10 @@ void drawField() {
     std::string out = "\r";
     appendMove(out, from, 'C');
     out += "\x1b[K";
-    for (uint32_t c = from; c < end; c++) out += cp437ToUtf8(cells[c].ch);
+    for (uint32_t c = from; c < end; c++) {
+        char buf[kGlyphMax];
+        out.append(buf, cellGlyph(cells[c].ch, buf));
+    }
     out += "\r";
     appendMove(out, std::min(col, cols - 1), 'C');
     if (out == fieldShown) return;
