@@ -46,8 +46,8 @@ bool writableAfterOffer(Window* w) {
 // The codes that work on the window's lines: characters, movement, deletion, the
 // miscellaneous group, blocks and InsFile. (Window commands never look at the text.)
 bool touchesLines(uint32_t c) {
-    uint32_t code = c & 0xFFFF;
-    return code < 0x100 || (code >= 0x1000 && code < 0x5000) || code == InsFile;
+    uint32_t code = commandOf(c);
+    return isTypedChar(code) || (code >= 0x1000 && code < 0x5000) || code == InsFile;
 }
 
 // The movement group's codes that other groups carry out.
@@ -59,8 +59,8 @@ int routeMovement(Window* w, uint32_t code) {
 }
 
 int route(Window* w, uint32_t c) {
-    uint32_t code = c & 0xFFFF;
-    if (code < 0x100 || code == NewLine) {
+    uint32_t code = commandOf(c);
+    if (isTypedChar(code) || code == NewLine) {
         if (!writableAfterOffer(w)) return ResultDone;
         return typeChar(w, c);
     }
@@ -83,10 +83,12 @@ int route(Window* w, uint32_t c) {
     }
 }
 
+bool isWindowCommand(uint32_t c) { return !isCharCode(c) && (c & 0xF000) == 0x6000; }
+
 int runCommand(Window* w, uint32_t c) {
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
-    if ((w->flags & WinNotLoaded) && !w->curLine && (c & 0xF000) != 0x6000) {
+    if ((w->flags & WinNotLoaded) && !w->curLine && !isWindowCommand(c)) {
         if (w == currentWindow) loadDeferredFile(w);
         if (!w->curLine && touchesLines(c)) return ResultNoMemory;
     }
@@ -94,7 +96,7 @@ int runCommand(Window* w, uint32_t c) {
     int u = recordUndo(w, c, 1);
     int result = route(w, c);
     // (No window command is recorded, and DelWindow may have freed w.)
-    if (u == ResultDone && (c & 0xF000) != 0x6000) u = recordUndo(w, c, 2);
+    if (u == ResultDone && !isWindowCommand(c)) u = recordUndo(w, c, 2);
     reanchorScreens(currentWindow);
     if (result == ResultNoMemory || u == ResultNoMemory) reportOutOfMemory();
     if (result != ResultQuit && (displayFlags & DispLive))

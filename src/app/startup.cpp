@@ -1,6 +1,8 @@
 // Start-up, the command line, the main loop and shutdown.
 #include "app/startup.h"
 
+#include "platform/utf8.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -70,8 +72,10 @@ void initialise() {
 
 // --- the command line -----------------------------------------------------------------------
 
+// R, B, P as specified; U and C choose the display of text (UTF-8 characters, or a byte a cell in
+// code page 437) whatever the locale says.
 bool isOptionArgument(const char* a) {
-    return a[0] == '-' && a[1] && std::strchr("RBPrbp", a[1]);
+    return a[0] == '-' && a[1] && std::strchr("RBPUCrbpuc", a[1]);
 }
 
 bool isPrefixSwitch(const char* a) {
@@ -94,10 +98,13 @@ void processCommandLine(int n, char** a) {
     bool pick = false, prefixOn = false;
     char prefix[4] = "-x ";
     int i = 0;
+    TextDisplay display = TextDisplay::Auto;
     while (i < n && isOptionArgument(a[i])) {
         for (const char* p = a[i]; *p; p++) {
             char c = char(std::toupper(static_cast<unsigned char>(*p)));
             if (c == 'P') pick = true;
+            if (c == 'U') display = TextDisplay::Utf8;
+            if (c == 'C') display = TextDisplay::CodePage;
             if (c == 'B' || c == 'R') {
                 prefixOn = true;
                 prefix[1] = c;
@@ -106,6 +113,7 @@ void processCommandLine(int n, char** a) {
         i++;
     }
     if (i >= n) pick = true;
+    setTextDisplay(display);
 
     std::string picked;
     int fileArgs = n - i;
@@ -329,6 +337,7 @@ void resetEditor() {
     resetInput();
     resetSystem();
     resetDisplay();
+    resetUtf8();
     memFailNever();
     firstCommandSeen = false;
     wireHooks();

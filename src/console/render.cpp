@@ -8,6 +8,8 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "core/settings.h"
+#include "platform/display.h"
+#include "platform/utf8.h"
 #include "text/linestore.h"
 
 namespace {
@@ -45,47 +47,74 @@ void rememberLayout(const Window* w, const StatusLayout& a) {
     shown.binary = w->flags & WinBinary;
 }
 
-// The text offset shown in the window's first column, in the line's bytes.
-uint32_t scrollOffset(const Window* w, const LineNode* line) {
-    return offsetOfColumn(line, w->column - 1 - (w->cursorX - w->left));
+// The cell that shows one character of UTF-8 text.
+uint32_t cellValue(const char* p, CharSpan c) {
+    if (c.bytes == 1) return static_cast<unsigned char>(p[0]);   // ASCII, or a byte of its own
+    uint32_t cp;
+    uint32_t k = decodeUtf8(p, c.bytes, &cp);
+    return displayCharacter(p, c.bytes, c.cells, k && charWidth(cp) == 0);
 }
 
-// Bytes of `line` to show from offset h in a field of `width` columns (0 when none).
-uint32_t visibleCount(const LineNode* line, uint32_t h, uint32_t width) {
-    if (lineColumns(line) > h + width) return width;
-    if (lineColumns(line) <= h) return 0;
-    return lineColumns(line) - h;
+// The cell column of the line shown in the window's first column.
+uint32_t scrollColumn(const Window* w) { return w->column - 1 - (w->cursorX - w->left); }
+
+// The row's cells into `out`: the line's text from cell column h, then blanks up to width. A wide
+// character cut by either edge shows as a blank.
+void composeRow(uint32_t* out, const Window* w, const LineNode* line, uint32_t h, uint32_t width) {
+    uint32_t k = 0;
+    if (line) {
+        const char* p = line->text();
+        uint32_t n = line->length;
+        bool utf8 = showsUtf8(w);
+        if (!utf8 || allAscii(p, std::min<uint64_t>(n, uint64_t(h) + width + 1))) {
+            // A byte a cell (and nothing joins an ASCII byte followed by one).
+            for (uint32_t i = h; i < n && k < width; i++) out[k++] = static_cast<unsigned char>(p[i]);
+        } else {
+            TextPlace t = placeOfColumn(w, line, h);
+            uint32_t offset = t.offset, column0 = t.column0;
+            if (column0 < h) {   // the right half of a wide character
+                out[k++] = ' ';
+                offset += t.bytes;
+                column0 += t.cells;
+            }
+            while (offset < n && k < width) {
+                CharSpan c = charAt(p + offset, n - offset, true);
+                if (k + c.cells > width) {
+                    out[k++] = ' ';
+                    break;
+                }
+                out[k++] = cellValue(p + offset, c);
+                if (c.cells == 2) out[k++] = kCellWideTail;
+                offset += c.bytes;
+            }
+        }
+    }
+    while (k < width) out[k++] = ' ';
 }
 
-// The row's characters into `out`: text from offset h, then blanks up to width.
-void composeRow(char* out, const LineNode* line, uint32_t h, uint32_t width) {
-    uint32_t n = line ? visibleCount(line, h, width) : 0;
-    if (n) std::memcpy(out, line->text() + h, n);
-    std::memset(out + n, ' ', width - n);
+void writeCells(uint32_t col, uint32_t row, const uint32_t* cells, uint32_t count, bool keepAttr) {
+    putCells(col, row, cells, count, settings.textColour, keepAttr);
 }
 
-void writeChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, bool keepAttr) {
-    if (keepAttr) putCharsKeepAttr(col, row, chars, count);
-    else putChars(col, row, chars, count, settings.textColour);
-}
-
-// One row: the line's text from offset h, then blanks, composed on the stack (a piece at a time
-// on a console wider than any real one), so that no buffer is needed.
-void writeRow(uint32_t col, uint32_t row, const LineNode* line, uint32_t h, uint32_t width,
-              bool keepAttr) {
-    char piece[512];
-    if (width <= sizeof piece) {
-        composeRow(piece, line, h, width);
-        writeChars(col, row, piece, width, keepAttr);
+// One row: the line's text from cell column h, then blanks, composed on the stack (a piece at a
+// time on a console wider than any real one), so that no buffer is needed.
+void writeRow(const Window* w, uint32_t col, uint32_t row, const LineNode* line, uint32_t h,
+              uint32_t width, bool keepAttr) {
+    uint32_t piece[512];
+    if (width <= 512) {
+        composeRow(piece, w, line, h, width);
+        writeCells(col, row, piece, width, keepAttr);
         return;
     }
-    uint32_t n = line ? visibleCount(line, h, width) : 0;
+    // Pieces end where no wide character is cut: each starts where the last one ended.
     for (uint32_t done = 0; done < width;) {
-        uint32_t k = width - done < sizeof piece ? width - done : uint32_t(sizeof piece);
-        uint32_t fromText = done < n ? (n - done < k ? n - done : k) : 0;
-        if (fromText) std::memcpy(piece, line->text() + h + done, fromText);
-        std::memset(piece + fromText, ' ', k - fromText);
-        writeChars(col + done, row, piece, k, keepAttr);
+        uint32_t k = width - done < 512 ? width - done : 512u;
+        composeRow(piece, w, line, h + done, k);
+        if (k > 1 && k < width - done && piece[k - 1] == ' ' && line && showsUtf8(w)) {
+            TextPlace t = placeOfColumn(w, line, h + done + k - 1);
+            if (t.cells == 2 && t.column0 == h + done + k - 1) k--;   // it goes in the next piece
+        }
+        writeCells(col + done, row, piece, k, keepAttr);
         done += k;
     }
 }
@@ -94,15 +123,15 @@ void writeRow(uint32_t col, uint32_t row, const LineNode* line, uint32_t h, uint
 // written at once. false when the buffer cannot be had: the caller writes row by row.
 bool drawFullWidth(const Window* w, const LineNode* line, uint32_t h, bool keepAttr) {
     uint32_t width = w->width, height = w->height;
-    if (!screenBuffer || uint64_t(width) * height > screenBufferBytes) return false;
+    if (!screenBuffer || uint64_t(width) * height * sizeof(uint32_t) > screenBufferBytes) return false;
     ScreenBufferHold hold("window composition");
     if (!hold.held()) return false;
-    char* out = reinterpret_cast<char*>(screenBuffer);
+    uint32_t* out = reinterpret_cast<uint32_t*>(screenBuffer);
     for (uint32_t r = 0; r < height; r++) {
-        composeRow(out + size_t(r) * width, line, h, width);
+        composeRow(out + size_t(r) * width, w, line, h, width);
         if (line) line = line->next;
     }
-    writeChars(w->left, w->top, out, width * height, keepAttr);
+    writeCells(w->left, w->top, out, width * height, keepAttr);
     return true;
 }
 }  // namespace
@@ -112,11 +141,11 @@ void drawWindowText(Window* w) {
     const LineNode* line = w->curLine;
     for (uint32_t back = w->cursorY - w->top; line && back > 0 && line->prev; back--)
         line = line->prev;
-    uint32_t h = w->curLine ? scrollOffset(w, w->curLine) : 0;
+    uint32_t h = scrollColumn(w);
     bool keepAttr = displayFlags & DispTextOnly;
     bool fullWidth = w->width == screenCols && drawFullWidth(w, line, h, keepAttr);
     for (uint32_t r = 0; !fullWidth && r < w->height; r++) {
-        writeRow(w->left, w->top + r, line, h, w->width, keepAttr);
+        writeRow(w, w->left, w->top + r, line, h, w->width, keepAttr);
         if (line) line = line->next;
     }
     w->flags &= ~WinRedraw;
@@ -130,7 +159,7 @@ void drawWindowRow(Window* w, uint32_t row) {
     for (uint32_t r = w->cursorY; line && r > row; r--) line = line->prev;
     if (!line) return;
     // A line shorter than the scroll offset shows as a blank row.
-    writeRow(w->left, row, line, scrollOffset(w, line), w->width, false);
+    writeRow(w, w->left, row, line, scrollColumn(w), w->width, false);
 }
 
 void redrawPendingWindows() {

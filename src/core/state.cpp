@@ -190,7 +190,8 @@ std::string describe(const Window* w, const char* what) {
 }
 
 std::string checkWindow(const Window* w) {
-    if (w->textIndex != w->column - 1) return describe(w, "textIndex != column - 1");
+    // (On a line, textIndex is the byte offset of the column: checked with the lines.)
+    if (!w->curLine && w->textIndex != w->column - 1) return describe(w, "textIndex != column - 1");
     if (w->column < 1 || w->lineNo < 1) return describe(w, "column or lineNo is 0");
     if (w->width != w->right - w->left + 1) return describe(w, "width != right - left + 1");
     if (w->height != w->bottom - w->top + 1) return describe(w, "height != bottom - top + 1");
@@ -202,7 +203,7 @@ std::string checkWindow(const Window* w) {
     if (w->changeState != 1 && w->changeState != 2) return describe(w, "bad changeState");
     if (w->flags & WinNotLoaded) return "";
     if (w->cursorY - w->top > w->lineNo - 1) return describe(w, "a row above line 1 is shown");
-    if (w->cursorX - w->left > w->textIndex) return describe(w, "a column before 1 is shown");
+    if (w->cursorX - w->left > w->column - 1) return describe(w, "a column before 1 is shown");
     if (!w->firstLine || !w->lastLine || !w->curLine) return describe(w, "missing line pointers");
     return "";
 }

@@ -67,8 +67,8 @@ struct Window {
     Window* prevScreen;               // representative of the previous screen
     Window* nextInScreen;
     Window* prevInScreen;
-    uint32_t textIndex;               // column - 1
-    uint32_t column;                  // 1-based cursor column (may lie past the line's end)
+    uint32_t textIndex;               // byte offset of the column (column - 1 a byte a column)
+    uint32_t column;                  // 1-based cursor column in cells (may lie past the line's end)
     uint32_t lineNo;                  // 1-based number of curLine
     uint32_t lineCount;               // file-level
     uint32_t cursorX, cursorY;        // console position of the cursor

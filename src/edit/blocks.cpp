@@ -95,7 +95,8 @@ void toFirstLine(Window* w, const BlockRange& r) {
     w->flags |= WinRedraw;
 }
 
-bool copyBlock(const BlockRange& r, BlockKind kind) {
+bool copyBlock(const Window* w, const BlockRange& r, BlockKind kind) {
+    pasteBuffer.utf8 = showsUtf8(w);
     pasteBuffer.firstLineNo = r.startLine;
     pasteBuffer.lastLineNo = r.endLine;
     pasteBuffer.startOffset = r.startColumn - 1;
@@ -137,14 +138,18 @@ bool deleteLines(Window* w, const BlockRange& r) {
     return true;
 }
 
-// The block's columns go from every line that reaches past its left edge.
+// The block's columns go from every line that reaches past its left edge: the characters that
+// start inside them.
 bool deleteColumns(Window* w, const BlockRange& r, bool keep) {
     if (keep && !saveForUndo(r)) return false;
     uint32_t s = r.startColumn - 1, e = r.endColumn;
     LineNode* line = r.startNode;
     for (uint32_t no = r.startLine; no <= r.endLine && line; no++) {
         LineNode* next = line->next;
-        if (line->length > s) textDelete(w, line, no, s, e - s);
+        if (lineColumns(w, line) > s) {
+            uint32_t from = offsetFromColumn(w, line, s), to = offsetFromColumn(w, line, e);
+            textDelete(w, line, no, from, to - from);
+        }
         lineChanged(w);
         line = next;
     }
@@ -161,8 +166,9 @@ bool indentColumns(Window* w, const BlockRange& r, bool keep) {
     LineNode* line = r.startNode;
     for (uint32_t no = r.startLine; no <= r.endLine && line; no++) {
         LineNode* next = line->next;
-        if (line->length > s &&
-            !textInsert(w, line, no, s, spaces.get(), width, lineCapacity(line) + width))
+        if (lineColumns(w, line) > s &&
+            !textInsert(w, line, no, offsetFromColumn(w, line, s), spaces.get(), width,
+                        lineCapacity(line) + width))
             return false;   // that line is as it was; the ones before stay indented
         lineChanged(w);
         line = next;
@@ -263,10 +269,10 @@ int blocking(Window* w, BlockKind kind) {
     bool ran = false;
     while (!platformEndRequested()) {
         uint32_t code = nextCommand();
-        uint32_t c = code & 0xFFFF;
+        uint32_t c = commandOf(code);
         bool pasted = code & CodePasted;   // pasted text is never a blocking key
         blockingKey = c < 0x100 ? uint32_t(std::toupper(int(c))) : 0;
-        if (!pasted && (c & 0xF000) == 0x1000 && c != NewLine) {
+        if (!pasted && !isCharCode(c) && (c & 0xF000) == 0x1000 && c != NewLine) {
             moveWhileBlocking(w, c, message);
             paintHighlight(w, anchorLine, anchorColumn, kind);
             continue;
@@ -282,7 +288,7 @@ int blocking(Window* w, BlockKind kind) {
             ran = true;
             break;
         }
-        if (kind == BlockOfColumns || (c < 0x100 && (key != 'I' || pasted))) beep();
+        if (kind == BlockOfColumns || (isTypedChar(c) && (key != 'I' || pasted))) beep();
     }
     if (!ran) blockingKey = 0;   // undo keeps a record only of an operation that ran
     mode.end();
@@ -315,28 +321,49 @@ int insertMarkedLine(Window* w) {
     return ResultDone;
 }
 
-// One column block line pasted at offset i: the piece (its bytes from the block's left edge,
-// padded with blanks to the block's width) goes in at i, the line padded up to i first.
-bool pasteInto(Window* w, LineNode* line, uint32_t lineNo, uint32_t i, const LineNode* from,
+// The bytes of a paste line in the block's columns: the characters that start inside them.
+void pieceOf(const LineNode* from, uint32_t* start, uint32_t* bytes, uint32_t* cells) {
+    bool utf8 = pasteBuffer.utf8;
+    uint32_t s = pasteBuffer.startOffset, e = pasteBuffer.endOffset;
+    uint32_t a = offsetFromColumn(utf8, from, s), b = offsetFromColumn(utf8, from, e);
+    if (a > from->length) a = from->length;
+    if (b > from->length) b = from->length;
+    *start = a;
+    *bytes = b > a ? b - a : 0;
+    *cells = *bytes ? placeOfOffset(utf8, from, b - 1).column0 + placeOfOffset(utf8, from, b - 1).cells -
+                          placeOfOffset(utf8, from, a).column0
+                    : 0;
+}
+
+// One column block line pasted at the first character at or after the cursor's column: the
+// piece, padded with blanks to the block's width, goes in there, the line padded up to it first.
+bool pasteInto(Window* w, LineNode* line, uint32_t lineNo, uint32_t column0, const LineNode* from,
                char* piece, uint32_t width) {
-    uint32_t s = pasteBuffer.startOffset;
-    uint32_t n = from->length > s ? from->length - s : 0;
-    if (n > width) n = width;
-    if (n) std::memcpy(piece, from->text() + s, n);
-    std::memset(piece + n, ' ', width - n);
-    uint32_t added = (i > line->length ? i - line->length : 0) + width;
-    return textInsert(w, line, lineNo, i, piece, width, lineCapacity(line) + added);
+    uint32_t start, n, cells;
+    pieceOf(from, &start, &n, &cells);
+    if (n) std::memcpy(piece, from->text() + start, n);
+    uint32_t pad = cells < width ? width - cells : 0;
+    std::memset(piece + n, ' ', pad);
+    uint32_t i = offsetFromColumn(w, line, column0);
+    uint32_t added = (i > line->length ? i - line->length : 0) + n + pad;
+    return textInsert(w, line, lineNo, i, piece, n + pad, lineCapacity(line) + added);
 }
 
 bool pasteColumns(Window* w) {
-    uint32_t width = pasteBuffer.endOffset - pasteBuffer.startOffset, i = w->textIndex;
-    Scratch piece(width);
+    uint32_t width = pasteBuffer.endOffset - pasteBuffer.startOffset, column0 = w->column - 1;
+    uint32_t most = width;
+    for (const LineNode* p = pasteBuffer.first; p; p = p->next) {
+        uint32_t start, n, cells;
+        pieceOf(p, &start, &n, &cells);
+        if (n + width > most) most = n + width;
+    }
+    Scratch piece(most);
     if (!piece.get()) return false;
     LineNode* line = w->curLine;
     uint32_t lineNo = w->lineNo;
     for (const LineNode* p = pasteBuffer.first; p; p = p->next) {
         LineNode* above = line->prev;
-        if (!pasteInto(w, line, lineNo, i, p, piece.get(), width)) return false;
+        if (!pasteInto(w, line, lineNo, column0, p, piece.get(), width)) return false;
         line = above ? above->next : w->firstLine;   // the line may have moved as it grew
         pastedLines++;
         if (line == w->lastLine) {
@@ -375,7 +402,7 @@ void blockWrite() {
     if (!checkBeforeOpen(blockFileName, true)) return;
     bool columns = pasteBuffer.kind == BlockOfColumns;
     uint32_t width = columns ? pasteBuffer.endOffset - pasteBuffer.startOffset : 0;
-    if (!writeLineRun(blockFileName, pasteBuffer.first, pasteBuffer.startOffset, width)) {
+    if (!writeLineRun(blockFileName, pasteBuffer.first, pasteBuffer.startOffset, width, pasteBuffer.utf8)) {
         char text[kNameMax + 320];
         showError(nameMessage(text, sizeof text, "Cannot write %s: %s", blockFileName,
                               writeFailureReason()));
@@ -388,7 +415,7 @@ void blockWrite() {
 bool blockOperation(Window* w, BlockRange& r, BlockKind kind, char letter) {
     if (letter == 'C') {
         if (kind == BlockOfLines) toFirstLine(w, r);
-        return copyBlock(r, kind);
+        return copyBlock(w, r, kind);
     }
     // Copies left by an operation undo did not take are released first.
     releasePending();

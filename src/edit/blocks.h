@@ -13,8 +13,9 @@ struct PasteBuffer {
     LineNode* last;
     uint32_t lines;
     uint32_t firstLineNo, lastLineNo;   // of the block copied
-    uint32_t startOffset, endOffset;    // a column block covers the offsets [start, end)
+    uint32_t startOffset, endOffset;    // a column block covers the columns [start, end)
     BlockKind kind;
+    bool utf8;                          // its columns are cells of UTF-8 text
 };
 extern PasteBuffer pasteBuffer;   // Copy and Cut replace it; nothing else changes it
 extern LineNode* markedLine;      // BlockLine's copy, for InsLine; independent of the paste buffer

@@ -18,12 +18,12 @@ namespace {
 // Joins the cursor line (column 1, not line 1) onto the end of the line above it.
 int joinToPrevious(Window* w) {
     LineNode* above = w->curLine->prev;
-    uint32_t aboveLength = above->length;
+    uint32_t aboveColumns = lineColumns(w, above);
     // Every window on the cursor line, this one too, moves onto the joined line, one row up.
     if (!textJoin(w, above, w->lineNo - 1)) return ResultNoMemory;
-    w->textIndex = aboveLength;
-    w->cursorX = w->textIndex < w->width ? w->left + w->textIndex : w->right;
-    w->column = w->textIndex + 1;
+    w->column = aboveColumns + 1;
+    w->textIndex = offsetOfColumn(w, w->curLine, aboveColumns);
+    w->cursorX = aboveColumns < w->width ? w->left + aboveColumns : w->right;
     w->flags |= WinRedraw;
     return ResultDone;
 }
@@ -34,9 +34,18 @@ int delLastChar(Window* w) {
     if (i > length) {
         moveCommand(w, CsrLeft);
     } else if (i > 0) {
-        textDelete(w, line, w->lineNo, i - 1, 1);
+        // The whole character before the cursor goes, and the cursor follows it left.
+        uint32_t start;
+        CharSpan c = charBefore(w, line, i, &start);
+        uint32_t column = w->column;
+        textDelete(w, line, w->lineNo, start, c.bytes);
         if (displayFlags & DispLive) drawWindowRow(w, w->cursorY);
-        moveCommand(w, CsrLeft);
+        if (c.bytes == 1 && c.cells == 1 && !showsUtf8(w)) {
+            moveCommand(w, CsrLeft);
+        } else {
+            moveTo(w, w->curLine, 0, column - c.cells);
+            savePlace(w, 1);
+        }
     } else if (w->lineNo > 1) {
         return joinToPrevious(w);
     }
@@ -66,7 +75,7 @@ int delCurChar(Window* w) {
         w->curLine = padded;
         w->lineNo = paddedNo;
         w->column = startColumn;
-        w->textIndex = startColumn - 1;
+        w->textIndex = offsetOfColumn(w, padded, startColumn - 1);
         w->cursorX = startX;
         w->cursorY = startY;
         w->flags |= WinRedraw;

@@ -27,10 +27,24 @@ char gotoEntry[7] = "";
 
 // --- the primitive moves, shared by the commands and the word motions ---
 
-void csrRight(Window* w) { moveTo(w, w->curLine, 0, w->column + 1); }
+// Sideways by a whole character: over both cells of a wide one, over the marks joined to one.
+void csrRight(Window* w) {
+    TextPlace t = placeOfColumn(w, w->curLine, w->column - 1);
+    moveTo(w, w->curLine, 0, t.column0 + t.cells + 1);
+}
 
 void csrLeft(Window* w) {
-    if (w->column >= 2) moveTo(w, w->curLine, 0, w->column - 1);
+    if (w->column < 2) return;
+    const LineNode* line = w->curLine;
+    TextPlace t = placeOfColumn(w, line, w->column - 1);
+    uint32_t target = w->column - 1;
+    if (t.column0 < w->column - 1) {
+        target = t.column0 + 1;   // from inside a character (the text moved under it): its start
+    } else if (t.offset <= line->length && t.offset > 0) {
+        uint32_t start;
+        target = t.column0 + 1 - charBefore(w, line, t.offset, &start).cells;
+    }
+    moveTo(w, w->curLine, 0, target);
 }
 
 void csrUp(Window* w) {
@@ -42,7 +56,7 @@ void csrDn(Window* w) {
 }
 
 void startOfLine(Window* w) { moveTo(w, w->curLine, 0, 1); }
-void endOfLine(Window* w) { moveTo(w, w->curLine, 0, lineColumns(w->curLine) + 1); }
+void endOfLine(Window* w) { moveTo(w, w->curLine, 0, lineColumns(w, w->curLine) + 1); }
 
 bool atLineEnd(const Window* w) { return w->textIndex >= w->curLine->length; }
 
@@ -137,6 +151,9 @@ InnerMoves::InnerMoves() { innerMoveDepth++; }
 InnerMoves::~InnerMoves() { innerMoveDepth--; }
 
 void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
+    // Never inside a character: a column on a wide character's right half is its left half.
+    TextPlace at = placeOfColumn(w, node, c - 1);
+    if (at.column0 < c - 1) c = at.column0 + 1;
     uint32_t oldColumn = w->column, oldX = w->cursorX;
     uint32_t n = d < 0 ? uint32_t(-int64_t(d)) : uint32_t(d);
     bool redraw = false, sideRedraw = false, edgeScroll = false;
@@ -173,6 +190,12 @@ void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
         }
     }
 
+    // A wide character under the cursor shows whole: the view goes one column further.
+    if (at.cells == 2 && w->cursorX == w->right && w->right > w->left && at.offset < node->length) {
+        w->cursorX--;
+        sideRedraw = true;
+    }
+
     if (edgeScroll) {
         // Under key repeat only every second edge move of a held CsrUp/CsrDn scrolls; the
         // dropped one leaves the window to be redrawn when the keys stop. Only the same key
@@ -191,7 +214,7 @@ void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
 
     w->lineNo = uint32_t(int64_t(w->lineNo) + d);
     w->column = c;
-    w->textIndex = c - 1;
+    w->textIndex = at.offset;
     w->curLine = node;
 
     if (edgeScroll) {
@@ -212,15 +235,18 @@ void gotoPlace(Window* w, int k) {
     if (p.column == 0) p.column = 1;
     w->curLine = lineAt(w, p.lineNo);
     w->lineNo = p.lineNo;
-    w->column = p.column;
-    w->textIndex = p.column - 1;
+    TextPlace at = placeOfColumn(w, w->curLine, p.column - 1);
+    w->column = at.column0 + 1;
+    w->textIndex = at.offset;
     uint32_t x = p.cursorX, y = p.cursorY;
+    uint32_t back = p.column - w->column;   // the place lay on a wide character's right half
+    x = x - w->left > back ? x - back : w->left;
     if (x < w->left) x = w->left;
     if (x > w->right) x = w->right;
     if (y < w->top) y = w->top;
     if (y > w->bottom) y = w->bottom;
     if (y - w->top > w->lineNo - 1) y = w->top + w->lineNo - 1;
-    if (x - w->left > w->textIndex) x = w->left + w->textIndex;
+    if (x - w->left > w->column - 1) x = w->left + w->column - 1;
     w->cursorX = x;
     w->cursorY = y;
     w->flags |= WinRedraw;
@@ -309,7 +335,13 @@ int moveCommand(Window* w, uint32_t code) {
         break;
     case GotoLine: gotoLine(w); break;
     case SkipLeft:
-        for (uint32_t i = 0, n = tabStepFor(w->fileName); i < n; i++) csrLeft(w);
+        // Columns are cells: a wide character is not two steps.
+        if (showsUtf8(w)) {
+            uint32_t n = tabStepFor(w->fileName);
+            moveTo(w, w->curLine, 0, w->column > n ? w->column - n : 1);
+        } else {
+            for (uint32_t i = 0, n = tabStepFor(w->fileName); i < n; i++) csrLeft(w);
+        }
         recordsPlace = true;
         break;
     case SkipRight:

@@ -1,6 +1,8 @@
 // Undo: recording in two phases around each command, and the replays of UNDO.
 #include "edit/undo.h"
 
+#include <cstring>
+
 #include "console/prompt.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
@@ -8,6 +10,7 @@
 #include "core/settings.h"
 #include "edit/blocks.h"
 #include "edit/movement.h"
+#include "platform/utf8.h"
 #include "files/names.h"
 #include "text/history.h"
 #include "text/lineindex.h"
@@ -45,6 +48,31 @@ PasteSnapshot* snapshotOfPaste() {
     return s;
 }
 
+// The code of the character at byte `offset` of the line (a space past its end); with `marks`
+// the bytes of the marks joined to it go into the record's line. false when out of memory.
+bool characterAt(UndoRecord& r, const Window* w, const LineNode* line, uint32_t offset, bool marks) {
+    r.character = ' ';
+    if (offset >= line->length) return true;
+    const char* p = line->text() + offset;
+    uint32_t cp, first = showsUtf8(w) ? decodeUtf8(p, line->length - offset, &cp) : 0;
+    r.character = first ? charCode(cp) : uint32_t(static_cast<unsigned char>(p[0]));
+    CharSpan whole = charAtOffset(w, line, offset);
+    if (!marks || whole.bytes <= (first ? first : 1)) return true;
+    uint32_t rest = whole.bytes - (first ? first : 1);
+    LineNode* kept = allocLine(rest);
+    if (!kept) return false;
+    std::memcpy(kept->text(), p + whole.bytes - rest, rest);
+    kept->length = rest;
+    freeLine(r.line);
+    r.line = kept;
+    return true;
+}
+
+// A typed mark joins the character before it: its undo takes only its own bytes away.
+bool joiningMark(const Window* w, uint32_t c) {
+    return isCharCode(c) && showsUtf8(w) && charWidth(codePointOf(c)) == 0;
+}
+
 int recordBefore(Window* w, uint32_t c) {
     if (displayFlags & DispUndoActive) return ResultDone;   // an outer record may be open
     openRecord.open = false;
@@ -56,10 +84,15 @@ int recordBefore(Window* w, uint32_t c) {
     uint32_t i = w->textIndex;
     placeFrom(*r, w);
     r->command = c;
-    r->character = i < line->length ? uint8_t(line->text()[i]) : uint8_t(' ');
+    // The character under the cursor, which an overwrite or a DelCurChar replay types back.
+    if (!characterAt(*r, w, line, i, isTypedChar(c) || c == DelCurChar)) {
+        popUndoRecord(w);
+        return ResultNoMemory;
+    }
     r->flags = uint8_t(w->flags);
-    // Typing in a binary window always overwrites, whatever the mode says.
-    if (c < 0x100 && (w->flags & WinBinary)) r->flags &= uint8_t(~WinInsert);
+    // Typing in a binary window always overwrites, whatever the mode says; a mark always joins.
+    if (isTypedChar(c) && (w->flags & WinBinary)) r->flags &= uint8_t(~WinInsert);
+    if (joiningMark(w, c)) r->flags |= WinInsert;
     switch (c) {
     case DelCurChar:
         if (i >= line->length) r->flags |= WinUndoMark;   // it will join the next line
@@ -67,10 +100,15 @@ int recordBefore(Window* w, uint32_t c) {
     case DelLastChar:
         if (w->column == 1) {
             r->flags |= WinUndoMark;
-        } else {   // the record points at the byte that goes
-            r->column--;
-            r->cursorX--;
-            r->character = uint8_t(line->text()[i - 1]);
+        } else {   // the record points at the character that goes
+            uint32_t start;
+            CharSpan before = charBefore(w, line, i, &start);
+            r->column -= before.cells;
+            r->cursorX -= before.cells;
+            if (!characterAt(*r, w, line, start, true)) {
+                popUndoRecord(w);
+                return ResultNoMemory;
+            }
         }
         break;
     case DelLine:
@@ -182,11 +220,11 @@ bool fitsText(const Window* w, const UndoRecord& r) {
     uint32_t c = r.command;
     uint32_t span = r.snapshot ? r.snapshot->lines : 0;
     bool columns = r.snapshot && r.snapshot->kind == BlockOfColumns;
-    if (c < 0x100) return lineAt(w, r.lineNo)->length >= r.column;
+    if (isTypedChar(c)) return lineColumns(w, lineAt(w, r.lineNo)) >= r.column;
     switch (c) {
     case NewLine: return r.lineNo >= 2;
     case DelCurChar:
-    case DelLastChar: return lineAt(w, r.lineNo)->length >= r.column - 1;
+    case DelLastChar: return lineColumns(w, lineAt(w, r.lineNo)) >= r.column - 1;
     case InsBlock:   // the pasted lines and, for a line block, the cursor's line below them
         return r.lineNo + span - (columns ? 1 : 0) <= w->lineCount;
     case BlockingLine:
@@ -244,12 +282,15 @@ void undoPaste(Window* w, const PasteSnapshot& s) {
         savePlace(w, 1);
     } else {
         // The block's columns go again; padding the paste added in front of them stays, and so
-        // do the lines it added at the end of the file.
-        uint32_t width = s.endOffset - s.startOffset, i = w->textIndex;
+        // do the lines it added at the end of the file. Each piece starts with the first
+        // character at or after the cursor's column and takes the block's width.
+        uint32_t width = s.endOffset - s.startOffset, column0 = w->column - 1;
         LineNode* line = w->curLine;
         for (uint32_t k = 0, no = w->lineNo; k < n && line; k++, no++) {
             LineNode* next = line->next;
-            textDelete(w, line, no, i, width);
+            uint32_t from = offsetFromColumn(w, line, column0);
+            uint32_t to = offsetFromColumn(w, line, columnOfOffset(w, line, from) + width);
+            if (from < line->length) textDelete(w, line, no, from, to - from);
             line = next;
         }
     }
@@ -290,15 +331,45 @@ void undoBlocking(Window* w, UndoRecord& r) {
     redrawScreen();
 }
 
+// Types the record's character back, and the marks that were joined to it.
+int typeBack(Window* w, const UndoRecord& r) {
+    int result = run(w, r.character);
+    if (result != ResultDone || !r.line) return result;
+    const char* p = r.line->text();
+    for (uint32_t k = 0, n = r.line->length; k < n;) {
+        uint32_t cp, len = decodeUtf8(p + k, n - k, &cp);
+        if (run(w, len ? charCode(cp) : uint32_t(static_cast<unsigned char>(p[k]))) != ResultDone) break;
+        k += len ? len : 1;
+    }
+    return result;
+}
+
+// A typed mark goes: its bytes end at the cursor (joined to the character before it) or, where
+// it stood alone, start there.
+void removeMark(Window* w, uint32_t code) {
+    char bytes[4];
+    uint32_t n = encodeUtf8(codePointOf(code), bytes);
+    LineNode* line = w->curLine;
+    uint32_t at = w->textIndex;
+    const char* p = line->text();
+    if (at >= n && at <= line->length && std::memcmp(p + at - n, bytes, n) == 0)
+        textDelete(w, line, w->lineNo, at - n, n);
+    else if (at + n <= line->length && std::memcmp(p + at, bytes, n) == 0)
+        textDelete(w, line, w->lineNo, at, n);
+    w->flags |= WinRedraw;
+}
+
 void replay(Window* w, UndoRecord& r) {
     uint32_t c = r.command;
-    if (c < 0x100) {
-        if (r.flags & WinInsert) {
+    if (isTypedChar(c)) {
+        if (joiningMark(w, c)) {
+            removeMark(w, c);
+        } else if (r.flags & WinInsert) {
             run(w, CsrRight);
             run(w, DelLastChar);
             run(w, CsrLeft);
-        } else {   // the old byte over the typed one
-            run(w, r.character);
+        } else {   // the old character over the typed one
+            typeBack(w, r);
             run(w, CsrLeft);
             run(w, CsrLeft);
         }
@@ -322,7 +393,7 @@ void replay(Window* w, UndoRecord& r) {
             settings.autoIndent = autoIndent;
         } else {
             inInsertMode(w, [&] {
-                if (run(w, r.character) == ResultDone && c == DelCurChar) run(w, CsrLeft);
+                if (typeBack(w, r) == ResultDone && c == DelCurChar) run(w, CsrLeft);
             });
         }
         break;
@@ -353,8 +424,8 @@ void replay(Window* w, UndoRecord& r) {
 }  // namespace
 
 bool shouldRecord(const Window* w, uint32_t code) {
-    uint32_t c = code & 0xFFFF;
-    if (c < 0x100) return true;
+    uint32_t c = commandOf(code);
+    if (isTypedChar(c)) return true;
     const LineNode* line = w->curLine;
     uint32_t i = w->textIndex;
     switch (c) {
@@ -371,7 +442,7 @@ bool shouldRecord(const Window* w, uint32_t code) {
 }
 
 int recordUndo(Window* w, uint32_t code, int phase) {
-    uint32_t c = code & 0xFFFF;
+    uint32_t c = commandOf(code);
     return phase == 1 ? recordBefore(w, c) : recordAfter(w, c);
 }
 

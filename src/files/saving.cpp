@@ -241,16 +241,19 @@ bool saveFile(Window* w) {
 
 const char* saveFailureText() { return failureText; }
 
-bool writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width) {
+bool writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width,
+                  bool utf8) {
     int backupError;
     return writeThrough(path, false, &backupError, [&](Output& o) {
         for (const LineNode* line = first; line; line = line->next) {
             const char* bytes = line->text();
             uint32_t n = line->length;
             if (width) {
-                n = n > from ? n - from : 0;
-                if (n > width) n = width;
-                bytes += n ? from : 0;
+                // The characters that start in the columns [from, from + width).
+                uint32_t a = std::min(offsetFromColumn(utf8, line, from), n);
+                uint32_t b = std::min(offsetFromColumn(utf8, line, from + width), n);
+                n = b - a;
+                bytes += a;
             }
             if (!put(o, bytes, n) || !put(o, "\n", 1)) return false;
         }

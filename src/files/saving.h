@@ -27,7 +27,9 @@ const char* backupFailure();
 // "Cannot save NAME: REASON" of the last failed save, fitted to the message line.
 const char* saveFailureText();
 // Writes the lines from first on, each followed by LF, through the safe writer (no .bak):
-// whole lines, or with width > 0 each line's bytes from offset `from`, at most width of them
-// (none when the line is shorter). false on failure, the old file kept: writeFailureReason.
-bool writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width);
+// whole lines, or with width > 0 each line's characters that start in the columns [from, from +
+// width) (cells of UTF-8 text with `utf8`, else bytes; none when the line is shorter). false on
+// failure, the old file kept: writeFailureReason.
+bool writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width,
+                  bool utf8 = false);
 const char* writeFailureReason();   // why the last write or save failed

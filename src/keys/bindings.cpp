@@ -466,7 +466,7 @@ uint32_t readBoundCommand() {
             r = readBoundCommand();
         }
     } else {
-        r = (k >= 0x100 && k != NullCmd) ? uint32_t(KeyNotBound) : k;
+        r = (k >= 0x100 && k != NullCmd && !isCharCode(k)) ? uint32_t(KeyNotBound) : k;
     }
 
     if (macroRecording()) r = macroGroup(r);

@@ -1,6 +1,8 @@
 // Search and replace: the commands, the search across lines and the in-line replacement.
 #include "search/search.h"
 
+#include "platform/utf8.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -83,8 +85,9 @@ bool pickWord(Window* w, bool forward) {
     if (i == start) return false;
     std::memcpy(searchString, t + start, i - start);
     searchString[i - start] = 0;
+    // Past the word a character at a time (one of several bytes is one step).
     if (forward)
-        for (uint32_t k = w->textIndex; k < i; k++) moveCommand(w, CsrRight);
+        for (uint32_t k = w->textIndex; w->textIndex < i && k < i; k++) moveCommand(w, CsrRight);
     return true;
 }
 
@@ -153,6 +156,14 @@ uint32_t startOffset(const Window* w) {
     uint32_t length = w->curLine->length;
     if (w->textIndex <= length) return w->textIndex;
     return length ? length - 1 : 0;
+}
+
+// The characters of a string as the window shows them (each a cursor step).
+uint32_t charactersIn(const Window* w, const char* s) {
+    uint32_t count = 0;
+    bool utf8 = showsUtf8(w);
+    for (size_t i = 0, n = std::strlen(s); i < n; count++) i += charAt(s + i, n - i, utf8).bytes;
+    return count;
 }
 
 void moveBy(Window* w, int64_t columns) {
@@ -262,12 +273,12 @@ int searchCommand(Window* w, uint32_t code) {
                 tooComplex = outcome == SearchOutcome::GaveUp;
                 if (replacing) break;
                 // The word's search goes back onto the word it went past.
-                if (automatic && forward) moveBy(w, -int64_t(std::strlen(searchString)));
+                if (automatic && forward) moveBy(w, -int64_t(charactersIn(w, searchString)));
                 showNotFound(arrow, automatic, tooComplex);
                 return ResultDone;
             }
             moveTo(w, r.node, int32_t(int64_t(r.lineNo) - int64_t(w->lineNo)),
-                   forward ? r.start + r.matchLength + 1 : r.start + 1);
+                   columnOfOffset(w, r.node, forward ? r.start + r.matchLength : r.start) + 1);
             if (all) {
                 if (!quiet) quiet.emplace(0, DispLive);
             } else {

@@ -33,10 +33,11 @@ struct UndoRecord {
     uint32_t column, lineNo;      // the cursor
     uint32_t cursorX, cursorY;    // its console position (a terminal may be wider than 255)
     uint32_t command;             // the command code; a character code for typing
-    uint8_t character;            // the byte the replay puts back
+    uint32_t character;           // the character code the replay puts back (a byte, or CodeChar)
     uint8_t flags;                // the window's flags' low byte, or a blocking's key (D, I, U)
     uint8_t note;                 // UndoNote bits
-    LineNode* line;               // owned: the line before DelLine or DelEOL
+    LineNode* line;               // owned: the line before DelLine or DelEOL; the marks joined
+                                  // to the character put back by the others
     PasteSnapshot* snapshot;      // owned: a paste's shape, a blocking's lines
 };
 

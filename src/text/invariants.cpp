@@ -32,6 +32,9 @@ std::string checkLines(const Window* w) {
     if (last != w->lastLine) return describe(w, "lastLine is not the list's last node");
     if (count != w->lineCount) return describe(w, "lineCount differs from the list's length");
     if (!curFound) return describe(w, "curLine is not the lineNo-th line");
+    if (w->textIndex != offsetOfColumn(w, w->curLine, w->column - 1))
+        return describe(w, showsUtf8(w) ? "textIndex is not the byte offset of the column"
+                                        : "textIndex != column - 1");
     std::string index = checkLineIndex(w);
     if (!index.empty()) return describe(w, index.c_str());
     return "";

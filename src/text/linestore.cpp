@@ -9,6 +9,8 @@
 // tells an arena line from a heap line by a binary search.
 #include "text/linestore.h"
 
+#include "platform/utf8.h"
+
 #include <cstring>
 #include <set>
 
@@ -319,3 +321,101 @@ void resetLineStore() {
 // at any alignment.
 extern "C" const char* __lsan_default_options() { return "use_unaligned=1"; }
 #endif
+
+// --- columns and offsets ---------------------------------------------------------------------
+
+bool showsUtf8(const Window* w) { return utf8Display() && !(w->flags & WinBinary); }
+
+namespace {
+// Leading bytes of the text below 0x80, at most `limit`.
+uint32_t asciiRun(const char* p, uint32_t n, uint32_t limit) {
+    uint32_t end = n < limit ? n : limit;
+    uint32_t i = 0;
+    while (i + 8 <= end && allAscii(p + i, 8)) i += 8;
+    while (i < end && static_cast<unsigned char>(p[i]) < 0x80) i++;
+    return i;
+}
+
+// Walks the characters from the start until stop(place) says the place is the one; past the
+// end, the blank of one byte at the cell or byte asked for.
+template <class Stop, class Past> TextPlace walk(const LineNode* line, uint32_t from, Stop stop, Past past) {
+    const char* p = line->text();
+    uint32_t n = line->length, offset = from, column0 = from;
+    while (offset < n) {
+        CharSpan c = charAt(p + offset, n - offset, true);
+        TextPlace here{offset, c.bytes, column0, c.cells};
+        if (stop(here)) return here;
+        offset += c.bytes;
+        column0 += c.cells;
+    }
+    return past(offset, column0);
+}
+}  // namespace
+
+TextPlace placeOfColumn(bool utf8, const LineNode* line, uint32_t column0) {
+    uint32_t n = line->length;
+    if (!utf8) return TextPlace{column0, 1, column0, 1};
+    // ASCII up to the byte after the cell: that byte is the cell, and nothing joins it.
+    uint32_t run = asciiRun(line->text(), n, column0 + 2);
+    if (run > column0 + 1 || (run == n && column0 < n)) return TextPlace{column0, 1, column0, 1};
+    if (run == n) return TextPlace{n + (column0 - n), 1, column0, 1};
+    uint32_t from = run > 0 ? run - 1 : 0;   // the last ASCII byte may take marks
+    return walk(
+        line, from, [&](const TextPlace& t) { return t.column0 + t.cells > column0; },
+        [&](uint32_t end, uint32_t cols) { return TextPlace{end + (column0 - cols), 1, column0, 1}; });
+}
+
+TextPlace placeOfOffset(bool utf8, const LineNode* line, uint32_t offset) {
+    uint32_t n = line->length;
+    if (!utf8) return TextPlace{offset, 1, offset, 1};
+    uint32_t run = asciiRun(line->text(), n, offset + 2);
+    if (run > offset + 1 || (run == n && offset < n)) return TextPlace{offset, 1, offset, 1};
+    if (run == n) return TextPlace{offset, 1, offset, 1};   // all ASCII, and past its end
+    uint32_t from = run > 0 ? run - 1 : 0;
+    return walk(
+        line, from, [&](const TextPlace& t) { return t.offset + t.bytes > offset; },
+        [&](uint32_t end, uint32_t cols) { return TextPlace{offset, 1, cols + (offset - end), 1}; });
+}
+
+uint32_t lineColumns(bool utf8, const LineNode* line) {
+    uint32_t n = line->length;
+    if (!utf8) return n;
+    uint32_t run = asciiRun(line->text(), n, n);
+    if (run == n) return n;
+    TextPlace end = walk(
+        line, run > 0 ? run - 1 : 0, [](const TextPlace&) { return false; },
+        [](uint32_t off, uint32_t cols) { return TextPlace{off, 1, cols, 1}; });
+    return end.column0;
+}
+
+uint32_t offsetFromColumn(bool utf8, const LineNode* line, uint32_t column0) {
+    TextPlace t = placeOfColumn(utf8, line, column0);
+    return t.column0 == column0 ? t.offset : t.offset + t.bytes;
+}
+
+CharSpan charBefore(bool utf8, const LineNode* line, uint32_t offset, uint32_t* start) {
+    const char* p = line->text();
+    uint32_t n = line->length;
+    if (!utf8 || offset > n) {
+        *start = offset - 1;
+        return CharSpan{1, 1};
+    }
+    // A byte below 0x80 always starts a character: from the last one before, walk up to offset.
+    uint32_t j = offset - 1;
+    while (j > 0 && static_cast<unsigned char>(p[j]) >= 0x80) j--;
+    CharSpan last{1, 1};
+    *start = j;
+    while (j < offset) {
+        CharSpan c = charAt(p + j, n - j, true);
+        if (j + c.bytes > offset) c.bytes = offset - j;   // offset was not a character's start
+        *start = j;
+        last = c;
+        j += c.bytes;
+    }
+    return last;
+}
+
+CharSpan charAtOffset(bool utf8, const LineNode* line, uint32_t offset) {
+    if (offset >= line->length) return CharSpan{1, 1};
+    return charAt(line->text() + offset, line->length - offset, utf8);
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "platform/utf8.h"   // CharSpan
 
 // One line of text: header and text in one block. Packed to 4-byte alignment so a line costs 20
 // header bytes; never take the address of a field. How much text a line may hold without moving
@@ -26,10 +27,49 @@ static_assert(sizeof(LineNode) == 20);
 // length (it has no room behind its text, so it follows the length when the text is shortened).
 uint32_t lineCapacity(const LineNode* line);
 
-// Screen columns and byte offsets of a line's text: the one place that maps them. Today a byte
-// is a column; a display of multi-byte text changes these and nothing else.
-inline uint32_t lineColumns(const LineNode* line) { return line->length; }
-inline uint32_t offsetOfColumn(const LineNode*, uint32_t column0) { return column0; }
+// Screen columns (cells, 0-based here) and byte offsets of a line's text: the one place that maps
+// them. A window shows UTF-8 characters when the display does and it is not binary (`utf8`);
+// otherwise a byte is a column. Past the end of the text every column is a blank of one byte.
+bool showsUtf8(const Window* w);
+// The character covering a cell: where its bytes start, how many there are, the cell it starts
+// in and the cells it takes.
+struct TextPlace {
+    uint32_t offset, bytes, column0, cells;
+};
+TextPlace placeOfColumn(bool utf8, const LineNode* line, uint32_t column0);
+TextPlace placeOfOffset(bool utf8, const LineNode* line, uint32_t offset);   // holding the byte
+uint32_t lineColumns(bool utf8, const LineNode* line);          // cells of the whole text
+// The first character starting at or after the cell (a column block's edge): its offset.
+uint32_t offsetFromColumn(bool utf8, const LineNode* line, uint32_t column0);
+// The character just before byte `offset` (> 0, a character's start): its bytes and cells, and
+// in *start where it starts.
+CharSpan charBefore(bool utf8, const LineNode* line, uint32_t offset, uint32_t* start);
+// The character at byte `offset` (a character's start): its bytes and cells; past the end a blank.
+CharSpan charAtOffset(bool utf8, const LineNode* line, uint32_t offset);
+
+// The same in a window's display.
+inline TextPlace placeOfColumn(const Window* w, const LineNode* line, uint32_t column0) {
+    return placeOfColumn(showsUtf8(w), line, column0);
+}
+inline TextPlace placeOfOffset(const Window* w, const LineNode* line, uint32_t offset) {
+    return placeOfOffset(showsUtf8(w), line, offset);
+}
+inline uint32_t lineColumns(const Window* w, const LineNode* line) { return lineColumns(showsUtf8(w), line); }
+inline uint32_t offsetOfColumn(const Window* w, const LineNode* line, uint32_t column0) {
+    return placeOfColumn(showsUtf8(w), line, column0).offset;
+}
+inline uint32_t columnOfOffset(const Window* w, const LineNode* line, uint32_t offset) {
+    return placeOfOffset(showsUtf8(w), line, offset).column0;
+}
+inline uint32_t offsetFromColumn(const Window* w, const LineNode* line, uint32_t column0) {
+    return offsetFromColumn(showsUtf8(w), line, column0);
+}
+inline CharSpan charBefore(const Window* w, const LineNode* line, uint32_t offset, uint32_t* start) {
+    return charBefore(showsUtf8(w), line, offset, start);
+}
+inline CharSpan charAtOffset(const Window* w, const LineNode* line, uint32_t offset) {
+    return charAtOffset(showsUtf8(w), line, offset);
+}
 
 LineNode* allocLine(uint32_t capacity);            // a heap line: next/prev null, length 0
 // Re-allocates to the new capacity keeping links, length and text (a slot line moves to the

@@ -39,6 +39,12 @@ void keepLineOneOnTop(Window* q) {
     if (q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
 }
 
+// A cursor keeps its column; where characters of several bytes are shown, the byte offset of
+// that column follows the text that changed under it.
+void followColumn(Window* q) {
+    if (q->curLine && showsUtf8(q)) q->textIndex = offsetOfColumn(q, q->curLine, q->column - 1);
+}
+
 // After a change: the file-level fields from w to the other windows, the change state, the
 // redraw flags, and what `renumber` does to each window's cursor line (w's too).
 template <class F> void settle(Window* w, bool marksChanged, F renumber) {
@@ -48,10 +54,12 @@ template <class F> void settle(Window* w, bool marksChanged, F renumber) {
     }
     if (w->windowCount == 1 && w->nextScreen == w) {   // the file's one window, typing on
         renumber(w);
+        followColumn(w);
         return;
     }
     eachWindowOnFile(w, [&](Window* q) {
         renumber(q);
+        followColumn(q);
         if (q == w) return;
         q->firstLine = w->firstLine;
         q->lastLine = w->lastLine;

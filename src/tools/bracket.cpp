@@ -97,7 +97,8 @@ int bracketMatch(Window* w) {
             showMessage("ESC to put cursor on matching brace");
             {
                 DisplayScope hint(DispMsgLock);
-                moveTo(w, p.line, int32_t(int64_t(p.lineNo) - int64_t(w->lineNo)), p.offset + 1);
+                moveTo(w, p.line, int32_t(int64_t(p.lineNo) - int64_t(w->lineNo)),
+                       columnOfOffset(w, p.line, p.offset) + 1);
                 idleRefresh();
                 putAttrs(w->cursorX, w->cursorY, 1, settings.blockColour);
             }

@@ -60,19 +60,32 @@ void repeat(Window* w, uint32_t code, uint32_t n) {
 
 bool lockedInsert(const Window* w) { return (w->flags & WinReadOnly) && (w->flags & WinInsert); }
 
+// Tab stops are columns (cells). A step over a wide character takes two of them: the steps
+// stop at the tab stop or just past it.
+void repeatTowards(Window* w, uint32_t code, uint32_t n, uint32_t stop, bool right) {
+    if (!showsUtf8(w)) {
+        repeat(w, code, n);
+        return;
+    }
+    for (uint32_t k = 0; k < n && !platformEndRequested(); k++) {
+        if (right ? w->column - 1 >= stop : w->column - 1 <= stop) return;
+        if (dispatch(w, code) == ResultNoMemory) return;
+    }
+}
+
 void tabForward(Window* w) {
     if (lockedInsert(w)) return;
-    uint32_t width = tabStepFor(w->fileName);
-    uint32_t n = width - w->textIndex % width;
-    repeat(w, w->flags & WinInsert ? uint32_t(' ') : uint32_t(CsrRight), n);
+    uint32_t width = tabStepFor(w->fileName), i = w->column - 1;
+    uint32_t n = width - i % width;
+    repeatTowards(w, w->flags & WinInsert ? uint32_t(' ') : uint32_t(CsrRight), n, i + n, true);
 }
 
 void tabBackward(Window* w) {
-    uint32_t i = w->textIndex;
+    uint32_t i = w->column - 1;
     if (lockedInsert(w) || i == 0) return;
     uint32_t width = tabStepFor(w->fileName);
     uint32_t n = i < width ? i : (i % width ? i % width : width);
-    repeat(w, w->flags & WinInsert ? uint32_t(DelLastChar) : uint32_t(CsrLeft), n);
+    repeatTowards(w, w->flags & WinInsert ? uint32_t(DelLastChar) : uint32_t(CsrLeft), n, i - n, false);
 }
 
 void insertTime(Window* w) {
