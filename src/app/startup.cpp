@@ -1,8 +1,6 @@
 // Start-up, the command line, the main loop and shutdown.
 #include "app/startup.h"
 
-#include "platform/utf8.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +31,7 @@
 #include "platform/dirs.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/utf8.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "platform/input.h"
 #include "platform/system.h"
+#include "platform/utf8.h"
 
 namespace {
 bool (*saveConfigHook)() = nullptr;
@@ -71,9 +72,7 @@ void setSaveConfigHook(bool (*save)()) { saveConfigHook = save; }
 void showMessage(const char* text) {
     if ((displayFlags & DispMsgLock) || (currentWindow && currentWindow == shellWindow)) return;
     putBlanks(0, lastRow, screenCols, settings.statusColour);
-    uint32_t n = 0;
-    while (text[n] && n < screenCols) n++;
-    putChars(0, lastRow, text, n, settings.statusColour);
+    putText(0, lastRow, text, std::strlen(text), screenCols, settings.statusColour);
     displayFlags |= DispStatusDirty;
 }
 
@@ -92,10 +91,11 @@ const char* fitName(char* out, size_t size, uint32_t room, const char* format, c
     size_t length = std::strlen(name);
     char cut[kNameMax + 4];
     const char* shown = name;
-    if (fixed >= 0 && size_t(fixed) + length > room) {
+    // Room is counted in cells: a name shows as the text does.
+    if (fixed >= 0 && size_t(fixed) + textCells(name, length) > room) {
         size_t avail = room > size_t(fixed) ? room - size_t(fixed) : 0;
-        size_t keep = avail > 3 ? avail - 3 : 0;
-        std::snprintf(cut, sizeof cut, "...%s", name + (length - std::min(keep, length)));
+        uint32_t keep = uint32_t(avail > 3 ? avail - 3 : 0);
+        std::snprintf(cut, sizeof cut, "...%s", name + textTail(name, length, keep));
         shown = cut;
     }
     std::snprintf(out, size, format, shown, extra);
@@ -162,16 +162,37 @@ struct Field {
     uint8_t attr;
 };
 
+// The field's text is shown as windows show theirs: cursor and offset are bytes, always at a
+// character's start; a step is a whole character.
+uint32_t charBytesAt(const Field& f, uint32_t at) {
+    return at < f.length ? charAt(fieldText + at, f.length - at, utf8Display()).bytes : 1;
+}
+
+uint32_t charStartBefore(const Field& f, uint32_t at) {
+    uint32_t start = 0;
+    for (uint32_t i = 0; i < at;) {
+        start = i;
+        i += charBytesAt(f, i);
+    }
+    return start;
+}
+
+// Cells from the offset to the cursor (the cursor's place in the field).
+uint32_t cursorCells(const Field& f) { return textCells(fieldText + f.offset, f.cursor - f.offset); }
+
 void drawField(const Field& f) {
-    uint32_t shown = f.length > f.offset ? std::min(f.width, f.length - f.offset) : 0;
-    putChars(f.col, f.row, fieldText + f.offset, shown, f.attr);
+    uint32_t shown = f.length > f.offset
+                         ? putText(f.col, f.row, fieldText + f.offset, f.length - f.offset, f.width, f.attr)
+                         : 0;
     putBlanks(f.col + shown, f.row, f.width - shown, f.attr);
 }
 
 // Keeps the cursor inside the field's window on the text.
 void scrollField(Field& f) {
     if (f.offset > f.cursor) f.offset = f.cursor;
-    else if (f.offset + f.width <= f.cursor) f.offset = f.cursor + 1 - f.width;
+    else if (!utf8Display() && f.offset + f.width <= f.cursor) f.offset = f.cursor + 1 - f.width;
+    else
+        while (f.offset < f.cursor && cursorCells(f) + 1 > f.width) f.offset += charBytesAt(f, f.offset);
 }
 
 // After a resize: the field on the new console, with what was typed so far.
@@ -184,7 +205,7 @@ void redrawField(void* context) {
     f.width = f.toEdge || f.width > room ? room : f.width;
     scrollField(f);
     drawField(f);
-    setCursor(f.col + f.cursor - f.offset, f.row);
+    setCursor(f.col + cursorCells(f), f.row);
 }
 }  // namespace
 
@@ -224,7 +245,7 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
     for (;;) {
         scrollField(f);
         drawField(f);
-        setCursor(f.col + cursor - f.offset, f.row);
+        setCursor(f.col + cursorCells(f), f.row);
 
         code = nextCommand();
         bool keepReplace = false;
@@ -232,28 +253,31 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
         if (code & CodePasted) {
             // Pasted text is typed; a pasted line break is not an Enter and ends nothing.
             code &= ~CodePasted;
-            if (code >= 0x100 || code == '\r' || code == '\n') code = NullCmd;
+            if ((code >= 0x100 && !isCharCode(code)) || code == '\r' || code == '\n') code = NullCmd;
         }
         switch (code) {
         case CsrRight:
-            if (cursor < length) cursor++;
+            if (cursor < length) cursor += charBytesAt(f, cursor);
             break;
         case CsrLeft:
-            if (cursor > 0) cursor--;
+            if (cursor > 0) cursor = charStartBefore(f, cursor);
             break;
         case StartOfLine: cursor = 0; break;
         case EndOfLine: cursor = length; break;
         case DelCurChar:
             if (cursor < length) {
-                std::memmove(fieldText + cursor, fieldText + cursor + 1, length - cursor - 1);
-                length--;
+                uint32_t k = charBytesAt(f, cursor);
+                std::memmove(fieldText + cursor, fieldText + cursor + k, length - cursor - k);
+                length -= k;
             }
             break;
         case DelLastChar:
             if (cursor > 0) {
-                std::memmove(fieldText + cursor - 1, fieldText + cursor, length - cursor);
-                length--;
-                cursor--;
+                uint32_t start = charStartBefore(f, cursor), k = cursor - start;
+                std::memmove(fieldText + start, fieldText + cursor, length - cursor);
+                length -= k;
+                cursor = start;
+                if (f.offset > cursor) f.offset = cursor;
             }
             break;
         case DelLine:
@@ -299,6 +323,22 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
                 break;
             }
             if ((options & EditUpper) && isUpperCaseable(c)) c -= 'a' - 'A';
+            if (isCharCode(c) && !(options & EditDigits)) {
+                // A character of several bytes goes in whole, or not at all.
+                char bytes[4];
+                uint32_t n = encodeUtf8(codePointOf(c), bytes);
+                if (replace) length = cursor = f.offset = 0;
+                uint32_t over = insert || cursor == length ? 0 : charBytesAt(f, cursor);
+                if (length - over + n > max) {
+                    beep();
+                    break;
+                }
+                std::memmove(fieldText + cursor + n, fieldText + cursor + over, length - cursor - over);
+                std::memcpy(fieldText + cursor, bytes, n);
+                length = length - over + n;
+                cursor += n;
+                break;
+            }
             if (c >= 0x100) {
                 beep();
                 keepReplace = true;
@@ -321,6 +361,11 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
                 std::memmove(fieldText + cursor + 1, fieldText + cursor, length - cursor);
                 fieldText[cursor] = char(c);
                 length++;
+            } else if (cursor < length && charBytesAt(f, cursor) > 1) {
+                uint32_t over = charBytesAt(f, cursor);   // the whole character under the cursor
+                std::memmove(fieldText + cursor + 1, fieldText + cursor + over, length - cursor - over);
+                fieldText[cursor] = char(c);
+                length -= over - 1;
             } else {
                 fieldText[cursor] = char(c);
                 if (cursor == length) length++;
@@ -358,11 +403,9 @@ const char* itemName(const PickList& p, uint32_t i) {
 // One row of the interior: a blank, the name cut to the list's width, blanks to the frame.
 void drawItem(const PickList& p, uint32_t index, uint32_t k, uint8_t attr) {
     const char* name = itemName(p, index);
-    uint32_t n = 0;
-    while (n < p.width && name[n]) n++;
     uint32_t r = p.top + 1 + k;
     putChars(p.left + 1, r, " ", 1, attr);
-    putChars(p.left + 2, r, name, n, attr);
+    uint32_t n = putText(p.left + 2, r, name, std::strlen(name), p.width, attr);
     putBlanks(p.left + 2 + n, r, p.width - n, attr);
 }
 

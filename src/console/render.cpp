@@ -47,14 +47,6 @@ void rememberLayout(const Window* w, const StatusLayout& a) {
     shown.binary = w->flags & WinBinary;
 }
 
-// The cell that shows one character of UTF-8 text.
-uint32_t cellValue(const char* p, CharSpan c) {
-    if (c.bytes == 1) return static_cast<unsigned char>(p[0]);   // ASCII, or a byte of its own
-    uint32_t cp;
-    uint32_t k = decodeUtf8(p, c.bytes, &cp);
-    return displayCharacter(p, c.bytes, c.cells, k && charWidth(cp) == 0);
-}
-
 // The cell column of the line shown in the window's first column.
 uint32_t scrollColumn(const Window* w) { return w->column - 1 - (w->cursorX - w->left); }
 
@@ -83,7 +75,7 @@ void composeRow(uint32_t* out, const Window* w, const LineNode* line, uint32_t h
                     out[k++] = ' ';
                     break;
                 }
-                out[k++] = cellValue(p + offset, c);
+                out[k++] = cellOfText(p + offset, c);
                 if (c.cells == 2) out[k++] = kCellWideTail;
                 offset += c.bytes;
             }
@@ -284,16 +276,18 @@ void drawStatusLine() {
     rememberLayout(w, lay);
     drawKeyStateField();
     drawPositionField();
-    // A name longer than its room shows its end, after a marker.
+    // A name longer than its room shows its end, after a marker (shown as the text is).
     uint32_t room = lay.nameRoom;
     size_t len = std::strlen(w->fileName);
-    if (len <= room) {
-        putChars(0, lastRow, w->fileName, uint32_t(len), a);
+    if (textCells(w->fileName, len) <= room) {
+        putText(0, lastRow, w->fileName, len, room, a);
     } else if (room > 3) {
         putChars(0, lastRow, "...", 3, a);
-        putChars(3, lastRow, w->fileName + (len - (room - 3)), room - 3, a);
+        size_t from = textTail(w->fileName, len, room - 3);
+        putText(3, lastRow, w->fileName + from, len - from, room - 3, a);
     } else {
-        putChars(0, lastRow, w->fileName + (len - room), room, a);
+        size_t from = textTail(w->fileName, len, room);
+        putText(0, lastRow, w->fileName + from, len - from, room, a);
     }
     if (lay.wordsAt >= 0) {
         char words[16];

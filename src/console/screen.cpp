@@ -12,6 +12,7 @@
 #include "core/state.h"
 #include "platform/display.h"
 #include "platform/system.h"
+#include "platform/utf8.h"
 
 const uint8_t frameStyles[8][6] = {
     {0xB0, 0xB0, 0xB0, 0xB0, 0xB0, 0xB0}, {0xB1, 0xB1, 0xB1, 0xB1, 0xB1, 0xB1},
@@ -66,6 +67,58 @@ void putCells(uint32_t col, uint32_t row, const uint32_t* chars, uint32_t count,
               bool keepAttr) {
     if (keepAttr) forCells(col, row, count, [&](Cell& c, size_t i) { c.ch = chars[i]; });
     else forCells(col, row, count, [&](Cell& c, size_t i) { c = Cell{chars[i], attr}; });
+}
+
+uint32_t cellOfText(const char* p, CharSpan c) {
+    if (c.bytes == 1) return static_cast<unsigned char>(p[0]);   // ASCII, or a byte of its own
+    uint32_t cp;
+    uint32_t k = decodeUtf8(p, c.bytes, &cp);
+    return displayCharacter(p, c.bytes, c.cells, k && charWidth(cp) == 0);
+}
+
+uint32_t putText(uint32_t col, uint32_t row, const char* text, size_t n, uint32_t width, uint8_t attr) {
+    if (!utf8Display() || allAscii(text, n)) {
+        uint32_t k = uint32_t(std::min<size_t>(n, width));
+        putChars(col, row, text, k, attr);
+        return k;
+    }
+    uint32_t cells[512];
+    uint32_t k = 0;
+    for (size_t i = 0; i < n && k < width && k + 2 <= 512;) {
+        CharSpan c = charAt(text + i, n - i, true);
+        if (k + c.cells > width) {
+            cells[k++] = ' ';
+            break;
+        }
+        cells[k++] = cellOfText(text + i, c);
+        if (c.cells == 2) cells[k++] = kCellWideTail;
+        i += c.bytes;
+    }
+    putCells(col, row, cells, k, attr, false);
+    return k;
+}
+
+uint32_t textCells(const char* text, size_t n) {
+    if (!utf8Display()) return uint32_t(n);
+    uint32_t cells = 0;
+    for (size_t i = 0; i < n;) {
+        CharSpan c = charAt(text + i, n - i, true);
+        cells += c.cells;
+        i += c.bytes;
+    }
+    return cells;
+}
+
+size_t textTail(const char* text, size_t n, uint32_t cells) {
+    if (!utf8Display()) return n > cells ? n - cells : 0;
+    uint32_t total = textCells(text, n), dropped = 0;
+    size_t i = 0;
+    while (i < n && total - dropped > cells) {
+        CharSpan c = charAt(text + i, n - i, true);
+        dropped += c.cells;
+        i += c.bytes;
+    }
+    return i;
 }
 
 void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/display.h"   // Cell
+#include "platform/utf8.h"      // CharSpan
 
 struct Window;
 
@@ -23,6 +24,15 @@ void putRepeated(uint32_t col, uint32_t row, char c, uint32_t count, uint8_t att
 // (keepAttr) in the colours on screen.
 void putCells(uint32_t col, uint32_t row, const uint32_t* chars, uint32_t count, uint8_t attr,
               bool keepAttr);
+// Text as windows show it: UTF-8 characters when the display shows them (a wide one in two
+// cells), else a byte a cell. putText writes at most `width` cells (a wide character that does
+// not fit shows as a blank) and returns the cells written.
+uint32_t putText(uint32_t col, uint32_t row, const char* text, size_t n, uint32_t width, uint8_t attr);
+uint32_t textCells(const char* text, size_t n);
+// Where the longest end of the text that fits in `cells` starts (a character's first byte).
+size_t textTail(const char* text, size_t n, uint32_t cells);
+// The cell value that shows one character of UTF-8 text (c: its span at p).
+uint32_t cellOfText(const char* p, CharSpan c);
 void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
 void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count);
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);

@@ -10,8 +10,8 @@
 #include "core/settings.h"
 #include "edit/blocks.h"
 #include "edit/movement.h"
-#include "platform/utf8.h"
 #include "files/names.h"
+#include "platform/utf8.h"
 #include "text/history.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
@@ -220,7 +220,8 @@ bool fitsText(const Window* w, const UndoRecord& r) {
     uint32_t c = r.command;
     uint32_t span = r.snapshot ? r.snapshot->lines : 0;
     bool columns = r.snapshot && r.snapshot->kind == BlockOfColumns;
-    if (isTypedChar(c)) return lineColumns(w, lineAt(w, r.lineNo)) >= r.column;
+    // (A typed mark joined the character before the cursor's column.)
+    if (isTypedChar(c)) return lineColumns(w, lineAt(w, r.lineNo)) + (joiningMark(w, c) ? 1 : 0) >= r.column;
     switch (c) {
     case NewLine: return r.lineNo >= 2;
     case DelCurChar:
@@ -258,6 +259,7 @@ void cursorDown(Window* w, uint32_t k) {
     if (w->lineNo + k > w->lineCount) k = w->lineCount - w->lineNo;
     for (uint32_t i = 0; i < k; i++) w->curLine = w->curLine->next;
     w->lineNo += k;
+    w->textIndex = offsetOfColumn(w, w->curLine, w->column - 1);
     w->cursorY = w->bottom - w->cursorY > k ? w->cursorY + k : w->bottom;
 }
 
@@ -322,6 +324,7 @@ void undoBlocking(Window* w, UndoRecord& r) {
             if (key == 'U') {   // onto the first line put back
                 w->lineNo -= n;
                 w->curLine = first;
+                w->textIndex = offsetOfColumn(w, first, w->column - 1);
             } else {
                 w->cursorY = w->bottom - w->cursorY > n ? w->cursorY + n : w->bottom;
             }

@@ -1,8 +1,6 @@
 // Search and replace: the commands, the search across lines and the in-line replacement.
 #include "search/search.h"
 
-#include "platform/utf8.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "core/codes.h"
 #include "core/settings.h"
 #include "edit/movement.h"
+#include "platform/utf8.h"
 #include "search/plain.h"
 #include "search/regex.h"
 #include "text/textedit.h"

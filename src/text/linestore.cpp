@@ -9,12 +9,11 @@
 // tells an arena line from a heap line by a binary search.
 #include "text/linestore.h"
 
-#include "platform/utf8.h"
-
 #include <cstring>
 #include <set>
 
 #include "core/memory.h"
+#include "platform/utf8.h"
 #include "text/lineindex.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // emulator of the xterm subset the encoder may use, so that what the terminal ends up showing is
 // checked cell for cell on random screens and random updates.
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/terminal.h"
+#include "platform/utf8.h"
 #include "scenario.h"
 
 namespace {
@@ -127,16 +129,53 @@ struct Emulator {
         wrapPending = false;
     }
 
+    // A wide character's right half shows nothing of its own ("").
+    static bool isTail(const Glyph& g) { return g.text.empty(); }
+    // Writing over either half of a wide character leaves its other half blank.
+    void breakPair(uint32_t c) {
+        if (isTail(at(c, y)) && c > 0) at(c - 1, y).text = " ";
+        if (c + 1 < cols && isTail(at(c + 1, y))) at(c + 1, y).text = " ";
+    }
+
+    // UTF-8 text: a character is one cell, or two where the width rules say so; a mark joins
+    // the character before the cursor.
     void print(std::string glyph) {
+        uint32_t cp = 0;
+        int width = 1;
+        if (decodeUtf8(glyph.data(), glyph.size(), &cp)) {
+            int w = charWidth(cp);
+            if (w == 0 || w == 2) width = w;
+        }
+        if (width == 0) {
+            uint32_t c = wrapPending ? x : x - 1;
+            if (!wrapPending && x == 0) {
+                errors.push_back("a mark with nothing before it");
+                return;
+            }
+            if (isTail(at(c, y)) && c > 0) c--;
+            at(c, y).text += glyph;
+            return;
+        }
         if (wrapPending) {
             if (y + 1 >= rows) errors.push_back("scrolled");
             else y++;
             x = 0;
             wrapPending = false;
         }
+        if (width == 2 && x + 1 >= cols) {
+            errors.push_back("a wide character in the last column");
+            width = 1;
+        }
+        breakPair(x);
+        if (width == 2) breakPair(x + 1);
         at(x, y) = Glyph{std::move(glyph), fg, bg};
-        if (x + 1 >= cols) wrapPending = true;
-        else x++;
+        if (width == 2) at(x + 1, y) = Glyph{"", fg, bg};
+        if (x + width >= cols) {
+            x = cols - 1;
+            wrapPending = true;
+        } else {
+            x += width;
+        }
     }
 
     void feed(std::string_view s) {
@@ -189,8 +228,10 @@ struct Emulator {
             for (uint32_t c = 0; c < cols; c++) {
                 const Cell& w = want[size_t(r) * stride + c];
                 const Glyph& g = at(c, r);
-                std::string glyph = cp437ToUtf8(w.ch);
+                char buf[kGlyphMax];
+                std::string glyph(buf, cellGlyph(w.ch, buf));
                 ASSERT_EQ(g.text, glyph) << "cell " << c << "," << r;
+                if (isWideTail(w)) continue;   // drawn in its character's colours
                 ASSERT_EQ(g.bg, wantBg(w.attr)) << "cell " << c << "," << r;
                 if (glyph != " ") {
                     ASSERT_EQ(g.fg, wantFg(w.attr)) << "cell " << c << "," << r;
@@ -480,6 +521,110 @@ TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) {
             grid = next;
         }
     }
+}
+
+// The same with characters of UTF-8 text: wide ones, ones with marks, narrow ones beyond ASCII,
+// among code-page bytes, at the edges too; every update keeps each wide character whole, as the
+// grid does.
+TEST(TerminalDiff, WideAndCombiningCharactersShowAsTheGridHasThem) {
+    setTextDisplay(TextDisplay::Utf8);   // the terminal's width rules
+    struct Size {
+        uint32_t cols, rows;
+    };
+    const char* const marked[] = {"e\xcc\x81", "a\xcc\x88\xcc\xa3", "\xe6\x97\xa5\xe3\x82\x99"};
+    for (Size size : {Size{80, 25}, Size{200, 60}}) {
+        const uint32_t cols = size.cols, rows = size.rows;
+        SCOPED_TRACE(testing::Message() << cols << " x " << rows);
+        std::mt19937 rng(cols * 7 + rows);
+        auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+        // One character's cells at c of the row: a byte, a narrow or wide code point, or one
+        // with marks; the cells written.
+        auto put = [&](Cell* row, uint32_t c, uint8_t attr) -> uint32_t {
+            static const uint32_t narrow[] = {0xE9, 0x3A9, 0x2192, 0x44F};
+            static const uint32_t wide[] = {0x65E5, 0x672C, 0x1F600, 0xAC00};
+            switch (pick(6)) {
+            case 0: row[c] = Cell{uint8_t(pick(256)), attr}; return 1;
+            case 1: row[c] = Cell{kCellChar | narrow[pick(4)], attr}; return 1;
+            case 2:
+            case 3:
+                if (c + 1 >= cols) break;
+                row[c] = Cell{kCellWide | wide[pick(4)], attr};
+                row[c + 1] = Cell{kCellWideTail, attr};
+                return 2;
+            case 4: {
+                const char* m = marked[pick(3)];
+                uint32_t cells = m[0] == '\xe6' ? 2 : 1;
+                if (c + cells > cols) break;
+                row[c] = Cell{displayCharacter(m, uint32_t(std::strlen(m)), cells, false), attr};
+                if (cells == 2) row[c + 1] = Cell{kCellWideTail, attr};
+                return cells;
+            }
+            default: break;
+            }
+            row[c] = Cell{' ', attr};
+            return 1;
+        };
+        // A write that cut a wide character: the half left over becomes a blank, as in the grid.
+        auto keepPairs = [&](Grid& g) {
+            for (uint32_t r = 0; r < rows; r++) {
+                Cell* row = g.data() + size_t(r) * cols;
+                for (uint32_t c = 0; c < cols; c++) {
+                    if (isWideTail(row[c]) && (c == 0 || !isWideHead(row[c - 1]))) row[c].ch = ' ';
+                    if (isWideHead(row[c]) && (c + 1 == cols || !isWideTail(row[c + 1]))) row[c].ch = ' ';
+                }
+            }
+        };
+        Grid grid(size_t(cols) * rows);
+        for (uint32_t r = 0; r < rows; r++)
+            for (uint32_t c = 0; c < cols;) c += put(grid.data() + size_t(r) * cols, c, uint8_t(pick(256)));
+        Emulator term(cols, rows);
+        TermState st{pick(cols), pick(rows), true};
+        std::string out;
+        terminalEncodeDiff(nullptr, grid.data(), cols, rows, st.col, st.row, true, out, &st);
+        term.feed(out);
+        term.expectShows(grid.data(), cols);
+        Grid shown = grid;
+        for (int round = 0; round < 300; round++) {
+            SCOPED_TRACE(round);
+            Grid next = grid;
+            uint32_t r = pick(rows), c = pick(cols);
+            Cell* row = next.data() + size_t(r) * cols;
+            uint8_t attr = pick(2) ? 0x17 : uint8_t(pick(256));
+            switch (pick(5)) {
+            case 0:   // a few characters written over whatever was there
+                for (uint32_t i = 0, n = pick(8) + 1, at = c; i < n && at < cols; i++) at += put(row, at, attr);
+                break;
+            case 1: {   // typed into a row: the tail moves right
+                uint32_t k = pick(3) + 1;
+                for (uint32_t i = cols - 1; i >= c + k && i < cols; i--) row[i] = row[i - k];
+                for (uint32_t i = c; i < c + k && i < cols;) i += put(row, i, attr);
+                break;
+            }
+            case 2:   // deleted from a row: the tail moves left
+                for (uint32_t i = c; i < cols; i++) row[i] = i + 2 < cols ? row[i + 2] : Cell{' ', attr};
+                break;
+            case 3:   // the last columns, where a wide character must not wrap
+                put(row, cols - 2, attr);
+                put(next.data() + next.size() - cols, cols - 1 - pick(2), attr);
+                break;
+            default:   // a row's colours change (a block highlight)
+                for (uint32_t i = c; i < cols; i++) row[i].attr = attr;
+                break;
+            }
+            keepPairs(next);
+            uint32_t cx = pick(cols), cy = pick(rows);
+            out.clear();
+            terminalEncodeDiff(shown.data(), next.data(), cols, rows, cx, cy, true, out, &st);
+            term.feed(out);
+            term.expectShows(next.data(), cols);
+            term.expectShows(shown.data(), cols);
+            EXPECT_EQ(term.x, cx);
+            EXPECT_EQ(term.y, cy);
+            if (HasFailure()) break;
+            grid = next;
+        }
+    }
+    resetUtf8();
 }
 
 TEST_F(Scenario, FlushRepaintsOnlyWhenInvalidatedAndClipsToTheTerminal) {

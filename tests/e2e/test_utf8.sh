@@ -1,0 +1,70 @@
+# UTF-8 text in a UTF-8 locale: characters shown as characters, End after the last one, Backspace
+# takes a wide character whole, typed characters go in whole and the save writes valid UTF-8.
+# In the C locale the same file shows a byte a cell, as a code page does; -U and -C choose.
+. "$(dirname "$0")/lib.sh" "$1"
+e2e_start
+e2e_file u.txt 'Café crème\n日本語\n'
+cursor_x() { e2e_tmux display-message -p -t "$E2E_PANE" '#{cursor_x}'; }
+expect_cursor() {
+    local deadline=$((SECONDS + E2E_TIMEOUT))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        [ "$(cursor_x)" = "$1" ] && return 0
+        sleep 0.05
+    done
+    e2e_fail "cursor in column $(cursor_x), not $1"
+}
+
+e2e_vorla u.txt
+e2e_wait_for '╔══'
+e2e_keys End
+e2e_wait_line '^Café crème *$' >/dev/null
+e2e_wait_line '^日本語 *$' >/dev/null
+e2e_wait_line '  Sv  C►11 ' >/dev/null
+expect_cursor 10
+e2e_keys Down End
+e2e_wait_line '  Sv  C►7 ' >/dev/null
+expect_cursor 6
+e2e_keys BSpace
+e2e_wait_line '^日本 *$' >/dev/null
+e2e_wait_line '  Ch  C►5 ' >/dev/null
+expect_cursor 4
+e2e_keys Left
+e2e_type 'é'
+e2e_wait_line '^日é本 *$' >/dev/null
+e2e_wait_line '  Ch  C►4 ' >/dev/null
+e2e_keys C-F2
+e2e_wait_line '  Sv  C►4 ' >/dev/null
+[ "$(cat "$E2E_WORK/u.txt")" = "$(printf 'Café crème\n日é本')" ] ||
+    e2e_fail "u.txt on disk: $(od -An -tx1 "$E2E_WORK/u.txt")"
+python3 -c 'import sys; open(sys.argv[1], "rb").read().decode("utf-8")' "$E2E_WORK/u.txt" ||
+    e2e_fail "the save is not valid UTF-8"
+e2e_keys M-x n
+e2e_wait_for 'rc=0'
+
+# The C locale: a byte a cell, a column a byte, as before; -U shows the characters anyway.
+e2e_line clear
+e2e_line "LC_ALL=C '$E2E_BIN' u.txt; echo rc=\$?"
+e2e_wait_for '╔══'
+e2e_keys Down End
+e2e_wait_line '^µùÑ├⌐µ£¼ *$' >/dev/null
+e2e_wait_line '  Sv  C►9 ' >/dev/null
+expect_cursor 8
+e2e_keys M-x n
+e2e_wait_for 'rc=0'
+e2e_line clear
+e2e_line "LC_ALL=C '$E2E_BIN' -U u.txt; echo rc=\$?"
+e2e_wait_for '╔══'
+e2e_keys Down End
+e2e_wait_line '^日é本 *$' >/dev/null
+e2e_wait_line '  Sv  C►6 ' >/dev/null
+e2e_keys M-x n
+e2e_wait_for 'rc=0'
+e2e_line clear
+e2e_vorla -C u.txt
+e2e_wait_for '╔══'
+e2e_keys End
+e2e_wait_line '^Caf├⌐ cr├¿me *$' >/dev/null
+e2e_wait_line '  Sv  C►13 ' >/dev/null
+e2e_keys M-x n
+e2e_wait_for 'rc=0'
+e2e_pass

@@ -1,0 +1,433 @@
+// UTF-8 text in text windows: the cells each kind of line draws and the byte offset of every
+// cursor column, movement, typing, deletion, column blocks, undo and macros over them, the key
+// decoder's characters, and the code-page display that stays for binary windows and other
+// locales.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/render.h"
+#include "console/screen.h"
+#include "core/codes.h"
+#include "edit/blocks.h"
+#include "edit/movement.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/keydecode.h"
+#include "platform/utf8.h"
+#include "scenario.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+using Keys = std::vector<uint32_t>;
+using Stops = std::vector<std::pair<uint32_t, uint32_t>>;   // column, byte offset
+
+// The raw keys that type the text: a character of several bytes is one key.
+Keys keysOf(const std::string& s, uint32_t flags = 0) {
+    Keys out;
+    for (size_t i = 0; i < s.size();) {
+        uint32_t cp, n = decodeUtf8(s.data() + i, s.size() - i, &cp);
+        out.push_back((n ? charCode(cp) : uint32_t(static_cast<unsigned char>(s[i]))) | flags);
+        i += n ? n : 1;
+    }
+    return out;
+}
+
+Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string glyph(const Cell& c) {
+    char buf[kGlyphMax];
+    return std::string(buf, cellGlyph(c.ch, buf));
+}
+
+// The code-page glyphs of bytes, one cell each.
+std::string cp(uint8_t byte) { return glyph(Cell{byte, 0x07}); }
+
+const uint32_t kAltB = altLetterKey('B'), kAltI = altLetterKey('I');
+constexpr uint32_t kUndoKey = 0x15;   // Ctl-U
+constexpr uint32_t kBackspace = 0x08, kDelKey = KeyDel;
+
+class Utf8 : public KeyedEdit {
+protected:
+    void SetUp() override {
+        KeyedEdit::SetUp();
+        setTextDisplay(TextDisplay::Utf8);
+    }
+    // A fresh editor on the lines, the cursor on (line, column).
+    Window* open(const Lines& text, uint32_t line = 1, uint32_t column = 1) {
+        TearDown();
+        SetUp();
+        Window* w = openText(text);
+        place(w, line, 1, line - 1);
+        moveTo(w, w->curLine, 0, column);
+        return w;
+    }
+    void press(const Keys& raw) {
+        for (uint32_t k : raw) headlessQueueKey(k);
+        run();
+    }
+    std::vector<std::string> cells(uint32_t r, uint32_t n) const {
+        std::vector<std::string> out;
+        for (uint32_t c = 0; c < n; c++) out.push_back(glyph(displayRow(r)[c]));
+        return out;
+    }
+    Stops walkRight(Window* w) {
+        Stops out{{w->column, w->textIndex}};
+        for (int guard = 0; guard < 40 && w->textIndex < w->curLine->length; guard++) {
+            command(CsrRight);
+            out.emplace_back(w->column, w->textIndex);
+        }
+        return out;
+    }
+};
+}  // namespace
+
+// Each kind of line: the cells it draws, and the column and byte offset of every cursor stop
+// stepping right from column 1 to the end; stepping left gives them back in reverse, End goes to
+// the last one, and the status line shows its column.
+TEST_F(Utf8, LinesDrawTheirCellsAndTheCursorStopsOnCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> cells;
+        Stops stops;
+    };
+    const Case cases[] = {
+        {"ASCII", "abc", {"a", "b", "c"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
+        {"Latin accents", "Café", {"C", "a", "f", "é"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 5}}},
+        {"CJK wide", "日本語", {"日", "", "本", "", "語", ""}, {{1, 0}, {3, 3}, {5, 6}, {7, 9}}},
+        {"emoji", "a😀b", {"a", "😀", "", "b"}, {{1, 0}, {2, 1}, {4, 5}, {5, 6}}},
+        {"combining mark", "e\xcc\x81x", {"e\xcc\x81", "x"}, {{1, 0}, {2, 3}, {3, 4}}},
+        {"mark alone at the start", "\xcc\x81" "a", {" \xcc\x81", "a"}, {{1, 0}, {2, 2}, {3, 3}}},
+        {"invalid bytes", "\xff\xfe" "A", {cp(0xFF), cp(0xFE), "A"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
+        {"lone continuation byte", "\xa9x", {cp(0xA9), "x"}, {{1, 0}, {2, 1}, {3, 2}}},
+        {"cut sequence", "\xe6\x97" "a", {cp(0xE6), cp(0x97), "a"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
+        {"C1 control", "\xc2\x85" "b", {cp(0xC2), cp(0x85), "b"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window* w = open({c.text});
+        settle();
+        EXPECT_EQ(cells(0, uint32_t(c.cells.size() + 1)),
+                  [&] {
+                      auto want = c.cells;
+                      want.push_back(" ");
+                      return want;
+                  }());
+        EXPECT_EQ(walkRight(w), c.stops);
+        Stops back{{w->column, w->textIndex}};
+        while (w->column > 1) {
+            command(CsrLeft);
+            back.emplace_back(w->column, w->textIndex);
+        }
+        EXPECT_EQ(Stops(back.rbegin(), back.rend()), c.stops);
+        command(EndOfLine);
+        EXPECT_EQ(w->column, c.stops.back().first);
+        displayFlags |= DispStatusDirty;
+        drawStatusLine();
+        EXPECT_NE(message().find("C\x10" + std::to_string(w->column) + " "), std::string::npos);
+        expectInvariants();
+    }
+}
+
+// The same bytes in the code-page display (another locale, -C) and in a binary window: a byte a
+// cell, a column a byte, exactly as before.
+TEST_F(Utf8, CodePageDisplayAndBinaryWindowsKeepAByteACell) {
+    for (bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary window" : "code-page display");
+        Window* w = open({"日本"});
+        if (binary) w->flags |= WinBinary;
+        else setTextDisplay(TextDisplay::CodePage);
+        settle();
+        EXPECT_EQ(cells(0, 6), (std::vector<std::string>{cp(0xE6), cp(0x97), cp(0xA5), cp(0xE6),
+                                                         cp(0x9C), cp(0xAC)}));
+        command(EndOfLine);
+        EXPECT_EQ(w->column, 7u);
+        EXPECT_EQ(w->textIndex, 6u);
+        command(CsrLeft);
+        EXPECT_EQ(w->textIndex, 5u);
+    }
+}
+
+// Up and down keep the column, except where it falls on a wide character's right half: then the
+// cursor stands on the character. A wide character at the right edge scrolls into view whole.
+TEST_F(Utf8, TheCursorNeverStandsInsideACharacter) {
+    Window* w = open({"abcdef", "日本語", "abcdef"}, 1, 4);
+    command(CsrDn);
+    EXPECT_EQ(w->column, 3u);
+    EXPECT_EQ(w->textIndex, 3u);
+    command(CsrDn);
+    EXPECT_EQ(w->column, 3u);   // the column the snap left it at
+    w = open({"abcdef", "日本語"}, 1, 5);
+    command(CsrDn);
+    EXPECT_EQ(w->column, 5u);
+    EXPECT_EQ(w->textIndex, 6u);
+
+    w = open({std::string(79, 'a') + "日x"}, 1, 79);
+    command(CsrRight);
+    EXPECT_EQ(w->column, 80u);
+    EXPECT_EQ(w->cursorX, 78u);   // not 79: both halves are on the screen
+    settle();
+    EXPECT_EQ(glyph(displayRow(0)[78]), "日");
+    EXPECT_TRUE(isWideTail(displayRow(0)[79]));
+    command(CsrRight);
+    EXPECT_EQ(w->column, 82u);
+    EXPECT_EQ(w->textIndex, 82u);
+    expectInvariants();
+
+    // Scrolled so the first column is a wide character's right half: that cell is blank.
+    w = open({"日本語x"}, 1, 7);
+    w->cursorX = 3;   // the text from column 4 (the right half of 本) at the window's left
+    w->flags |= WinRedraw;
+    redrawPendingWindows();
+    EXPECT_EQ(cells(0, 4), (std::vector<std::string>{" ", "語", "", "x"}));
+}
+
+// Word moves step over whole characters; only ASCII letters and digits make words.
+TEST_F(Utf8, WordMovesStepOverCharacters) {
+    Window* w = open({"café au lait", "日本 x"});
+    command(NextWord);
+    EXPECT_EQ(w->column, 6u);   // "caf" is a word, é and the blank are not
+    EXPECT_EQ(w->textIndex, 6u);
+    command(NextWord);
+    EXPECT_EQ(w->column, 9u);
+    command(PrevWord);
+    EXPECT_EQ(w->column, 6u);
+    command(NextWord);
+    command(NextWord);
+    EXPECT_EQ(w->lineNo, 2u);
+    EXPECT_EQ(w->column, 6u);   // past 日本 and the blank
+    EXPECT_EQ(w->textIndex, 7u);
+}
+
+// Typing a character of several bytes inserts it whole; overwriting replaces a whole character; a
+// mark joins the character before it; typing past the end pads with blanks; pasted text too.
+TEST_F(Utf8, TypingInsertsWholeCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        uint32_t column;
+        Keys keys;
+        std::string after;
+        uint32_t columnAfter;
+    };
+    const Case cases[] = {
+        {"an accent", "ab", 2, keysOf("é"), "aéb", 3},
+        {"a wide character", "ab", 2, keysOf("語"), "a語b", 4},
+        {"an emoji at the end", "ab", 3, keysOf("😀"), "ab😀", 5},
+        {"ASCII after a wide character", "日", 3, keysOf("x"), "日x", 4},
+        {"over a wide character", "日本", 1, Keys{KeyIns} + keysOf("x"), "x本", 2},
+        {"a wide character over ASCII", "ab", 1, Keys{KeyIns} + keysOf("日"), "日b", 3},
+        {"a mark after a letter", "e", 2, keysOf("\xcc\x81"), "e\xcc\x81", 2},
+        {"a mark in overwrite mode", "ex", 2, Keys{KeyIns} + keysOf("\xcc\x81"), "e\xcc\x81x", 2},
+        {"past the end", "ab", 5, keysOf("é"), "ab  é", 6},
+        {"pasted", "x", 1, keysOf("日本", CodePasted), "日本x", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window* w = open({c.text}, 1, c.column);
+        press(c.keys);
+        EXPECT_EQ(lines(), Lines{c.after});
+        EXPECT_EQ(w->column, c.columnAfter);
+        expectInvariants();
+    }
+    // The row shows what was typed: a mark drawn with its letter.
+    open({"e"}, 1, 2);
+    press(keysOf("\xcc\x81"));
+    settle();
+    EXPECT_EQ(cells(0, 2), (std::vector<std::string>{"e\xcc\x81", " "}));
+}
+
+// Backspace and Del take a whole character: every byte of it, its marks too.
+TEST_F(Utf8, DeletionTakesWholeCharacters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        uint32_t column;
+        uint32_t key;
+        std::string after;
+        uint32_t columnAfter;
+    };
+    const Case cases[] = {
+        {"Backspace after a wide character", "日本語", 7, kBackspace, "日本", 5},
+        {"Backspace after an accent", "éa", 2, kBackspace, "a", 1},
+        {"Del on an emoji", "a😀b", 2, kDelKey, "ab", 2},
+        {"Del on a letter with its mark", "e\xcc\x81x", 1, kDelKey, "x", 1},
+        {"Backspace after an invalid byte", "a\xff" "b", 3, kBackspace, "ab", 2},
+        {"Del on a lone continuation byte", "\xa9\xa9", 1, kDelKey, "\xa9", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window* w = open({c.text}, 1, c.column);
+        press({c.key});
+        EXPECT_EQ(lines(), Lines{c.after});
+        EXPECT_EQ(w->column, c.columnAfter);
+        expectInvariants();
+    }
+    // A join puts the cursor after the cells of the line above.
+    Window* w = open({"日本", "x"}, 2, 1);
+    press({kBackspace});
+    EXPECT_EQ(lines(), Lines{"日本x"});
+    EXPECT_EQ(w->column, 5u);
+    EXPECT_EQ(w->textIndex, 6u);
+}
+
+// A column block is a rectangle of cells: a line's part of it is the characters that start
+// inside it. Delete, paste and undo over wide and narrow lines.
+TEST_F(Utf8, ColumnBlocksCountCells) {
+    const Lines text = {"日本語", "abcdef", "x"};
+    Window* w = open(text, 1, 3);
+    press({kAltB, KeyDown, KeyRight, 'c'});
+    EXPECT_EQ(pasteBuffer.startOffset, 2u);
+    EXPECT_EQ(pasteBuffer.endOffset, 4u);
+    w = open(text, 1, 3);
+    press({kAltB, KeyDown, KeyRight, 'd'});
+    EXPECT_EQ(lines(), (Lines{"日語", "abef", "x"}));
+    press({kUndoKey, kUndoKey});
+    EXPECT_EQ(lines(), text);
+
+    // Pasted at column 1 of the last line: each piece padded to the block's width.
+    w = open(text, 1, 3);
+    press({kAltB, KeyDown, KeyRight, 'c'});
+    moveTo(w, w->lastLine, int32_t(w->lineCount - w->lineNo), 1);
+    press({kAltI});
+    EXPECT_EQ(lines(), (Lines{"日本語", "abcdef", "本x", "cd", ""}));
+    undoAll(w);
+    EXPECT_EQ(lines(), (Lines{"日本語", "abcdef", "x", "", ""}));
+
+    // Pasted into a line whose column there is a wide character's right half: after it.
+    w = open({"ab", "日本"}, 1, 1);
+    press({kAltB, 'c'});
+    moveTo(w, w->lastLine, 1, 2);   // snaps to 日 at column 1
+    EXPECT_EQ(w->column, 1u);
+    press({kAltI});
+    EXPECT_EQ(lineText(2), "a日本");
+    expectInvariants();
+}
+
+// Undo takes each edit back exactly, however many bytes its character had.
+TEST_F(Utf8, UndoGivesTheBytesBack) {
+    struct Case {
+        const char* what;
+        std::string text;
+        uint32_t column;
+        Keys keys;
+        std::string edited;
+    };
+    const Case cases[] = {
+        {"typed characters", "ab", 2, keysOf("é語😀"), "aé語😀b"},
+        {"typed over", "日本", 1, Keys{KeyIns} + keysOf("xy"), "xy"},
+        {"typed over a letter with its mark", "e\xcc\x81z", 1, Keys{KeyIns} + keysOf("o"), "oz"},
+        {"a typed mark", "e", 2, keysOf("\xcc\x81"), "e\xcc\x81"},
+        {"Backspace of a wide character", "日本語", 7, {kBackspace, kBackspace}, "日"},
+        {"Del of a letter with its mark", "e\xcc\x81x", 1, {kDelKey}, "x"},
+        {"Del of an invalid byte", "\xff" "a", 1, {kDelKey}, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window* w = open({c.text}, 1, c.column);
+        press(c.keys);
+        EXPECT_EQ(lines(), Lines{c.edited});
+        undoAll(w);
+        EXPECT_EQ(lines(), Lines{c.text});
+        expectInvariants();
+    }
+}
+
+// A macro records a typed character as one code and plays it back whole.
+TEST_F(Utf8, MacrosReplayCharactersExactly) {
+    open({""});
+    press(Keys{KeyF6} + keysOf("é日") + Keys{KeyF6, KeyF5});
+    EXPECT_EQ(lines(), Lines{"é日é日"});
+}
+
+// Search compares bytes: a UTF-8 string typed at the prompt finds its bytes, and the cursor goes
+// to the column after the match.
+TEST_F(Utf8, SearchFindsTheBytesOfWhatWasTyped) {
+    Window* w = open({"x 日本語 y"});
+    press(Keys{KeyF3} + keysOf("本") + Keys{KeyEnter});
+    EXPECT_EQ(w->column, 7u);
+    EXPECT_EQ(w->textIndex, 8u);
+    // The field shows what was typed as characters, and steps over them whole.
+    open({"abc"});
+    press(Keys{KeyF3} + keysOf("日éa") + Keys{KeyLeft, KeyLeft, kBackspace});
+    std::vector<std::string> row = cells(lastRow, 80);
+    size_t at = 0;
+    while (at < row.size() && row[at] != "é") at++;
+    ASSERT_LT(at, row.size());
+    EXPECT_EQ(row[at + 1], "a");
+    EXPECT_NE(row[at - 1], "");   // 日 went whole: no right half is left before é
+    uint32_t col, r;
+    displayGetCursor(&col, &r);
+    EXPECT_EQ(col, at);
+}
+
+// Names on the status line show as the text does.
+TEST_F(Utf8, FileNamesShowAsCharacters) {
+    Window* w = open({"x"});
+    snprintf(w->fileName, kNameMax, "/tmp/日本.txt");
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    EXPECT_EQ(cells(lastRow, 13), (std::vector<std::string>{"/", "t", "m", "p", "/", "日", "", "本", "",
+                                                            ".", "t", "x", "t"}));
+}
+
+// The key decoder: a valid sequence is one character code, typed or pasted, even when it comes
+// in pieces; any other byte of the upper half comes as itself.
+TEST(KeyDecoderUtf8, SequencesBecomeCharacters) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> feeds;
+        Keys keys;
+    };
+    const Case cases[] = {
+        {"an accent", {"é"}, {charCode(0xE9)}},
+        {"a wide character and ASCII", {"日a"}, {charCode(0x65E5), 'a'}},
+        {"an emoji in pieces", {"\xf0\x9f", "\x98\x80"}, {charCode(0x1F600)}},
+        {"a lone continuation byte", {"\xa9x"}, {0xA9, 'x'}},
+        {"a cut sequence", {"\xe6\x97x"}, {0xE6, 0x97, 'x'}},
+        {"an overlong form", {"\xc0\xaf"}, {0xC0, 0xAF}},
+        {"a surrogate", {"\xed\xa0\x80"}, {0xED, 0xA0, 0x80}},
+        {"pasted", {"\x1b[200~é\r\x1b[201~"}, {charCode(0xE9) | CodePasted, KeyEnter | CodePasted}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyDecoder d;
+        d.utf8 = true;
+        for (const std::string& f : c.feeds) decoderFeed(d, f);
+        Keys got;
+        while (decoderQueued(d)) got.push_back(decoderTake(d));
+        EXPECT_EQ(got, c.keys);
+        EXPECT_FALSE(decoderWaitsForEsc(d));
+    }
+    // The first bytes of a character wait; when nothing follows they are bytes after all.
+    KeyDecoder d;
+    d.utf8 = true;
+    decoderFeed(d, "\xe6\x97");
+    EXPECT_TRUE(decoderWaitsForEsc(d));
+    EXPECT_EQ(decoderQueued(d), 0u);
+    decoderTimeout(d);
+    EXPECT_EQ(decoderTake(d), 0xE6u);
+    EXPECT_EQ(decoderTake(d), 0x97u);
+    // Without UTF-8 every byte is a key, as before.
+    KeyDecoder bytes;
+    decoderFeed(bytes, "é");
+    EXPECT_EQ(decoderTake(bytes), 0xC3u);
+    EXPECT_EQ(decoderTake(bytes), 0xA9u);
+}
+
+// The codes themselves: the plane survives, CodePasted is free, and none is a command.
+TEST(CharacterCodes, RoundTripAndStayApartFromCommands) {
+    for (uint32_t cp : {0x80u, 0xE9u, 0x4E00u, 0x6000u, 0x1F600u, 0x10FFFFu}) {
+        uint32_t code = charCode(cp);
+        EXPECT_EQ(codePointOf(code), cp);
+        EXPECT_EQ(code & CodePasted, 0u);
+        EXPECT_EQ(codePointOf(commandOf(code | CodePasted)), cp);
+        EXPECT_TRUE(isTypedChar(code));
+    }
+    EXPECT_FALSE(isCharCode(CsrRight));
+    EXPECT_FALSE(isCharCode(0xE9));
+}
