@@ -13,13 +13,16 @@ std::string helpText() {
     findHomeDir();
     std::string where = homeDir[0] ? settingsPath() : "none (neither HOME nor XDG_CONFIG_HOME is set)";
     return std::string(
-               "Usage: vorla [-R|-B|-P]... [FILE|PATTERN]... [-R|-B FILE...]...\n"
+               "Usage: vorla [-R|-B|-P|-U|-C]... [FILE|PATTERN]... [-R|-B FILE...]...\n"
                "A full-screen, keyboard-driven text editor for programmers.\n"
                "\n"
                "Options (before the first name; letters may be combined, as in -RB):\n"
                "  -R         open the files that follow read-only\n"
                "  -B         open the files that follow in binary mode (fixed-length records)\n"
                "  -P         choose the file in a directory picker, on PATTERN (default *.*)\n"
+               "  -U         show text as UTF-8 characters (the default in a UTF-8 locale)\n"
+               "  -C         show every byte as its code page 437 glyph, a column a byte\n"
+               "             (the default in other locales, and in binary windows)\n"
                "  --help     print this help and end\n"
                "  --version  print the version and end\n"
                "A -R or -B between names applies to the names after it. Each file opens in a\n"

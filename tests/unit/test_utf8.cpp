@@ -431,3 +431,26 @@ TEST(CharacterCodes, RoundTripAndStayApartFromCommands) {
     EXPECT_FALSE(isCharCode(CsrRight));
     EXPECT_FALSE(isCharCode(0xE9));
 }
+
+// -U and -C choose the display whatever the locale; without them the headless console, like any
+// locale that is not UTF-8, shows a byte a cell. They are options, never names.
+TEST_F(Scenario, TheOptionsChooseTheDisplay) {
+    struct Case {
+        std::vector<std::string> args;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {{"a.txt"}, false}, {{"-U", "a.txt"}, true}, {{"-u", "a.txt"}, true},
+        {{"-C", "a.txt"}, false}, {{"-UC", "a.txt"}, false}, {{"-RU", "a.txt"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        TearDown();
+        SetUp();
+        writeFile("a.txt", "日本\n");
+        EXPECT_EQ(start(c.args), -1);
+        EXPECT_EQ(utf8Display(), c.utf8);
+        EXPECT_EQ(lineColumns(currentWindow, currentWindow->firstLine), c.utf8 ? 4u : 6u);
+        EXPECT_EQ(countFileWindows(currentWindow->fileId), 1u);   // no file named "-U"
+    }
+}
