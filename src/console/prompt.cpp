@@ -323,7 +323,7 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
                 break;
             }
             if ((options & EditUpper) && isUpperCaseable(c)) c -= 'a' - 'A';
-            if (isCharCode(c) && !(options & EditDigits)) {
+            if (isCharCode(c) && !(options & EditDigits) && validCodePoint(codePointOf(c))) {
                 // A character of several bytes goes in whole, or not at all.
                 char bytes[4];
                 uint32_t n = encodeUtf8(codePointOf(c), bytes);

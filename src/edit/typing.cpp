@@ -66,6 +66,7 @@ int typeByte(Window* w, char c) { return typeBytes(w, &c, 1, false); }
 
 // A character of UTF-8 text: typed whole; in a binary window its bytes replace bytes one by one.
 int typeCharacter(Window* w, uint32_t cp) {
+    if (!validCodePoint(cp)) return ResultDone;   // (a macro file can hold any number)
     char bytes[4];
     uint32_t n = encodeUtf8(cp, bytes);
     if (w->flags & WinBinary) {

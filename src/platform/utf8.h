@@ -22,6 +22,8 @@ bool localeIsUtf8();    // the locale's character set is UTF-8
 // included: a byte below 0x80 is a character of its own, never part of a sequence).
 uint32_t decodeUtf8(const char* p, size_t n, uint32_t* cp);
 uint32_t encodeUtf8(uint32_t cp, char out[4]);   // bytes written, 1..4
+// A code point UTF-8 can carry (not a surrogate, not past U+10FFFF).
+inline bool validCodePoint(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 
 // Cells the terminal draws a code point in: 1 or 2; 0 for a mark that joins the character before
 // it; -1 for a code point that is not shown as text (its bytes then show as glyphs).

@@ -351,6 +351,12 @@ TEST_F(Utf8, SearchFindsTheBytesOfWhatWasTyped) {
     press(Keys{KeyF3} + keysOf("本") + Keys{KeyEnter});
     EXPECT_EQ(w->column, 7u);
     EXPECT_EQ(w->textIndex, 8u);
+    // Replaced: the cursor goes past each replacement's characters.
+    w = open({"日本語本x"});
+    press(Keys{ctlKey('R'), 'F'} + keysOf("本") + Keys{KeyEnter} + keysOf("é") + Keys{KeyEnter, 'y', 'y'});
+    EXPECT_EQ(lines(), Lines{"日é語éx"});
+    EXPECT_EQ(w->column, 7u);
+    EXPECT_EQ(w->textIndex, 10u);
     // The field shows what was typed as characters, and steps over them whole.
     open({"abc"});
     press(Keys{KeyF3} + keysOf("日éa") + Keys{KeyLeft, KeyLeft, kBackspace});
