@@ -4,7 +4,10 @@
 // right after the load and to random lines, also after lines were inserted near the top
 // (target: at most 0.5 ms for any line).
 //
-//   make bench && ./build/bench_edit [lines]
+// With "utf8" after the line count the same ASCII text is shown as UTF-8 (the display of a
+// UTF-8 locale), so both ways of mapping columns are measured.
+//
+//   make bench && ./build/bench_edit [lines [utf8]]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include "bigfile.h"
 #include "app/startup.h"
 #include "platform/headless.h"
+#include "platform/utf8.h"
 #include "text/lineindex.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
@@ -87,6 +91,9 @@ int main(int argc, char** argv) {
     bool loaded = false;
     Window* w = openEditor(path, lines, &loaded);
     buildDefaultBindings();   // Enter ends GotoLine's field
+    bool utf8 = argc > 2 && std::strcmp(argv[2], "utf8") == 0;
+    if (utf8) setTextDisplay(TextDisplay::Utf8);
+    std::printf("display: %s\n", utf8 ? "UTF-8 characters" : "a byte a cell");
     std::printf("%s, %u lines\n\n", loaded ? "loaded from disk" : "built in memory (loader not available)",
                 w->lineCount);
     uint32_t middle = w->lineCount / 2;

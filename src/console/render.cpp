@@ -50,80 +50,101 @@ void rememberLayout(const Window* w, const StatusLayout& a) {
 // The cell column of the line shown in the window's first column.
 uint32_t scrollColumn(const Window* w) { return w->column - 1 - (w->cursorX - w->left); }
 
-// The row's cells into `out`: the line's text from cell column h, then blanks up to width. A wide
-// character cut by either edge shows as a blank.
-void composeRow(uint32_t* out, const Window* w, const LineNode* line, uint32_t h, uint32_t width) {
+// Whether the row shows a byte a cell from offset h: no UTF-8 display, or ASCII up to one byte
+// past the field (a mark there would join the last one shown). Most rows are; they take the
+// byte path, which costs what it always did.
+bool byteRow(const Window* w, const LineNode* line, uint32_t h, uint32_t width) {
+    if (!line || !showsUtf8(w)) return true;
+    return allAscii(line->text(), std::min<uint64_t>(line->length, uint64_t(h) + width + 1));
+}
+
+// A byte row's characters into `out`: text from offset h, then blanks up to width.
+void composeBytes(char* out, const LineNode* line, uint32_t h, uint32_t width) {
+    uint32_t n = 0;
+    if (line && line->length > h) n = std::min(line->length - h, width);
+    if (n) std::memcpy(out, line->text() + h, n);
+    std::memset(out + n, ' ', width - n);
+}
+
+// Any row's cells into `out`: the line's text from cell column h, then blanks up to width. A
+// wide character cut by either edge shows as a blank.
+void composeCells(uint32_t* out, const Window* w, const LineNode* line, uint32_t h, uint32_t width) {
     uint32_t k = 0;
     if (line) {
         const char* p = line->text();
         uint32_t n = line->length;
-        bool utf8 = showsUtf8(w);
-        if (!utf8 || allAscii(p, std::min<uint64_t>(n, uint64_t(h) + width + 1))) {
-            // A byte a cell (and nothing joins an ASCII byte followed by one).
-            for (uint32_t i = h; i < n && k < width; i++) out[k++] = static_cast<unsigned char>(p[i]);
-        } else {
-            TextPlace t = placeOfColumn(w, line, h);
-            uint32_t offset = t.offset, column0 = t.column0;
-            if (column0 < h) {   // the right half of a wide character
+        TextPlace t = placeOfColumn(w, line, h);
+        uint32_t offset = t.offset;
+        if (t.column0 < h) {   // the right half of a wide character
+            out[k++] = ' ';
+            offset += t.bytes;
+        }
+        while (offset < n && k < width) {
+            CharSpan c = charAt(p + offset, n - offset, true);
+            if (k + c.cells > width) {
                 out[k++] = ' ';
-                offset += t.bytes;
-                column0 += t.cells;
+                break;
             }
-            while (offset < n && k < width) {
-                CharSpan c = charAt(p + offset, n - offset, true);
-                if (k + c.cells > width) {
-                    out[k++] = ' ';
-                    break;
-                }
-                out[k++] = cellOfText(p + offset, c);
-                if (c.cells == 2) out[k++] = kCellWideTail;
-                offset += c.bytes;
-            }
+            out[k++] = cellOfText(p + offset, c);
+            if (c.cells == 2) out[k++] = kCellWideTail;
+            offset += c.bytes;
         }
     }
     while (k < width) out[k++] = ' ';
 }
 
-void writeCells(uint32_t col, uint32_t row, const uint32_t* cells, uint32_t count, bool keepAttr) {
-    putCells(col, row, cells, count, settings.textColour, keepAttr);
+void writeChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, bool keepAttr) {
+    if (keepAttr) putCharsKeepAttr(col, row, chars, count);
+    else putChars(col, row, chars, count, settings.textColour);
 }
 
 // One row: the line's text from cell column h, then blanks, composed on the stack (a piece at a
 // time on a console wider than any real one), so that no buffer is needed.
 void writeRow(const Window* w, uint32_t col, uint32_t row, const LineNode* line, uint32_t h,
               uint32_t width, bool keepAttr) {
-    uint32_t piece[512];
-    if (width <= 512) {
-        composeRow(piece, w, line, h, width);
-        writeCells(col, row, piece, width, keepAttr);
+    if (byteRow(w, line, h, width)) {
+        uint32_t n = line && line->length > h ? std::min(line->length - h, width) : 0;
+        putByteRow(col, row, n ? line->text() + h : nullptr, n, width, settings.textColour, keepAttr);
         return;
     }
+    uint32_t piece[512];
     // Pieces end where no wide character is cut: each starts where the last one ended.
     for (uint32_t done = 0; done < width;) {
-        uint32_t k = width - done < 512 ? width - done : 512u;
-        composeRow(piece, w, line, h + done, k);
-        if (k > 1 && k < width - done && piece[k - 1] == ' ' && line && showsUtf8(w)) {
+        uint32_t k = std::min(width - done, 512u);
+        composeCells(piece, w, line, h + done, k);
+        if (k < width - done && piece[k - 1] == ' ') {
             TextPlace t = placeOfColumn(w, line, h + done + k - 1);
-            if (t.cells == 2 && t.column0 == h + done + k - 1) k--;   // it goes in the next piece
+            if (t.cells == 2 && t.column0 == h + done + k - 1 && k > 1) k--;   // into the next piece
         }
-        writeCells(col + done, row, piece, k, keepAttr);
+        putCells(col + done, row, piece, k, settings.textColour, keepAttr);
         done += k;
     }
 }
 
 // A window as wide as the screen: its rows composed in screenBuffer (sized with the console) and
-// written at once. false when the buffer cannot be had: the caller writes row by row.
+// written at once, each run of byte rows in one write. false when the buffer cannot be had: the
+// caller writes row by row.
 bool drawFullWidth(const Window* w, const LineNode* line, uint32_t h, bool keepAttr) {
     uint32_t width = w->width, height = w->height;
-    if (!screenBuffer || uint64_t(width) * height * sizeof(uint32_t) > screenBufferBytes) return false;
+    if (!screenBuffer || uint64_t(width) * height > screenBufferBytes) return false;
     ScreenBufferHold hold("window composition");
     if (!hold.held()) return false;
-    uint32_t* out = reinterpret_cast<uint32_t*>(screenBuffer);
+    char* out = reinterpret_cast<char*>(screenBuffer);
+    uint32_t run = 0;   // the first row of the run of byte rows composed so far
+    auto flush = [&](uint32_t end) {
+        if (end > run) writeChars(w->left, w->top + run, out, width * (end - run), keepAttr);
+    };
     for (uint32_t r = 0; r < height; r++) {
-        composeRow(out + size_t(r) * width, w, line, h, width);
+        if (byteRow(w, line, h, width)) {
+            composeBytes(out + size_t(r - run) * width, line, h, width);
+        } else {
+            flush(r);
+            writeRow(w, w->left, w->top + r, line, h, width, keepAttr);
+            run = r + 1;
+        }
         if (line) line = line->next;
     }
-    writeCells(w->left, w->top, out, width * height, keepAttr);
+    flush(height);
     return true;
 }
 }  // namespace

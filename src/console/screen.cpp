@@ -39,6 +39,13 @@ template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f
     for (size_t i = start; i < end; i++) f(base[i], i - start);
     if (chars) displayKeepPairs(start, end);
 }
+// A cell as the four bytes it is stored in (ch in the low 24 bits, attr in the top 8), written
+// whole: the drawing loops then cost a store a cell.
+inline void setCell(Cell& c, uint32_t ch, uint8_t attr) {
+    uint32_t v = ch | uint32_t(attr) << 24;
+    std::memcpy(static_cast<void*>(&c), &v, sizeof v);
+}
+
 }  // namespace
 
 void putString(uint32_t col, uint32_t row, const char* text, uint8_t attr) {
@@ -46,27 +53,53 @@ void putString(uint32_t col, uint32_t row, const char* text, uint8_t attr) {
 }
 
 void putChars(uint32_t col, uint32_t row, const char* chars, uint32_t count, uint8_t attr) {
-    forCells(col, row, count, [&](Cell& c, size_t i) {
-        c.ch = uint8_t(chars[i]);
-        c.attr = attr;
-    });
+    uint32_t cols = displayCols(), rows = displayRows();
+    if (col >= cols || row >= rows) return;
+    size_t start = size_t(row) * cols + col;
+    size_t end = std::min(start + count, size_t(rows) * cols);
+    Cell* base = displayRow(0) + start;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(chars);
+    for (size_t i = 0, n = end - start; i < n; i++) setCell(base[i], bytes[i], attr);
+    displayKeepPairs(start, end);
 }
 
 void putCharsKeepAttr(uint32_t col, uint32_t row, const char* chars, uint32_t count) {
     forCells(col, row, count, [&](Cell& c, size_t i) { c.ch = uint8_t(chars[i]); });
 }
 
+void putByteRow(uint32_t col, uint32_t row, const char* bytes, uint32_t n, uint32_t width, uint8_t attr,
+                bool keepAttr) {
+    uint32_t cols = displayCols();
+    if (col >= cols || row >= displayRows()) return;
+    if (width > cols - col) width = cols - col;
+    if (n > width) n = width;
+    Cell* c = displayRow(row) + col;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    if (keepAttr) {
+        for (uint32_t i = 0; i < n; i++) c[i].ch = p[i];
+        for (uint32_t i = n; i < width; i++) c[i].ch = ' ';
+    } else {
+        for (uint32_t i = 0; i < n; i++) setCell(c[i], p[i], attr);
+        for (uint32_t i = n; i < width; i++) setCell(c[i], ' ', attr);
+    }
+    size_t start = size_t(row) * cols + col;
+    displayKeepPairs(start, start + width);
+}
+
 void putRepeated(uint32_t col, uint32_t row, char c, uint32_t count, uint8_t attr) {
-    forCells(col, row, count, [&](Cell& cell, size_t) {
-        cell.ch = uint8_t(c);
-        cell.attr = attr;
-    });
+    uint32_t cols = displayCols(), rows = displayRows();
+    if (col >= cols || row >= rows) return;
+    size_t start = size_t(row) * cols + col;
+    size_t end = std::min(start + count, size_t(rows) * cols);
+    Cell* base = displayRow(0);
+    for (size_t i = start; i < end; i++) setCell(base[i], static_cast<unsigned char>(c), attr);
+    displayKeepPairs(start, end);
 }
 
 void putCells(uint32_t col, uint32_t row, const uint32_t* chars, uint32_t count, uint8_t attr,
               bool keepAttr) {
     if (keepAttr) forCells(col, row, count, [&](Cell& c, size_t i) { c.ch = chars[i]; });
-    else forCells(col, row, count, [&](Cell& c, size_t i) { c = Cell{chars[i], attr}; });
+    else forCells(col, row, count, [&](Cell& c, size_t i) { setCell(c, chars[i] & 0xFFFFFF, attr); });
 }
 
 uint32_t cellOfText(const char* p, CharSpan c) {
@@ -147,17 +180,17 @@ void drawBox(uint32_t left, uint32_t top, uint32_t height, uint32_t width, int s
     const uint8_t* s = frameStyles[style & 7];
     char vertical = char(s[3]);
     for (uint32_t i = 1; i + 1 < height; i++) {
-        putChars(left, top + i, &vertical, 1, attr);
-        putChars(left + width - 1, top + i, &vertical, 1, attr);
+        putRepeated(left, top + i, vertical, 1, attr);
+        putRepeated(left + width - 1, top + i, vertical, 1, attr);
     }
     // Bottom, then top: corner, the line between, corner (a box one wide is its right corners).
     const uint32_t rows[2] = {top + height - 1, top};
     const int corners[2][2] = {{4, 5}, {0, 2}};
     for (int k = 0; k < 2; k++) {
         char first = char(s[corners[k][0]]), last = char(s[corners[k][1]]);
-        putChars(left, rows[k], &first, 1, attr);
+        putRepeated(left, rows[k], first, 1, attr);
         if (width > 2) putRepeated(left + 1, rows[k], char(s[1]), width - 2, attr);
-        putChars(left + width - 1, rows[k], &last, 1, attr);
+        putRepeated(left + width - 1, rows[k], last, 1, attr);
     }
 }
 

@@ -33,6 +33,10 @@ uint32_t textCells(const char* text, size_t n);
 size_t textTail(const char* text, size_t n, uint32_t cells);
 // The cell value that shows one character of UTF-8 text (c: its span at p).
 uint32_t cellOfText(const char* p, CharSpan c);
+// One row of text bytes and then blanks, `width` cells from (col, row) within the row: the
+// window renderer's path for rows shown a byte a cell.
+void putByteRow(uint32_t col, uint32_t row, const char* bytes, uint32_t n, uint32_t width, uint8_t attr,
+                bool keepAttr);
 void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
 void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count);
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);

@@ -11,9 +11,15 @@
 
 Backend activeBackend = Backend::None;
 
-namespace {
-Cell* grid = nullptr;   // cols x rows cells, row by row
+namespace displayGrid {
+Cell* cells = nullptr;   // cols x rows cells, row by row
 uint32_t cols = 0, rows = 0;
+}  // namespace displayGrid
+
+namespace {
+Cell*& grid = displayGrid::cells;
+uint32_t& cols = displayGrid::cols;
+uint32_t& rows = displayGrid::rows;
 uint32_t cursorCol = 0, cursorRow = 0;
 bool cursorShown = true;
 
@@ -78,9 +84,6 @@ bool replaceGrid(uint32_t c, uint32_t r, bool keep) {
 bool displayResize(uint32_t c, uint32_t r) { return replaceGrid(c, r, false); }
 bool displayResizeKeep(uint32_t c, uint32_t r) { return replaceGrid(c, r, true); }
 
-uint32_t displayCols() { return cols; }
-uint32_t displayRows() { return rows; }
-Cell* displayRow(uint32_t row) { return grid + size_t(row) * cols; }
 
 void displaySetCursor(uint32_t col, uint32_t row) {
     cursorCol = col;
@@ -161,11 +164,8 @@ void displayFlush() {
     if (activeBackend == Backend::Terminal) terminalFlush();
 }
 
-bool isWideHead(const Cell& c) {
-    uint32_t kind = c.ch & kCellKind;
-    if (kind == kCellWide) return true;
-    if (kind != kCellCluster) return false;
-    uint32_t id = c.ch & ~kCellKind;
+bool clusterIsWide(uint32_t ch) {
+    uint32_t id = ch & ~kCellKind;
     return id < clusterCount && clusters[id].wide;
 }
 
@@ -227,7 +227,7 @@ uint32_t cellGlyph(uint32_t ch, char* buf) {
     return 0;
 }
 
-void displayKeepPairs(size_t from, size_t to) {
+void displayKeepPairsAt(size_t from, size_t to) {
     if (!grid || cols == 0) return;
     size_t cells = size_t(cols) * rows;
     if (from >= to || from >= cells) return;

@@ -17,13 +17,24 @@ struct Cell {
     uint32_t attr : 8;   // PC attribute: background high nibble, foreground low nibble
 };
 static_assert(sizeof(Cell) == 4);
+
+// The grid itself (read through these; written only by this module and console/screen).
+namespace displayGrid {
+extern Cell* cells;
+extern uint32_t cols, rows;
+}  // namespace displayGrid
 constexpr uint32_t kCellChar = 1u << 21;
 constexpr uint32_t kCellWide = 2u << 21;
 constexpr uint32_t kCellCluster = 3u << 21;
 constexpr uint32_t kCellWideTail = 7u << 21;
 constexpr uint32_t kCellKind = 7u << 21;
 inline bool isWideTail(const Cell& c) { return c.ch == kCellWideTail; }
-bool isWideHead(const Cell& c);   // the left half of a wide character
+bool clusterIsWide(uint32_t ch);
+// The left half of a wide character.
+inline bool isWideHead(const Cell& c) {
+    uint32_t kind = c.ch & kCellKind;
+    return kind == kCellWide || (kind == kCellCluster && clusterIsWide(c.ch));
+}
 
 // The cell value of one character of UTF-8 text drawn in `cells` cells (1 or 2): a code point with
 // the marks joined to it, or with `lone` marks alone, on a blank of their own. Characters with
@@ -37,7 +48,16 @@ uint32_t cellGlyph(uint32_t ch, char* buf);
 // After cells [from, to) of the grid (row by row, as one run) were written: a wide character the
 // write cut in two, just before the run or at its end, becomes a blank, so that no half is left
 // that the terminal would draw over its neighbour.
-void displayKeepPairs(size_t from, size_t to);
+void displayKeepPairsAt(size_t from, size_t to);
+inline void displayKeepPairs(size_t from, size_t to) {
+    // Only a write next to (or onto) a cell beyond the bytes can cut a wide character.
+    const Cell* g = displayGrid::cells;
+    size_t all = size_t(displayGrid::cols) * displayGrid::rows;
+    if (!g || from >= to || to > all) return;
+    if (g[from].ch >= 0x100 || g[to - 1].ch >= 0x100 || (from > 0 && g[from - 1].ch >= 0x100) ||
+        (to < all && g[to].ch >= 0x100))
+        displayKeepPairsAt(from, to);
+}
 
 enum class Backend : uint8_t { None, Terminal, Headless };
 extern Backend activeBackend;
@@ -50,9 +70,10 @@ constexpr uint32_t kMinRows = 8;
 // Through the allocation seam: false when out of memory, and the old grid stays.
 bool displayResize(uint32_t cols, uint32_t rows);
 bool displayResizeKeep(uint32_t cols, uint32_t rows);
-uint32_t displayCols();
-uint32_t displayRows();
-Cell* displayRow(uint32_t row);                    // the row's first cell; row < displayRows()
+inline uint32_t displayCols() { return displayGrid::cols; }
+inline uint32_t displayRows() { return displayGrid::rows; }
+// The row's first cell; row < displayRows().
+inline Cell* displayRow(uint32_t row) { return displayGrid::cells + size_t(row) * displayGrid::cols; }
 
 void displaySetCursor(uint32_t col, uint32_t row);
 void displayGetCursor(uint32_t* col, uint32_t* row);

@@ -429,9 +429,13 @@ int background(uint8_t attr) { return attr >> 4; }
 // Whether the terminal shows the two cells alike: the same glyph in the same colours, or both
 // blank on the same background.
 bool sameLook(const Cell& a, const Cell& b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    if (x == y) return true;
     if (isBlank(a) || isBlank(b))
         return isBlank(a) && isBlank(b) && background(a.attr) == background(b.attr);
-    return a.ch == b.ch && a.attr == b.attr;
+    return false;
 }
 
 size_t glyphBytes(uint32_t ch) {

@@ -9,8 +9,12 @@
 #include <cstring>
 #include <cwchar>
 
+namespace utf8State {
+bool shown = false;
+}
+
 namespace {
-bool utf8Shown = false;
+bool& utf8Shown = utf8State::shown;
 bool utf8Locale = false;
 
 // Widths of the Basic Multilingual Plane, asked of the C library once each: 0..2, 3 for "not
@@ -44,7 +48,6 @@ void setTextDisplay(TextDisplay how) {
     clearWidths();
 }
 
-bool utf8Display() { return utf8Shown; }
 bool localeIsUtf8() { return utf8Locale; }
 
 void resetUtf8() {

@@ -15,7 +15,10 @@ enum class TextDisplay : uint8_t { Auto, Utf8, CodePage };
 // nl_langinfo(CODESET)) on a terminal, and is the code page on the headless console. Utf8 makes
 // sure the width rules are loaded even under a locale that is not UTF-8 (C.UTF-8).
 void setTextDisplay(TextDisplay how);
-bool utf8Display();     // text windows show UTF-8 characters
+namespace utf8State {
+extern bool shown;
+}
+inline bool utf8Display() { return utf8State::shown; }   // text windows show UTF-8 characters
 bool localeIsUtf8();    // the locale's character set is UTF-8
 
 // A valid sequence at p (n bytes there): its length 2..4 and *cp, or 0 for anything else (ASCII

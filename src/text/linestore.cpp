@@ -323,14 +323,16 @@ extern "C" const char* __lsan_default_options() { return "use_unaligned=1"; }
 
 // --- columns and offsets ---------------------------------------------------------------------
 
-bool showsUtf8(const Window* w) { return utf8Display() && !(w->flags & WinBinary); }
 
 namespace {
 // Leading bytes of the text below 0x80, at most `limit`.
 uint32_t asciiRun(const char* p, uint32_t n, uint32_t limit) {
     uint32_t end = n < limit ? n : limit;
     uint32_t i = 0;
-    while (i + 8 <= end && allAscii(p + i, 8)) i += 8;
+    for (uint64_t word; i + 8 <= end; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
     while (i < end && static_cast<unsigned char>(p[i]) < 0x80) i++;
     return i;
 }
@@ -351,9 +353,8 @@ template <class Stop, class Past> TextPlace walk(const LineNode* line, uint32_t 
 }
 }  // namespace
 
-TextPlace placeOfColumn(bool utf8, const LineNode* line, uint32_t column0) {
+TextPlace placeOfUtf8Column(const LineNode* line, uint32_t column0) {
     uint32_t n = line->length;
-    if (!utf8) return TextPlace{column0, 1, column0, 1};
     // ASCII up to the byte after the cell: that byte is the cell, and nothing joins it.
     uint32_t run = asciiRun(line->text(), n, column0 + 2);
     if (run > column0 + 1 || (run == n && column0 < n)) return TextPlace{column0, 1, column0, 1};
@@ -364,9 +365,8 @@ TextPlace placeOfColumn(bool utf8, const LineNode* line, uint32_t column0) {
         [&](uint32_t end, uint32_t cols) { return TextPlace{end + (column0 - cols), 1, column0, 1}; });
 }
 
-TextPlace placeOfOffset(bool utf8, const LineNode* line, uint32_t offset) {
+TextPlace placeOfUtf8Offset(const LineNode* line, uint32_t offset) {
     uint32_t n = line->length;
-    if (!utf8) return TextPlace{offset, 1, offset, 1};
     uint32_t run = asciiRun(line->text(), n, offset + 2);
     if (run > offset + 1 || (run == n && offset < n)) return TextPlace{offset, 1, offset, 1};
     if (run == n) return TextPlace{offset, 1, offset, 1};   // all ASCII, and past its end

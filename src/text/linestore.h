@@ -30,14 +30,20 @@ uint32_t lineCapacity(const LineNode* line);
 // Screen columns (cells, 0-based here) and byte offsets of a line's text: the one place that maps
 // them. A window shows UTF-8 characters when the display does and it is not binary (`utf8`);
 // otherwise a byte is a column. Past the end of the text every column is a blank of one byte.
-bool showsUtf8(const Window* w);
+inline bool showsUtf8(const Window* w) { return utf8Display() && !(w->flags & WinBinary); }
 // The character covering a cell: where its bytes start, how many there are, the cell it starts
 // in and the cells it takes.
 struct TextPlace {
     uint32_t offset, bytes, column0, cells;
 };
-TextPlace placeOfColumn(bool utf8, const LineNode* line, uint32_t column0);
-TextPlace placeOfOffset(bool utf8, const LineNode* line, uint32_t offset);   // holding the byte
+TextPlace placeOfUtf8Column(const LineNode* line, uint32_t column0);
+TextPlace placeOfUtf8Offset(const LineNode* line, uint32_t offset);
+inline TextPlace placeOfColumn(bool utf8, const LineNode* line, uint32_t column0) {
+    return utf8 ? placeOfUtf8Column(line, column0) : TextPlace{column0, 1, column0, 1};
+}
+inline TextPlace placeOfOffset(bool utf8, const LineNode* line, uint32_t offset) {   // holding the byte
+    return utf8 ? placeOfUtf8Offset(line, offset) : TextPlace{offset, 1, offset, 1};
+}
 uint32_t lineColumns(bool utf8, const LineNode* line);          // cells of the whole text
 // The first character starting at or after the cell (a column block's edge): its offset.
 uint32_t offsetFromColumn(bool utf8, const LineNode* line, uint32_t column0);
