@@ -478,6 +478,11 @@ template <class Out> struct Encoder {
     bool rightEdge;           // the rows end at the terminal's right edge
     bool known;               // st.col and st.row hold
     bool pendingWrap = false; // a glyph went into the last column: the cursor waits there to wrap
+    uint32_t endCol = 0, endRow = 0;   // where the cursor must end
+    // The cursor saved by DECSC on endRow at savedCol, with the colours then in force.
+    bool saved = false;
+    uint32_t savedCol = 0;
+    int savedFg = -1, savedBg = -1;
 
     // Which cell of the row the terminal shows (null: every cell is `erased`), and the row wanted.
     Cell* shownRow = nullptr;
@@ -577,8 +582,46 @@ template <class Out> struct Encoder {
         return Sideways::Right;
     }
 
+    // Bytes of the move along the row that sideways() chose.
+    void alongRow(Sideways how, uint32_t fromCol, uint32_t c) {
+        switch (how) {
+        case Sideways::None: break;
+        case Sideways::Return: append(out, '\r'); break;
+        case Sideways::Back: append(out, std::string_view("\b\b\b", fromCol - c)); break;
+        case Sideways::Left: appendCsi(out, fromCol - c, 'D'); break;
+        case Sideways::Right: appendCsi(out, c - fromCol, 'C'); break;
+        case Sideways::ReturnRight:
+            append(out, '\r');
+            appendCsi(out, c, 'C');
+            break;
+        case Sideways::Rewrite:
+            for (uint32_t i = fromCol; i < c; i++) append(out, std::string_view(cp437ToUtf8(wantRow[i].ch)));
+            break;
+        }
+    }
+
+    // The cursor is saved (DECSC, with the colours in force) as it leaves the row it must end on
+    // for another, when coming back by DECRC is no dearer than an absolute move: a change near the
+    // cursor and one in the status line then cost two bytes to return, and the colours of the
+    // text come back with it.
+    void maybeSave(uint32_t r) {
+        if (saved || !known || pendingWrap || st.row != endRow || r == endRow) return;
+        size_t along;
+        const Cell* row = wantRow;
+        wantRow = nullptr;   // no rewriting: that row may change before the return
+        sideways(st.col, endCol, &along);
+        wantRow = row;
+        if (4 + along > cupCost(endCol, endRow)) return;
+        append(out, "\x1b" "7");
+        saved = true;
+        savedCol = st.col;
+        savedFg = st.fg;
+        savedBg = st.bg;
+    }
+
     void moveTo(uint32_t c, uint32_t r) {
         if (known && !pendingWrap && st.col == c && st.row == r) return;
+        maybeSave(r);
         if (!known) {
             appendCup(out, c, r);
         } else {
@@ -591,27 +634,31 @@ template <class Out> struct Encoder {
             size_t along;
             Sideways how = sideways(fromCol, c, &along);
             rel += vertical + along;
-            if (cupCost(c, r) <= rel) {
+            size_t restoreAlong = 0;
+            Sideways restoreHow = Sideways::None;
+            bool restore = saved && r == endRow;
+            if (restore) {
+                const Cell* row = wantRow;
+                wantRow = nullptr;
+                restoreHow = sideways(savedCol, c, &restoreAlong);
+                wantRow = row;
+                restore = 2 + restoreAlong <= std::min(rel, cupCost(c, r));
+            }
+            if (restore) {
+                // Back to the saved place, the colours of then in force again.
+                append(out, "\x1b" "8");
+                saved = false;
+                st.fg = savedFg;
+                st.bg = savedBg;
+                alongRow(restoreHow, savedCol, c);
+            } else if (cupCost(c, r) <= rel) {
                 appendCup(out, c, r);
             } else {
                 if (pendingWrap) append(out, '\r');
                 if (r > st.row && dy <= 3) append(out, std::string_view("\n\n\n", dy));
                 else if (r > st.row) appendCsi(out, dy, 'B');
                 else if (r < st.row) appendCsi(out, dy, 'A');
-                switch (how) {
-                case Sideways::None: break;
-                case Sideways::Return: append(out, '\r'); break;
-                case Sideways::Back: append(out, std::string_view("\b\b\b", fromCol - c)); break;
-                case Sideways::Left: appendCsi(out, fromCol - c, 'D'); break;
-                case Sideways::Right: appendCsi(out, c - fromCol, 'C'); break;
-                case Sideways::ReturnRight:
-                    append(out, '\r');
-                    appendCsi(out, c, 'C');
-                    break;
-                case Sideways::Rewrite:
-                    for (uint32_t i = fromCol; i < c; i++) append(out, std::string_view(cp437ToUtf8(wantRow[i].ch)));
-                    break;
-                }
+                alongRow(how, fromCol, c);
             }
         }
         known = true;
@@ -734,7 +781,15 @@ template <class E> void encodeRow(E& e, uint32_t r) {
         while (j < cols && sameLook(e.shownAt(j), w[j])) j++;
         size_t blanks = 0;
         for (uint32_t i = j; i < cols; i++) blanks += sameLook(e.shownAt(i), w[i]) ? 0 : 1;
-        if (j < cols && 3 + e.colourCost(w[cols - 1]) < blanks) end = j;
+        // The colours in force at the erase are those of the last cell written before it.
+        size_t colours = e.colourCost(w[cols - 1]);
+        for (uint32_t k = j; k > c0; k--)
+            if (!sameLook(e.shownAt(k - 1), w[k - 1])) {
+                int bg = background(w[k - 1].attr), want = background(w[cols - 1].attr);
+                colours = bg == want ? 0 : 3 + digits(uint32_t(bgCode(want)));
+                break;
+            }
+        if (j < cols && 3 + colours < blanks) end = j;
     }
     for (uint32_t c = c0; c < end; c++)
         if (!sameLook(e.shownAt(c), w[c])) e.put(c, r);
@@ -776,6 +831,8 @@ void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, u
     cy = std::min(cy, rows - 1);
     bool repaint = !shown || !shownKnown;
     Encoder<Out> e{out, st, cols, rightEdge, true};
+    e.endCol = cx;
+    e.endRow = cy;
     // Rows the terminal shows exactly as wanted are passed over at once.
     auto rowSame = [&](uint32_t r) {
         return std::memcmp(shown + size_t(r) * cols, want + r * stride, cols * sizeof(Cell)) == 0;
