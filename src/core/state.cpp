@@ -156,6 +156,14 @@ Window* findOtherWindowOnFile(Window* w) {
     return found;
 }
 
+bool firstWindowOfFile(Window* from, const Window* q) {
+    const Window* first = nullptr;
+    forEachFileWindow(from, [&](Window* p) {
+        if (!first && p->fileId == q->fileId) first = p;
+    });
+    return first == q;
+}
+
 void syncSiblingWindows(Window* w) {
     if (!w || (w->flags & WinShell)) return;
     forEachFileWindow(w, [&](Window* q) {
@@ -169,6 +177,7 @@ void syncSiblingWindows(Window* w) {
         }
         q->changeState = w->changeState;
         q->lineEnd = w->lineEnd;
+        q->disk = w->disk;
         q->flags |= WinRedraw;
         if (!(w->flags & WinNotLoaded)) q->flags &= ~WinNotLoaded;
         q->undoRecords = w->undoRecords;
@@ -315,7 +324,8 @@ std::string checkWindowInvariants() {
             if (q->firstLine != w->firstLine || q->lastLine != w->lastLine ||
                 q->lineCount != w->lineCount || q->changeState != w->changeState ||
                 q->undoRecords != w->undoRecords || q->undoCount != w->undoCount ||
-                q->undoCapacity != w->undoCapacity || q->lineEnd != w->lineEnd)
+                q->undoCapacity != w->undoCapacity || q->lineEnd != w->lineEnd ||
+                !(q->disk == w->disk))
                 return describe(q, "file-level fields differ from a sibling's");
         }
     }

@@ -16,6 +16,7 @@
 #include "core/codes.h"
 #include "core/memory.h"
 #include "core/settings.h"
+#include "files/rescue.h"
 #include "platform/fileio.h"
 #include "platform/system.h"
 #include "text/linestore.h"
@@ -56,7 +57,8 @@ Reader rd;
 
 const char* failureReason = "";
 // What the last loadFile had to say beyond its announcement, composed when it is shown.
-enum class Notice { None, Unreadable, Binary } notice = Notice::None;
+enum class Notice { None, Unreadable, Binary, Rescued } notice = Notice::None;
+DiskStamp readStamp{};   // the file the last readLines opened, as it was then
 char noticeName[kNameMax];
 const char* noticeReason = "";
 
@@ -281,6 +283,8 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
               int isNew, uint32_t windowFlags, LineEnd* lineEnd) {
     failureReason = "";
     rd.sawNul = false;
+    readStamp = DiskStamp{};
+    if (isNew) readStamp.known = true;
     // The end line comes first, so that it shares the arena block with the lines it will follow.
     if (!isNew) loadArenaBegin();
     LineNode* end = isNew ? allocLine(0) : allocLoadedLine(0);
@@ -307,6 +311,7 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
             failureReason = "Not a regular file";
             result = Read::Failed;
         } else {
+            readStamp = DiskStamp{true, true, info.size, info.modifiedNs, info.device, info.inode};
             LineNode* tail = end;
             result = readOpenFile(file.fd, info.size, fileName, windowFlags,
                                   uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err);
@@ -326,6 +331,7 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
             }
         }
         if (result != Read::Whole) {
+            readStamp = DiskStamp{};
             // Nothing of an unreadable file is kept: its window gets one empty line.
             if (!*failureReason) failureReason = std::strerror(err);
             dropLinesAfter(end);
@@ -386,6 +392,12 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
             platformWriteNormal("\r\n");
         }
         showError(loadNoticeText());
+    } else if (const char* copy = rescueCopyOf(w->fileName)) {
+        // Text an ended editor could not save: the user decides what becomes of it.
+        notice = Notice::Rescued;
+        std::snprintf(noticeName, sizeof noticeName, "%s", copy);
+        if (!(windowFlags & WinBinary) && lastReadHeldNul()) w->flags |= WinReadOnly;
+        showMessage(loadNoticeText());
     } else if (!(windowFlags & WinBinary) && lastReadHeldNul()) {
         w->flags |= WinReadOnly;
         notice = Notice::Binary;
@@ -394,6 +406,7 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->firstLine = w->curLine = first;
     w->lastLine = last;
     w->lineEnd = ending;
+    w->disk = readStamp;
     return ResultDone;
 }
 
@@ -425,6 +438,7 @@ const char* loadNoticeText() {
     case Notice::Unreadable:
         return nameMessage(text, sizeof text, "Cannot read %s: %s", noticeName, noticeReason);
     case Notice::Binary: return kLooksBinary;
+    case Notice::Rescued: return nameMessage(text, sizeof text, kRescuedFormat, noticeName);
     default: return "";
     }
 }
@@ -435,4 +449,5 @@ void resetLoading() {
     failureReason = "";
     notice = Notice::None;
     noticeReason = "";
+    readStamp = DiskStamp{};
 }

@@ -24,6 +24,7 @@ struct FileInfo {
     long long size;
     bool ownerWritable;      // the owner's write permission bit
     uint64_t device, inode;  // the file's identity
+    int64_t modifiedNs;      // last modification, nanoseconds since the epoch
 };
 bool fileInfo(const char* path, FileInfo* out);        // false (errno) when it cannot be seen
 bool fileInfoOf(int fd, FileInfo* out);
@@ -87,3 +88,18 @@ void safeWriteAbort(SafeWriter& sw);     // drops the new file
 const char* safeWriteReason(const SafeWriter& sw);   // text of the failure
 // The whole of a small file (settings, key maps, macros) in one call; sw tells why on failure.
 bool safeWriteFile(SafeWriter& sw, const char* path, const void* data, size_t n, bool makeBackup);
+
+// The copies written when the editor is ended from outside ("NAME.save"). System calls only: no
+// allocation, no library formatting, so that a crash handler may write them too. The bytes go to a
+// new file beside `path` (mode 0600: it may hold what the original kept private), which is synced
+// and renamed over `path`: a link there is replaced, never followed, and no other file changes.
+struct RescueWriter {
+    int fd = -1;
+    int error = 0;                   // errno of the first failure
+    char temp[kNameMax] = "";
+    char target[kNameMax] = "";
+};
+bool rescueBegin(RescueWriter& rw, const char* path);
+bool rescueBytes(RescueWriter& rw, const void* data, size_t n);
+bool rescueCommit(RescueWriter& rw);   // false: the new file is gone and `path` as it was
+void rescueAbort(RescueWriter& rw);

@@ -23,7 +23,11 @@ size_t headlessQueuedKeys();
 void headlessClearKeys();
 
 void headlessSetClock(const DateTime& now);
-void headlessRequestEnd();                     // as a recorded SIGTERM: platformEndRequested
+// As a recorded ending signal (15 is SIGTERM; 1, SIGHUP, is also the terminal gone):
+// platformEndRequested, and the next key read ends the editor (platformActOnEnd).
+void headlessRequestEnd(int signal = 15);
+// The same signal arriving at this point of the key script: when the editor reads this far.
+void headlessQueueEnd(int signal = 15);
 
 using HeadlessHook = void (*)(int code);
 void headlessSetEndHook(HeadlessHook hook);    // script used up (code -1)

@@ -35,8 +35,9 @@ enum class Crash { WildStore, NullStore, Abort, Term };
     case Crash::Abort: std::abort();
     case Crash::Term:
         kill(getpid(), SIGTERM);
-        // A recorded signal is acted on where the editor reads its keys.
+        // A recorded signal is acted on where the editor reads its keys (a peek only looks).
         terminalPeekKey();
+        terminalReadKey();
         break;
     }
     _exit(99);
@@ -224,4 +225,44 @@ TEST(TerminalInput, APasteWhoseEndMarkerNeverCameEndsAfterAQuietSecond) {
         return terminalReadKey() == 'x' ? 0 : 3;   // a key again, not pasted text
     });
     EXPECT_EQ(r, 0);
+}
+
+TEST(TerminalInput, ATerminalThatGoesAwayEndsTheEditorAsAHangup) {
+    // The other end closes without any SIGHUP (the pty is not the child's controlling terminal):
+    // reading fails, and the editor ends as a hang-up would end it instead of reading on.
+    int master = -1, slave = -1;
+    struct termios raw {};
+    cfmakeraw(&raw);
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(master);
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(devnull, 2);
+        close(slave);
+        if (!terminalOpen()) _exit(98);
+        terminalRaw(true);
+        if (write(1, "R", 1) != 1) _exit(96);
+        for (int i = 0; i < 1000; i++) terminalReadKey();
+        _exit(97);
+    }
+    close(slave);
+    char c;
+    struct pollfd ready = {master, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    ASSERT_EQ(read(master, &c, 1), 1);
+    close(master);
+    int status = 0;
+    bool ended = false;
+    for (int waited = 0; waited < 5000 && !(ended = waitpid(pid, &status, WNOHANG) == pid); waited += 5)
+        usleep(5000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the editor kept reading a terminal that was gone";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
 }
