@@ -222,6 +222,11 @@ std::string checkWindow(const Window* w) {
 std::string checkTiling(Window* screen) {
     const uint32_t cols = screenCols, rows = textRows;
     if (cols == 0 || rows == 0) return "";
+    if (screen->windowCount == 1) {
+        // Alone, it tiles only by covering the whole area (the cell walk below says the same).
+        if (screen->left == 0 && screen->top == 0 && screen->right + 1 == cols && screen->bottom + 1 == rows)
+            return "";
+    }
     std::vector<uint32_t> owner(size_t(cols) * rows, 0);   // 0 free, else 1 + index in screen
     auto at = [&](uint32_t x, uint32_t y) -> uint32_t& { return owner[size_t(y) * cols + x]; };
     Window* q = screen;

@@ -26,10 +26,12 @@ int (*programRunner)(const char* const argv[]) = nullptr;
 int lastProgramStatus = 0;
 int endSignal = 0;
 
-[[noreturn]] void scriptEnded() {
+// The script is used up where the editor waits: the end hook may queue more keys and return,
+// and the wait goes on with them; otherwise the scenario ends.
+void scriptUsedUp() {
     if (endHook) endHook(-1);
     // Without a hook the scenario simply ends the program.
-    platformExit(0);
+    if (keys.empty()) platformExit(0);
 }
 }  // namespace
 
@@ -99,18 +101,23 @@ static void takeScriptedEnd() {
 }
 
 uint32_t headlessReadKey() {
-    takeScriptedEnd();
-    if (keys.empty()) scriptEnded();
+    for (;;) {
+        takeScriptedEnd();
+        if (!keys.empty()) break;
+        scriptUsedUp();
+    }
     uint32_t raw = keys.front().raw;
     keys.pop_front();
     return raw;
 }
 
 bool headlessWaitKey() {
-    takeScriptedEnd();
-    if (!keys.empty()) return true;
-    if (events) return false;
-    scriptEnded();
+    for (;;) {
+        takeScriptedEnd();
+        if (!keys.empty()) return true;
+        if (events) return false;
+        scriptUsedUp();
+    }
 }
 
 uint32_t headlessTakeEvents() {

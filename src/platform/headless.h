@@ -2,7 +2,7 @@
 // clock. Used by tests and benchmarks.
 //
 // End of script: when the editor waits for a key and none is queued, the back end calls the end
-// hook; platformExit calls the exit hook. Test fixtures install hooks that throw, so a scenario
+// hook (which may queue more); platformExit calls the exit hook. Test fixtures install hooks that throw, so a scenario
 // unwinds back to the fixture instead of hanging or ending the test process.
 #pragma once
 #include <cstdint>
@@ -30,7 +30,8 @@ void headlessRequestEnd(int signal = 15);
 void headlessQueueEnd(int signal = 15);
 
 using HeadlessHook = void (*)(int code);
-void headlessSetEndHook(HeadlessHook hook);    // script used up (code -1)
+// Script used up (code -1): the hook throws (a test's end), or queues more keys and returns.
+void headlessSetEndHook(HeadlessHook hook);
 void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
 
 uint32_t headlessBells();                      // BELs rung so far

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/codes.h"
+#include "core/memory.h"
 #include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/headless.h"
@@ -153,4 +155,24 @@ TEST_F(Shell, ALongDirectoryPutsTheLineBelowThePromptAndAResizeKeepsIt) {
     EXPECT_EQ(col, 3u);
     EXPECT_EQ(row(r).substr(0, 4), "abc ");
     EXPECT_EQ(chdir(dir.c_str()), 0);
+}
+
+TEST_F(Shell, AResizeThatCouldNotGrowTheShellScreenBufferKeepsItInBounds) {
+    // The console grows but memory runs out on the way (from each allocation on in turn): the
+    // shell screen is shown and left from a buffer smaller than the new console needs.
+    for (long n = 0; n < 12; n++) {
+        SCOPED_TRACE(n);
+        resetEditor();
+        headlessStart(80, 25);
+        ASSERT_TRUE(buildDefaultBindings());
+        openText({"text"});
+        headlessResize(160, 60);
+        memFailAfter(n, true);
+        keys({KeyRight});
+        run();
+        memFailNever();
+        keys({kAltT, KeyEsc});
+        run();
+        expectInvariants();
+    }
 }

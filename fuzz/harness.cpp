@@ -1,0 +1,211 @@
+// What the fuzz targets share.
+#include "harness.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/startup.h"
+#include "core/codes.h"
+#include "core/dispatch.h"
+#include "core/state.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+
+uint32_t FuzzInput::below(uint32_t n) {
+    if (n == 0) return 0;
+    uint32_t v = byte();
+    if (n > 256) v = v << 8 | byte();
+    return v % n;
+}
+
+uint32_t FuzzInput::word() {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; i++) v |= uint32_t(byte()) << (8 * i);
+    return v;
+}
+
+std::string FuzzInput::text(size_t most) {
+    size_t n = below(uint32_t(most + 1));
+    std::string s;
+    while (n-- > 0 && more()) s += char(byte());
+    return s;
+}
+
+std::string FuzzInput::rest() {
+    std::string s(reinterpret_cast<const char*>(data + at), size - at);
+    at = size;
+    return s;
+}
+
+void fuzzFail(const std::string& what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace {
+// FUZZ_TRACE in the environment: every command on stderr, to follow an input that failed.
+bool tracing() {
+    static bool on = std::getenv("FUZZ_TRACE") != nullptr;
+    return on;
+}
+
+bool finishing = false;
+uint32_t finishMost = 64, finished = 0;
+
+void ended(int code) { throw FuzzEnd{code}; }
+
+// A prompt waits and the script is used up: the next finishing key, as a user would press them.
+void scriptUsedUp(int code) {
+    if (!finishing) throw FuzzEnd{code};
+    // (Six keys, since a key map loaded or a key bound meanwhile may have taken some of them.)
+    static const uint32_t kFinish[] = {KeyEsc, 'n', KeyEnter, 'N', 'y', 'Y'};
+    if (tracing()) {
+        std::string row;
+        for (uint32_t c = 0; c < displayCols(); c++) row += char(displayRow(displayRows() - 1)[c].ch);
+        std::fprintf(stderr, "  finishing key %#x at [%s]\n", kFinish[finished % std::size(kFinish)], row.c_str());
+    }
+    if (finished >= finishMost)
+        fuzzFail("a prompt or screen does not end on Esc, N, Enter or Y (" +
+                 std::to_string(finished) + " keys)");
+    headlessQueueKey(kFinish[finished++ % std::size(kFinish)]);
+}
+
+void invariantBroken(const char* what) { fuzzFail(std::string("invariant: ") + what); }
+}  // namespace
+
+const std::string& fuzzDir() {
+    static std::string dir;
+    if (dir.empty()) {
+        char tmpl[] = "/tmp/vorla-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl)) fuzzFail("no scratch directory");
+        dir = tmpl;
+        if (chdir(dir.c_str()) != 0) fuzzFail("cannot enter the scratch directory");
+        setenv("HOME", dir.c_str(), 1);
+        unsetenv("VORLA");
+        unsetenv("XDG_CONFIG_HOME");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        });
+    }
+    return dir;
+}
+
+void fuzzClearDir() {
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(fuzzDir(), ignored)) {
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(e.path(), ignored);
+    }
+}
+
+std::string fuzzPath(const std::string& name) { return fuzzDir() + "/" + name; }
+
+void fuzzWrite(const std::string& name, const std::string& bytes) {
+    std::ofstream f(fuzzPath(name), std::ios::binary);
+    f << bytes;
+}
+
+std::string fuzzRead(const std::string& name) {
+    std::ifstream f(fuzzPath(name), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool fuzzExists(const std::string& name) {
+    struct stat st;
+    return lstat(fuzzPath(name).c_str(), &st) == 0;
+}
+
+void fuzzFreshEditor(uint32_t cols, uint32_t rows) {
+    fuzzDir();
+    resetEditor();
+    headlessStart(cols, rows);
+    headlessSetEndHook(scriptUsedUp);
+    headlessSetExitHook(ended);
+    setCheckFailureHook(invariantBroken);
+    finishing = false;
+    finished = 0;
+}
+
+bool fuzzStart(const std::vector<std::string>& args) {
+    std::vector<std::string> storage{"vorla"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    try {
+        startEditor(int(argv.size() - 1), argv.data());
+    } catch (const FuzzEnd&) {
+        return false;
+    }
+    return true;
+}
+
+void fuzzFinishPrompts(bool on, uint32_t most) {
+    finishing = on;
+    finishMost = most;
+    finished = 0;
+}
+
+void fuzzFinishedCommand() { finished = 0; }
+
+namespace {
+uint64_t commandsRun = 0;
+
+void printSummary() { std::printf("%llu commands\n", (unsigned long long)commandsRun); }
+
+void countCommand() {
+    static bool summary = (std::atexit(printSummary), true);
+    (void)summary;
+    commandsRun++;
+}
+
+template <class F> int guarded(F f, int* ended) {
+    try {
+        countCommand();
+        int r = f();
+        fuzzFinishedCommand();
+        if (r != ResultQuit) return r;
+        if (ended) *ended = 0;   // the editor would end here (shutdown(0))
+        return -1;
+    } catch (const FuzzEnd& e) {
+        if (ended) *ended = e.code;
+        return -1;
+    }
+}
+}  // namespace
+
+int fuzzStep(int* ended) {
+    return guarded([] {
+        uint32_t code = nextCommand();
+        if (tracing()) std::fprintf(stderr, "step %#x\n", code);
+        return dispatch(currentWindow, code);
+    }, ended);
+}
+
+int fuzzCommand(uint32_t code, int* ended) {
+    if (tracing()) std::fprintf(stderr, "command %#x\n", code);
+    return guarded([code] { return dispatch(currentWindow, code); }, ended);
+}
+
+uint32_t fuzzKey(FuzzInput& in) {
+    uint32_t pick = in.below(8);
+    if (pick < 3) return keyNameTable[in.below(kKeyNameRows)].code;
+    if (pick < 7) return uint32_t(" etaoinshrdlu(){};\t0123456789.,*/-=\"'#\\"[in.below(40)]);
+    uint32_t c = in.byte();
+    if (c == 0) return KeyCtlAt;   // a terminal's NUL byte
+    return c | (in.below(8) == 0 ? CodePasted : 0);
+}
+
+uint64_t fuzzCommandsRun() { return commandsRun; }
