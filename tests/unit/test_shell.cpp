@@ -176,3 +176,24 @@ TEST_F(Shell, AResizeThatCouldNotGrowTheShellScreenBufferKeepsItInBounds) {
         expectInvariants();
     }
 }
+
+TEST_F(Shell, AShellScreenLeftOnALargerConsoleWritesInsideASmallerOne) {
+    // Its cursor was kept on a row of a 132 x 43 console just below what the console keeps when
+    // it shrinks to 80 x 25.
+    resetEditor();
+    headlessStart(132, 43);
+    ASSERT_TRUE(buildDefaultBindings());
+    openText({"text"});
+    shellWindow->cursorX = 0;
+    shellWindow->cursorY = 25;
+    headlessResize(80, 25);
+    keys({KeyRight});
+    run();   // the resize is laid out when the script has no key left
+    keys({kAltT, 'e', 'c', 'h', 'o', KeyEnter, KeyEsc});
+    run();
+    uint32_t col, r;
+    displayGetCursor(&col, &r);
+    EXPECT_LT(r, 25u);
+    EXPECT_LT(col, 80u);
+    expectInvariants();
+}
