@@ -21,6 +21,7 @@ char block[65536];          // the text on its way to the file
 char besideName[kNameMax];  // NAME.save
 char configName[kNameMax];  // homeDir/%dir%NAME.save
 char shownName[kNameMax];   // a name as the crash report writes it
+char writtenName[kNameMax]; // the name the last copy was given
 
 bool append(char* out, size_t* n, const char* s, size_t length) {
     if (*n + length >= kNameMax) return false;
@@ -73,8 +74,9 @@ bool put(Copy& c, const char* p, size_t n) {
     return true;
 }
 
-// w's lines to path; the walk stops at the file's line count, so a list damaged before a crash
-// cannot keep it going. 0, or the errno of the failure.
+// w's lines to path (or the first free numbered name after it: writtenName says which); the walk
+// stops at the file's line count, so a list damaged before a crash cannot keep it going. 0, or
+// the errno of the failure.
 int writeCopy(const Window* w, const char* path) {
     Copy c;
     if (!rescueBegin(c.rw, path)) return c.rw.error;
@@ -91,11 +93,16 @@ int writeCopy(const Window* w, const char* path) {
     if (ok) ok = flush(c);
     if (ok) ok = rescueCommit(c.rw);
     else rescueAbort(c.rw);
-    return ok ? 0 : (c.rw.error ? c.rw.error : EIO);
+    if (!ok) return c.rw.error ? c.rw.error : EIO;
+    std::memcpy(writtenName, c.rw.target, sizeof writtenName);
+    return 0;
 }
 
-bool needsCopy(const Window* w) {
-    return w->changeState == 1 && w->firstLine && !(w->flags & (WinNotLoaded | WinUnread));
+// In a crash the records may be damaged: only a window whose name is a whole absolute path is
+// taken at its word.
+bool needsCopy(const Window* w, bool crash) {
+    if (w->changeState != 1 || !w->firstLine || (w->flags & (WinNotLoaded | WinUnread))) return false;
+    return !crash || (w->fileName[0] == '/' && std::memchr(w->fileName, 0, kNameMax));
 }
 
 // The report on the normal screen. In a crash only raw writes are safe, and a name's control
@@ -150,9 +157,9 @@ struct Report {
 // Beside the file, else in the configuration directory; the name written, or null.
 const char* rescueOne(const Window* w, int* error) {
     *error = ENAMETOOLONG;
-    if (makeBesideName(w->fileName) && (*error = writeCopy(w, besideName)) == 0) return besideName;
+    if (makeBesideName(w->fileName) && (*error = writeCopy(w, besideName)) == 0) return writtenName;
     if (makeConfigName(w->fileName) && makeHomeDir() && writeCopy(w, configName) == 0)
-        return configName;
+        return writtenName;
     return nullptr;
 }
 }  // namespace
@@ -163,7 +170,7 @@ uint32_t rescueChangedFiles(int signal, bool crash) {
     Report report{crash, false, signal};
     uint32_t copies = 0;
     forEachFileWindow(from, [&](Window* q) {
-        if (!needsCopy(q) || !firstWindowOfFile(from, q)) return;
+        if (!needsCopy(q, crash) || !firstWindowOfFile(from, q)) return;
         int error;
         if (const char* copy = rescueOne(q, &error)) {
             report.saved(copy);

@@ -577,15 +577,42 @@ bool rescueBytes(RescueWriter& rw, const void* data, size_t n) {
     return rescueFail(rw, error);
 }
 
+namespace {
+// Gives the synced new file the name, unless that name is taken: a second link where links work
+// (which fails on any name already there), else a rename after a look. 0, or errno.
+int nameIfFree(const char* temp, const char* name) {
+    if (link(temp, name) == 0) {
+        unlink(temp);
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat st;
+    if (lstat(name, &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return rename(temp, name) == 0 ? 0 : errno;
+}
+}  // namespace
+
 bool rescueCommit(RescueWriter& rw) {
     if (rw.error || rw.fd < 0) return rescueFail(rw, EBADF);
     if (fsync(rw.fd) != 0) return rescueFail(rw, errno);
     int fd = rw.fd;
     rw.fd = -1;
     if (close(fd) != 0) return rescueFail(rw, errno);
-    if (rename(rw.temp, rw.target) != 0) return rescueFail(rw, errno);
-    rw.temp[0] = 0;
-    return true;
+    size_t base = std::strlen(rw.target);
+    for (unsigned k = 0; k < 100; k++) {
+        size_t n = base;
+        rw.target[n] = 0;
+        if (k && (!appendRaw(rw.target, &n, ".") || !appendNumber(rw.target, &n, k)))
+            return rescueFail(rw, ENAMETOOLONG);
+        int e = nameIfFree(rw.temp, rw.target);
+        if (e == 0) {
+            rw.temp[0] = 0;
+            return true;
+        }
+        if (e != EEXIST) return rescueFail(rw, e);
+    }
+    return rescueFail(rw, EEXIST);
 }
 
 void rescueAbort(RescueWriter& rw) {

@@ -122,14 +122,22 @@ TEST_F(Rescue, ACopyThatCannotGoBesideItsFileGoesToTheConfigurationDirectory) {
     chmod(path("locked").c_str(), 0755);
 }
 
-TEST_F(Rescue, ALinkWhereTheCopyGoesIsReplacedNotFollowed) {
+TEST_F(Rescue, ANameAlreadyTakenIsNeverWrittenOver) {
+    // A copy kept from an earlier end, and a link someone left: the new copy takes the next
+    // free number, and nothing a link points at is touched.
     writeFile("a.c", "a\n");
+    writeFile("a.c.save", "older copy\n");
+    writeFile("b.c", "b\n");
     writeFile("precious", "keep me\n");
-    ASSERT_EQ(symlink(path("precious").c_str(), path("a.c.save").c_str()), 0);
-    EXPECT_EQ(endWhileTyping({"a.c"}, {"1"}, SIGTERM), 128 + SIGTERM);
+    ASSERT_EQ(symlink(path("precious").c_str(), path("b.c.save").c_str()), 0);
+    EXPECT_EQ(endWhileTyping({"a.c", "b.c"}, {"1", "2"}, SIGTERM), 128 + SIGTERM);
+    EXPECT_EQ(readFile("a.c.save"), "older copy\n");
+    EXPECT_EQ(readFile("a.c.save.1"), "1a\n");
     EXPECT_EQ(readFile("precious"), "keep me\n");
-    EXPECT_FALSE(isSymlink(path("a.c.save")));
-    EXPECT_EQ(readFile("a.c.save"), "1a\n");
+    EXPECT_TRUE(isSymlink(path("b.c.save")));
+    EXPECT_EQ(readFile("b.c.save.1"), "2b\n");
+    EXPECT_NE(normalScreen().find("  saved as " + path("a.c.save.1") + "\r\n"), std::string::npos)
+        << normalScreen();
 }
 
 TEST_F(Rescue, ACrashCopiesThroughTheSafePathAndShowsNamesHarmlessly) {
