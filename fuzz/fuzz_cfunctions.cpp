@@ -33,10 +33,7 @@ std::string cLike(FuzzInput& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
-    fuzzClearDir();
-    fuzzWrite("f.c", in.below(3) == 0 ? in.text(4000) : cLike(in));
-    fuzzFreshEditor();
-    if (!fuzzStart({"f.c"})) return 0;
+    if (!fuzzEditorOn({{"f.c", in.below(3) == 0 ? in.text(4000) : cLike(in)}})) return 0;
     Window* w = currentWindow;
     CFunctionList list{};
     FUZZ_CHECK(scanCFunctions(w->firstLine, &list), "the scan ran out of memory");

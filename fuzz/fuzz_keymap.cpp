@@ -19,7 +19,7 @@ std::string words(FuzzInput& in) {
         const uint32_t pick[] = {0x100, 0xFFFF, 0, 1, 2, 3, 5, in.below(0x200), in.word(),
                                  0x1000 + in.below(0x40), 0x3B00 + (in.below(0x40) << 8)};
         uint32_t w = pick[in.below(std::size(pick))];
-        for (int i = 0; i < 4; i++) bytes += char(w >> (8 * i));
+        fuzzAppendWord(bytes, w);
     }
     return bytes;
 }
@@ -50,10 +50,7 @@ bool load(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
-    fuzzClearDir();
-    fuzzWrite("a.c", "int x;\n");
-    fuzzFreshEditor();
-    if (!fuzzStart({"a.c"})) return 0;
+    if (!fuzzEditorOn({{"a.c", "int x;\n"}})) return 0;
     FUZZ_CHECK(saveKeyMap(fuzzPath("default.key").c_str()), "the default map cannot be saved");
     std::string bytes;
     if (in.below(2)) {

@@ -9,11 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
-    fuzzClearDir();
-    fuzzWrite("a.c", "int main(void)\n{\n    return 0;\n}\n");
-    fuzzWrite("b.c", "b\n");
-    fuzzFreshEditor();
-    if (!fuzzStart({"a.c", "b.c"})) return 0;
+    if (!fuzzEditorOn({{"a.c", "int main(void)\n{\n    return 0;\n}\n"}})) return 0;
     uint32_t buffer = 1 + in.below(5);
     std::string bytes;
     // Mostly known codes, so that playing does something; now and then any word.
@@ -21,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint32_t w = in.below(6) == 0 ? in.word()
                      : in.below(2)    ? commandNameTable[in.below(kCommandNameRows)].code
                                       : uint32_t(" abc\t{}();"[in.below(10)]);
-        for (int i = 0; i < 4; i++) bytes += char(w >> (8 * i));
+        fuzzAppendWord(bytes, w);
     }
     if (in.below(4) == 0) bytes += std::string(in.below(4), char(in.byte()));   // a ragged end
     fuzzWrite("m.mac", bytes);

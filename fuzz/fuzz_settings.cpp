@@ -31,7 +31,7 @@ std::string words(FuzzInput& in) {
     std::string s;
     for (uint32_t n = in.below(24); n > 0; n--) {
         uint32_t w = in.below(3) ? commandNameTable[in.below(kCommandNameRows)].code : in.word();
-        for (int i = 0; i < 4; i++) s += char(w >> (8 * i));
+        fuzzAppendWord(s, w);
     }
     return s;
 }

@@ -44,6 +44,10 @@ std::string FuzzInput::rest() {
     return s;
 }
 
+void fuzzAppendWord(std::string& out, uint32_t w) {
+    for (int i = 0; i < 4; i++) out += char(w >> (8 * i));
+}
+
 void fuzzFail(const std::string& what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
     std::fflush(stderr);
@@ -152,6 +156,13 @@ bool fuzzStart(const std::vector<std::string>& args) {
     return true;
 }
 
+bool fuzzEditorOn(const std::vector<std::pair<std::string, std::string>>& files) {
+    fuzzClearDir();
+    for (const auto& [name, bytes] : files) fuzzWrite(name, bytes);
+    fuzzFreshEditor();
+    return fuzzStart({files.front().first});
+}
+
 void fuzzFinishPrompts(bool on, uint32_t most) {
     finishing = on;
     finishMost = most;
@@ -209,3 +220,26 @@ uint32_t fuzzKey(FuzzInput& in) {
 }
 
 uint64_t fuzzCommandsRun() { return commandsRun; }
+
+// The targets work in their scratch directory (the editor takes typed names from there), so the
+// names given on the command line are made absolute first, and libFuzzer keeps the inputs that
+// fail where it was started.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<std::string> kept;
+    static std::vector<char*> args;
+    char here[4096];
+    if (!getcwd(here, sizeof here)) return 0;
+    bool prefixGiven = false;
+    for (int i = 0; i < *argc; i++) {
+        std::string a = (*argv)[i];
+        if (a.rfind("-artifact_prefix=", 0) == 0) prefixGiven = true;
+        if (i > 0 && !a.empty() && a[0] != '-' && a[0] != '/') a = std::string(here) + "/" + a;
+        kept.push_back(a);
+    }
+    if (!prefixGiven) kept.push_back(std::string("-artifact_prefix=") + here + "/");
+    for (std::string& s : kept) args.push_back(s.data());
+    args.push_back(nullptr);
+    *argc = int(kept.size());
+    *argv = args.data();
+    return 0;
+}

@@ -25,6 +25,9 @@ struct FuzzInput {
     std::string rest();                   // every byte left
 };
 
+// Appends w as four bytes, little-endian: the words of key map and macro files.
+void fuzzAppendWord(std::string& out, uint32_t w);
+
 [[noreturn]] void fuzzFail(const std::string& what);
 #define FUZZ_CHECK(condition, what)                                                     \
     do {                                                                                \
@@ -43,6 +46,9 @@ bool fuzzExists(const std::string& name);
 // A fresh editor (resetEditor) on a headless console of cols x rows; its end and exit throw
 // FuzzEnd, a broken invariant in the checked build is fatal.
 void fuzzFreshEditor(uint32_t cols = 80, uint32_t rows = 25);
+// An emptied scratch directory holding these files (name, bytes), and a fresh editor started on
+// the first of them (80 x 25); false when the editor ended during start-up.
+bool fuzzEditorOn(const std::vector<std::pair<std::string, std::string>>& files);
 // Start-up on these arguments with the keys queued so far; false when the editor ended there.
 bool fuzzStart(const std::vector<std::string>& args);
 // While on, a key script used up inside a command is given one finishing key at a time (Esc,

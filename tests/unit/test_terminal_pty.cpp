@@ -147,8 +147,10 @@ TEST(TerminalProgram, RunsInCookedModeAndComesBack) {
 namespace {
 // The key layer on a pseudo-terminal in a child, with `input` written to it by the parent as
 // fast as the child reads, in pieces of `input`, each after its pause in milliseconds. The
-// child's exit status is the result of body.
-int withInput(const std::vector<std::pair<int, std::string>>& input, const std::function<int()>& body) {
+// child's exit status is the result of body (128 + the signal that ended it; -4 when it did not
+// end within 20 seconds). With goAway the parent then closes its end: the terminal is gone.
+int withInput(const std::vector<std::pair<int, std::string>>& input, const std::function<int()>& body,
+              bool goAway = false) {
     int master = -1, slave = -1;
     struct termios raw {};
     cfmakeraw(&raw);   // no line editing may drop or change bytes before the child is ready
@@ -182,13 +184,21 @@ int withInput(const std::vector<std::pair<int, std::string>>& input, const std::
             if (waitpid(pid, nullptr, WNOHANG) == pid) return -2;
         }
     }
+    if (goAway) {
+        close(master);
+        master = -1;
+    }
     int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        while (read(master, sink, sizeof sink) > 0) {}
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) != pid; waited++) {
+        if (master >= 0) while (read(master, sink, sizeof sink) > 0) {}
+        if (waited == 20000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -4;
+        }
         usleep(1000);
     }
-    close(master);
+    if (master >= 0) close(master);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 }  // namespace
@@ -230,39 +240,9 @@ TEST(TerminalInput, APasteWhoseEndMarkerNeverCameEndsAfterAQuietSecond) {
 TEST(TerminalInput, ATerminalThatGoesAwayEndsTheEditorAsAHangup) {
     // The other end closes without any SIGHUP (the pty is not the child's controlling terminal):
     // reading fails, and the editor ends as a hang-up would end it instead of reading on.
-    int master = -1, slave = -1;
-    struct termios raw {};
-    cfmakeraw(&raw);
-    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(master);
-        int devnull = open("/dev/null", O_WRONLY);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(devnull, 2);
-        close(slave);
-        if (!terminalOpen()) _exit(98);
-        terminalRaw(true);
-        if (write(1, "R", 1) != 1) _exit(96);
+    int r = withInput({{0, "a"}}, [] {
         for (int i = 0; i < 1000; i++) terminalReadKey();
-        _exit(97);
-    }
-    close(slave);
-    char c;
-    struct pollfd ready = {master, POLLIN, 0};
-    ASSERT_EQ(poll(&ready, 1, 5000), 1);
-    ASSERT_EQ(read(master, &c, 1), 1);
-    close(master);
-    int status = 0;
-    bool ended = false;
-    for (int waited = 0; waited < 5000 && !(ended = waitpid(pid, &status, WNOHANG) == pid); waited += 5)
-        usleep(5000);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the editor kept reading a terminal that was gone";
-    }
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+        return 97;
+    }, true);
+    EXPECT_EQ(r, 128 + SIGHUP);
 }
