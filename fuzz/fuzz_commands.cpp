@@ -50,7 +50,7 @@ void writeFiles(FuzzInput& in) {
     chmod(fuzzPath("r.c").c_str(), 0444);
 }
 
-// The answer a prompt may get next: a name, a number, a search string, a key, or the end.
+// The answer a prompt may get next: a name, a number, a search string, a key.
 void queueAnswer(FuzzInput& in) {
     switch (in.below(10)) {
     case 0:
@@ -72,11 +72,7 @@ void queueAnswer(FuzzInput& in) {
     case 4: headlessQueueKey("yYnNaA"[in.below(6)]); break;
     case 5: headlessQueueKey(KeyEsc); break;
     case 6: headlessQueueKey(KeyEnter); break;
-    case 7:
-    case 8: headlessQueueKey(fuzzKey(in)); break;
-    default:
-        if (in.below(8) == 0) headlessQueueEnd(in.below(2) ? SIGHUP : SIGTERM);
-        else headlessQueueKey(fuzzKey(in));
+    default: headlessQueueKey(fuzzKey(in)); break;
     }
 }
 
@@ -180,10 +176,12 @@ void run(FuzzInput& in) {
         } else if (kind < 98) {
             changeOnDisk(in);
         } else {
+            // Acted on as the main loop acts on it, between commands (an end inside a prompt is
+            // a unit test's: here its unwinding would leave the waiting commands' memory behind).
             signalled = true;
             before = filesOnDisk();
-            headlessQueueEnd(in.below(2) ? SIGHUP : SIGTERM);
-            r = fuzzStep(&ended);
+            headlessRequestEnd(in.below(2) ? SIGHUP : SIGTERM);
+            r = fuzzEnd(&ended);
         }
         memFailNever();
         headlessClearKeys();

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(saveKeyMap(fuzzPath("again.key").c_str()), "a loaded map cannot be saved");
         FUZZ_CHECK(fuzzRead("again.key") == saved, "a saved map loads back to another table");
     }
-    // (A map loaded may bind any key: a prompt it leads to ends with the script.)
+    fuzzFinishPrompts(true);
     int ended;
     for (int k = 0; k < 24 && in.more(); k++) {
         headlessQueueKey(fuzzKey(in));

@@ -15,8 +15,10 @@
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/state.h"
+#include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/system.h"
 
 uint32_t FuzzInput::below(uint32_t n) {
     if (n == 0) return 0;
@@ -75,6 +77,12 @@ void scriptUsedUp(int code) {
         std::string row;
         for (uint32_t c = 0; c < displayCols(); c++) row += char(displayRow(displayRows() - 1)[c].ch);
         std::fprintf(stderr, "  finishing key %#x at [%s]\n", kFinish[finished % std::size(kFinish)], row.c_str());
+    }
+    if (finished == finishMost / 2) {
+        // Keys bound to other commands by the input: the default key map again, as a user
+        // would load it, and the same keys once more.
+        if (tracing()) std::fprintf(stderr, "  the default key map again\n");
+        buildDefaultBindings();
     }
     if (finished >= finishMost)
         fuzzFail("a prompt or screen does not end on Esc, N, Enter or Y (" +
@@ -208,6 +216,13 @@ int fuzzStep(int* ended) {
 int fuzzCommand(uint32_t code, int* ended) {
     if (tracing()) std::fprintf(stderr, "command %#x\n", code);
     return guarded([code] { return dispatch(currentWindow, code); }, ended);
+}
+
+int fuzzEnd(int* ended) {
+    return guarded([] {
+        platformActOnEnd();
+        return int(ResultDone);
+    }, ended);
 }
 
 uint32_t fuzzKey(FuzzInput& in) {

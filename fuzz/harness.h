@@ -52,8 +52,11 @@ bool fuzzEditorOn(const std::vector<std::pair<std::string, std::string>>& files)
 // Start-up on these arguments with the keys queued so far; false when the editor ended there.
 bool fuzzStart(const std::vector<std::string>& args);
 // While on, a key script used up inside a command is given one finishing key at a time (Esc,
-// N, Enter, Y in turn) so that prompts end as a user would end them; more than `most` in a row
-// is reported as a prompt that cannot be left. Off: the script's end throws FuzzEnd.
+// N, Enter, Y in turn) so that prompts end as a user would end them, halfway with the default
+// key map loaded again (the input may have bound those keys to other commands); more than `most`
+// in a row is reported as a prompt that cannot be left. Off: the script's end throws FuzzEnd.
+// (A throw unwinds the commands waiting, whose allocations are then lost: with it on, inputs
+// end only where nothing waits, so the leak checker speaks of real leaks.)
 void fuzzFinishPrompts(bool on, uint32_t most = 96);
 void fuzzFinishedCommand();   // the count of finishing keys starts again
 
@@ -63,6 +66,7 @@ void fuzzFinishedCommand();   // the count of finishing keys starts again
 // (the main loop's end), else the exit code (FuzzEnd).
 int fuzzStep(int* ended);
 int fuzzCommand(uint32_t code, int* ended);
+int fuzzEnd(int* ended);   // the main loop's act on a recorded ending signal
 // A raw key value as a terminal would give one: any key of the key-name table, or a character.
 uint32_t fuzzKey(FuzzInput& in);
 // Commands carried out by the fuzz targets so far (for the summary of a long run).
