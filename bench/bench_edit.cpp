@@ -1,6 +1,8 @@
 // Per-command cost of typing, cursor moves and deletions near the start and near the end of a
 // 100 MB file (1.7 million lines of 61 bytes). Both positions must cost the same: no command
-// may do work that grows with the file.
+// may do work that grows with the file. Then jumps by line number: GotoLine to the middle line
+// right after the load and to random lines, also after lines were inserted near the top
+// (target: at most 0.5 ms for any line).
 //
 //   make bench && ./build/bench_edit [lines]
 #include <chrono>
@@ -12,6 +14,8 @@
 
 #include "bigfile.h"
 #include "app/startup.h"
+#include "platform/headless.h"
+#include "text/lineindex.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/state.h"
@@ -40,6 +44,30 @@ struct Workload {
     int count;
 };
 
+// GotoLine to the line, as typed at its prompt; the command's time in microseconds.
+double gotoLine(Window* w, uint32_t lineNo) {
+    headlessQueueText(std::to_string(lineNo) + "\r");
+    auto start = Clock::now();
+    dispatch(w, GotoLine);
+    double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    if (w->lineNo != lineNo) std::printf("GotoLine %u ended on line %u\n", lineNo, w->lineNo);
+    idleRefresh();
+    return us;
+}
+
+// The slowest of `count` jumps to random lines, and their mean, in microseconds.
+void randomJumps(Window* w, int count, uint32_t seed) {
+    double worst = 0, total = 0;
+    for (int i = 0; i < count; i++) {
+        seed = seed * 1103515245u + 12345u;
+        uint32_t to = 1 + (seed >> 8) % (w->lineCount < 999999 ? w->lineCount : 999999);
+        double us = gotoLine(w, to);
+        worst = us > worst ? us : worst;
+        total += us;
+    }
+    std::printf("  %d jumps to random lines: mean %.1f us, slowest %.1f us\n", count, total / count, worst);
+}
+
 const Workload kWorkloads[] = {
     {"typing (insert, then DelLastChar)", {'a', 'b', 'c', 'd', DelLastChar, DelLastChar, DelLastChar, DelLastChar}, 8},
     {"cursor moves (right, left, down, up)", {CsrRight, CsrRight, CsrLeft, CsrLeft, CsrDn, CsrDn, CsrUp, CsrUp}, 8},
@@ -58,8 +86,24 @@ int main(int argc, char** argv) {
     std::string path = writeFile(lines);
     bool loaded = false;
     Window* w = openEditor(path, lines, &loaded);
+    buildDefaultBindings();   // Enter ends GotoLine's field
     std::printf("%s, %u lines\n\n", loaded ? "loaded from disk" : "built in memory (loader not available)",
                 w->lineCount);
+    uint32_t middle = w->lineCount / 2;
+    std::printf("GotoLine (%u anchors in the line index)\n", lineIndexAnchors(w->firstLine));
+    std::printf("  to line %u of %u, the first jump after the load: %.1f us\n", middle, w->lineCount,
+                gotoLine(w, middle));
+    std::printf("  to line 1 and back to line %u: %.1f us, %.1f us\n", middle, gotoLine(w, 1),
+                gotoLine(w, middle));
+    randomJumps(w, 2000, 1);
+    // Lines inserted near the top shift every anchor below them; a block of lines pasted there
+    // leaves a gap the first walk into it fills.
+    placeAt(w, 10);
+    for (int i = 0; i < 100; i++) dispatch(w, NewLine);
+    std::printf("  after 100 lines inserted at line 10:\n");
+    randomJumps(w, 2000, 2);
+    std::printf("\n");
+
     std::printf("%-50s %14s %14s\n", "ns per command", "line 1", "line 1500000");
     bool same = true;
     for (const Workload& load : kWorkloads) {

@@ -7,7 +7,7 @@
 //   bench_load --mib N            a file of N MiB
 //   bench_load --start FILE       the whole start-up to the first screen, headless
 //
-// Targets: 100 MiB in at most 0.15 s of process time, peak memory at most 1.7 x the file.
+// Targets: 100 MiB in at most 0.15 s of process time, peak memory at most 1.35 x the file.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -83,8 +83,8 @@ int measure(const char* name) {
     for (const LineNode* p = first; p; p = p->next) {
         nodes++;
         text += p->length;
-        headroom += p->capacity - p->length;
-        slots += (sizeof(LineNode) + p->capacity + 3) & ~size_t(3);
+        headroom += lineCapacity(p) - p->length;
+        slots += (sizeof(LineNode) + lineCapacity(p) + 3) & ~size_t(3);
     }
     LineStoreStats s = lineStoreStats();
     double c2 = cpuSeconds();
@@ -98,9 +98,10 @@ int measure(const char* name) {
     std::printf("  page faults: %ld (%.0f KiB each)\n", f1 - f0, double(hwm1 - hwm0) / double(f1 - f0 ? f1 - f0 : 1));
     std::printf("  peak RSS %.1f MiB = %.3f x file (%.1f MiB before the load; growth %.3f x)\n",
                 mib(peak), peak / size, mib(base), (peak - base) / size);
-    std::printf("  lines: text %.1f MiB, headers %.1f MiB (28 x %llu), headroom %.1f MiB, "
+    std::printf("  lines: text %.1f MiB, headers %.1f MiB (%zu x %llu), headroom %.1f MiB, "
                 "padding %.1f MiB\n",
-                mib(double(text)), mib(double(nodes * sizeof(LineNode))), (unsigned long long)nodes,
+                mib(double(text)), mib(double(nodes * sizeof(LineNode))), sizeof(LineNode),
+                (unsigned long long)nodes,
                 mib(double(headroom)), mib(double(slots - nodes * sizeof(LineNode) - text - headroom)));
     std::printf("  arena: %llu blocks, %.1f MiB reserved, %.1f MiB handed out, %llu heap lines\n",
                 (unsigned long long)s.arenaBlocks, mib(double(s.arenaBytes)), mib(double(s.arenaUsed)),

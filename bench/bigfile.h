@@ -18,6 +18,7 @@
 #include "files/loading.h"
 #include "keys/bindings.h"
 #include "platform/headless.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 
 namespace {
@@ -54,7 +55,7 @@ void buildInMemory(Window* w, uint32_t lines) {
     LineNode* prev = nullptr;
     for (uint32_t n = 1; n <= lines; n++) {
         lineText(n, text);
-        LineNode* node = allocLoadedLine(kLineBytes - 1 + 10);
+        LineNode* node = allocLoadedLine(kLineBytes - 1);
         node->length = kLineBytes - 1;
         std::memcpy(node->text(), text, kLineBytes - 1);
         linkAfter(prev, node);
@@ -80,14 +81,17 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
     w->fileId = nextFileId++;
     LineNode *first = nullptr, *last = nullptr;
     uint32_t count = 0;
-    *loaded = readLines(&count, &first, &last, w->fileName, 0, 0, &w->lineEnd) == ResultDone &&
+    AnchorRun anchors{};   // the line index, as loadFile gathers it
+    *loaded = readLines(&count, &first, &last, w->fileName, 0, 0, &w->lineEnd, &anchors) == ResultDone &&
               !*readFailureReason() &&
               count >= lines;
     if (*loaded) {
         w->firstLine = first;
         w->lastLine = last;
         w->lineCount = count;
+        adoptAnchors(first, anchors);
     } else {
+        dropAnchorRun(anchors);
         freeLineList(first);
         buildInMemory(w, lines);
     }

@@ -35,6 +35,7 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
 #include "tools/help.h"
@@ -310,6 +311,7 @@ void resetEditor() {
     freeAllFileLines();
     resetEditorState();
     resetLineStore();
+    resetLineIndex();
     resetTextEdit();
     resetDispatcher();
     resetBindings();

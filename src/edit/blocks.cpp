@@ -16,6 +16,7 @@
 #include "files/picker.h"
 #include "files/saving.h"
 #include "platform/system.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
 
@@ -161,7 +162,7 @@ bool indentColumns(Window* w, const BlockRange& r, bool keep) {
     for (uint32_t no = r.startLine; no <= r.endLine && line; no++) {
         LineNode* next = line->next;
         if (line->length > s &&
-            !textInsert(w, line, no, s, spaces.get(), width, line->capacity + width))
+            !textInsert(w, line, no, s, spaces.get(), width, lineCapacity(line) + width))
             return false;   // that line is as it was; the ones before stay indented
         lineChanged(w);
         line = next;
@@ -324,7 +325,7 @@ bool pasteInto(Window* w, LineNode* line, uint32_t lineNo, uint32_t i, const Lin
     if (n) std::memcpy(piece, from->text() + s, n);
     std::memset(piece + n, ' ', width - n);
     uint32_t added = (i > line->length ? i - line->length : 0) + width;
-    return textInsert(w, line, lineNo, i, piece, width, line->capacity + added);
+    return textInsert(w, line, lineNo, i, piece, width, lineCapacity(line) + added);
 }
 
 bool pasteColumns(Window* w) {

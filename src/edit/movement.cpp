@@ -11,6 +11,7 @@
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/settings.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 
 bool scrollToggle = false;
@@ -134,33 +135,6 @@ void gotoLine(Window* w) {
 
 InnerMoves::InnerMoves() { innerMoveDepth++; }
 InnerMoves::~InnerMoves() { innerMoveDepth--; }
-
-LineNode* lineAt(const Window* w, uint32_t lineNo) {
-    if (lineNo > w->lineCount) lineNo = w->lineCount;
-    if (lineNo < 1) lineNo = 1;
-    // Walk from the nearest known position; the result is the same as walking from firstLine.
-    LineNode* p = w->firstLine;
-    uint32_t at = 1;
-    uint32_t fromFirst = lineNo - 1;
-    uint32_t fromLast = w->lineCount - lineNo;
-    uint32_t fromCur = lineNo > w->lineNo ? lineNo - w->lineNo : w->lineNo - lineNo;
-    if (w->curLine && fromCur < fromFirst && fromCur < fromLast) {
-        p = w->curLine;
-        at = w->lineNo;
-    } else if (fromLast < fromFirst) {
-        p = w->lastLine;
-        at = w->lineCount;
-    }
-    while (at < lineNo && p->next) {
-        p = p->next;
-        at++;
-    }
-    while (at > lineNo && p->prev) {
-        p = p->prev;
-        at--;
-    }
-    return p;
-}
 
 void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
     uint32_t oldColumn = w->column, oldX = w->cursorX;

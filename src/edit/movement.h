@@ -33,8 +33,4 @@ struct InnerMoves {
     InnerMoves& operator=(const InnerMoves&) = delete;
 };
 
-// The line `lineNo` (1-based, bounded at lastLine), walked from whichever of firstLine,
-// curLine and lastLine is nearest.
-LineNode* lineAt(const Window* w, uint32_t lineNo);
-
 void resetMovement();

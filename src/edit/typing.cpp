@@ -21,7 +21,7 @@ int closeTyping(Window* w) {
 
 int typeByte(Window* w, char c) {
     LineNode* line = w->curLine;
-    uint32_t i = w->textIndex, length = line->length, cap = line->capacity;
+    uint32_t i = w->textIndex, length = line->length, cap = lineCapacity(line);
     bool binary = w->flags & WinBinary;
     if (i > length && !binary) {
         // Typing in blank space past the end pads the line with spaces up to the cursor; a line

@@ -10,6 +10,7 @@
 #include "edit/movement.h"
 #include "files/names.h"
 #include "text/history.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
 

@@ -19,13 +19,13 @@
 #include "files/rescue.h"
 #include "platform/fileio.h"
 #include "platform/system.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 
 namespace {
 
 constexpr size_t kReadBlock = size_t(256) << 10;   // bytes asked of each read
 constexpr uint32_t kDefaultBinaryLength = 75;
-constexpr uint32_t kHeadroom = 10;                 // spare text bytes of a loaded line
 constexpr int kNoMemory = -1;                      // reader error: the buffer could not grow
 
 // How reading an open file ended.
@@ -91,11 +91,6 @@ long readBlock(int fd, char* to, size_t bytes) {
     return n;
 }
 
-// Capacity for a line of `len` text bytes, or 0 with *ok false when it cannot be held.
-uint32_t capacityFor(uint64_t len, bool* ok) {
-    *ok = len <= uint64_t(UINT32_MAX) - kHeadroom;
-    return len && *ok ? uint32_t(len + kHeadroom) : 0;
-}
 
 uint32_t countTabs(const char* p, uint32_t len) {
     uint32_t n = 0;
@@ -107,13 +102,14 @@ uint32_t countTabs(const char* p, uint32_t len) {
     return n;
 }
 
-// A node holding the record, tabs expanded by `width` (0: kept); null when out of memory.
+// A node holding the record, tabs expanded by `width` (0: kept); null when out of memory or
+// when the expanded line would not fit a line's length. A loaded line holds exactly its text:
+// room to grow is granted when it is first changed.
 LineNode* makeLine(const char* rec, uint32_t len, uint32_t width) {
     uint32_t tabs = width && len ? countTabs(rec, len) : 0;
-    bool ok;
-    uint32_t cap = capacityFor(uint64_t(len) + uint64_t(tabs) * (width - 1), &ok);
-    if (!ok) return nullptr;
-    LineNode* n = allocLoadedLine(cap);
+    uint64_t expanded = uint64_t(len) + uint64_t(tabs) * (width - 1);
+    if (expanded > UINT32_MAX) return nullptr;
+    LineNode* n = allocLoadedLine(uint32_t(expanded));
     if (!n) return nullptr;
     n->length = tabs ? expandTabs(n->text(), rec, len, width) : len;
     if (!tabs && len) std::memcpy(n->text(), rec, len);
@@ -212,7 +208,8 @@ namespace {
 // Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
 // last node. Failed: a read error, *err its errno.
 Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
-                 LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err) {
+                 LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err,
+                 AnchorRun* anchors) {
     bool binary = windowFlags & WinBinary;
     bool expand = !binary && settings.expandTabsOnLoad && !tabsAreSyntax(fileName);
     uint32_t width = expand ? tabWidthInUse(fileName) : 0;
@@ -229,6 +226,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
             tail->next = n;
             n->prev = tail;
             tail = n;
+            if (anchors) anchorRunNote(*anchors, n, uint32_t(*count - 1));
         }
         if (rd.error == kNoMemory) noMemory = true;
         *ending = rd.firstEnd;
@@ -264,6 +262,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
             tail->next = n;
             n->prev = tail;
             tail = n;
+            if (anchors) anchorRunNote(*anchors, n, uint32_t(*count - 1));
         }
         *ending = LineEndLF;
     }
@@ -280,7 +279,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
 }  // namespace
 
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
-              int isNew, uint32_t windowFlags, LineEnd* lineEnd) {
+              int isNew, uint32_t windowFlags, LineEnd* lineEnd, AnchorRun* anchors) {
     failureReason = "";
     rd.sawNul = false;
     readStamp = DiskStamp{};
@@ -314,8 +313,10 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
             readStamp = DiskStamp{true, true, info.size, info.modifiedNs, info.device, info.inode};
             LineNode* tail = end;
             result = readOpenFile(file.fd, info.size, fileName, windowFlags,
-                                  uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err);
+                                  uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err,
+                                  anchors);
             trimBuffer();
+            if (result != Read::Whole && anchors) dropAnchorRun(*anchors);
             if (result == Read::NoMemory) {
                 loadArenaEnd();
                 *first = end;
@@ -369,7 +370,8 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     notice = Notice::None;
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
-    int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending);
+    AnchorRun anchors{};
+    int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending, &anchors);
     bool unreadable = r == ResultDone && *failureReason;
     // Until the file has been read, no save may put the window's text in its place, not even
     // after the window was made writable.
@@ -407,6 +409,7 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->lastLine = last;
     w->lineEnd = ending;
     w->disk = readStamp;
+    adoptAnchors(first, anchors);
     return ResultDone;
 }
 

@@ -7,13 +7,18 @@
 
 #include "core/state.h"
 
+struct AnchorRun;
+
 // Reads fileName into a new list; adds its node count to *counter. ResultDone, or ResultNoMemory
 // (then *first holds the partial list for the caller to free). isNew: no file, one empty line.
 // *lineEnd (may be null) receives the file's line end: CR LF when the first line end of a text
 // file is CR LF, else LF. A file that cannot be read (or is no regular file) gives ResultDone
 // with *first and *last one empty line (counted), errno set and readFailureReason() saying why.
+// *anchors (may be null) gathers the new list's line index (text/lineindex.h); emptied unless the
+// whole file was read.
 int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
-              int isNew, uint32_t windowFlags, LineEnd* lineEnd = nullptr);
+              int isNew, uint32_t windowFlags, LineEnd* lineEnd = nullptr,
+              AnchorRun* anchors = nullptr);
 // Why the last readLines could not read its file, as shown to the user; empty when it could.
 const char* readFailureReason();
 // The next text line from the open file, in a buffer valid until the next call; null at end

@@ -65,7 +65,7 @@ std::string fieldShown;      // the bytes that last drew it ("" when unknown)
 Cell* shown = nullptr;
 size_t shownCells = 0;
 bool shownValid = false;
-TermCursor shownCursor{0, 0, true};
+TermState termState{0, 0, true};   // the terminal's cursor and colours after the last flush
 uint32_t shownTermCols = 0, shownTermRows = 0;
 bool tooSmallShown = false;
 
@@ -400,15 +400,8 @@ int waitTimeout() {
 // PC colour order (blue is 1, red 4) to ANSI order (red is 1, blue 4).
 constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-int fgCode(uint8_t attr) {
-    int f = attr & 0x0F;
-    return (f < 8 ? 30 : 90) + kAnsi[f & 7];
-}
-
-int bgCode(uint8_t attr) {
-    int b = attr >> 4;
-    return (b < 8 ? 40 : 100) + kAnsi[b & 7];
-}
+int fgCode(int colour) { return (colour < 8 ? 30 : 90) + kAnsi[colour & 7]; }
+int bgCode(int colour) { return (colour < 8 ? 40 : 100) + kAnsi[colour & 7]; }
 
 // The output of a flush: bytes gathered in a fixed block and written to the terminal whenever it
 // fills, so drawing never allocates.
@@ -443,6 +436,50 @@ template <class Out> void appendNum(Out& out, uint32_t n) {
     append(out, buf, size_t(len));
 }
 
+size_t digits(uint32_t n) {
+    size_t d = 1;
+    while (n >= 10) {
+        n /= 10;
+        d++;
+    }
+    return d;
+}
+
+// A cell that shows no glyph: only its background is seen, whatever its foreground.
+bool isBlank(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
+int background(uint8_t attr) { return attr >> 4; }
+
+// Whether the terminal shows the two cells alike: the same glyph in the same colours, or both
+// blank on the same background.
+bool sameLook(const Cell& a, const Cell& b) {
+    if (isBlank(a) || isBlank(b))
+        return isBlank(a) && isBlank(b) && background(a.attr) == background(b.attr);
+    return a.ch == b.ch && a.attr == b.attr;
+}
+
+size_t glyphBytes(uint8_t ch) {
+    static uint8_t length[256];
+    if (!length['A'])
+        for (int b = 0; b < 256; b++) length[b] = uint8_t(std::strlen(cp437ToUtf8(uint8_t(b))));
+    return length[ch];
+}
+
+// CSI n X, the n left out when it is 1.
+size_t csiCost(uint32_t n) { return n == 1 ? 3 : 3 + digits(n); }
+
+template <class Out> void appendCsi(Out& out, uint32_t n, char final) {
+    append(out, "\x1b[");
+    if (n != 1) appendNum(out, n);
+    append(out, final);
+}
+
+size_t cupCost(uint32_t col, uint32_t row) {
+    size_t n = 3;
+    if (row > 0 || col > 0) n += digits(row + 1);
+    if (col > 0) n += 1 + digits(col + 1);
+    return n;
+}
+
 template <class Out> void appendCup(Out& out, uint32_t col, uint32_t row) {
     append(out, "\x1b[");
     if (row > 0 || col > 0) appendNum(out, row + 1);
@@ -453,89 +490,357 @@ template <class Out> void appendCup(Out& out, uint32_t col, uint32_t row) {
     append(out, 'H');
 }
 
+// Cells inserted or deleted at once when a row's tail moved sideways (typing, deleting).
+constexpr uint32_t kMaxShift = 16;
+
+// Writes the bytes that make the terminal show `want`, row by row, keeping track of what it
+// shows (`shown`, when there is room for it), where its cursor is and which colours are in force.
+// Every cell reaches the terminal through glyph(); blanks may also come from an erase.
 template <class Out> struct Encoder {
     Out& out;
-    const Cell* want;
-    size_t stride;             // cells from one row of `want` to the next
-    int attr = -1;             // colours in force, -1 unknown
-    bool known;                // the cursor position is known
-    uint32_t x, y;
+    TermState& st;            // cursor and colours (PC colour numbers, -1 unknown)
+    uint32_t cols;
+    bool rightEdge;           // the rows end at the terminal's right edge
+    bool known;               // st.col and st.row hold
+    bool pendingWrap = false; // a glyph went into the last column: the cursor waits there to wrap
 
-    void setAttr(uint8_t a) {
-        if (attr == a) return;
-        bool fg = attr < 0 || ((attr ^ a) & 0x0F);
-        bool bg = attr < 0 || ((attr ^ a) & 0xF0);
+    // Which cell of the row the terminal shows (null: every cell is `erased`), and the row wanted.
+    Cell* shownRow = nullptr;
+    const Cell* wantRow = nullptr;
+    Cell erased{' ', 0x07};
+
+    Cell shownAt(uint32_t c) const { return shownRow ? shownRow[c] : erased; }
+    void setShown(uint32_t c, const Cell& cell) {
+        if (shownRow) shownRow[c] = cell;
+    }
+    Cell blankInForce() const { return Cell{' ', uint8_t((st.bg << 4) | (st.fg < 0 ? 7 : st.fg))}; }
+
+    // --- colours
+
+    // What setColours would write: the colours of a, only the background for a blank.
+    size_t colourCost(const Cell& c) const {
+        int fg = c.attr & 0x0F, bg = background(c.attr);
+        bool needFg = !isBlank(c) && st.fg != fg, needBg = st.bg != bg;
+        if (st.fg < 0 || st.bg < 0) return 4 + 3 + 4;   // reset and both: ESC [ 0 ; f ; b m
+        if (!needFg && !needBg) return 0;
+        return 3 + (needFg ? digits(uint32_t(fgCode(fg))) : 0) + (needBg ? digits(uint32_t(bgCode(bg))) : 0) +
+               (needFg && needBg ? 1 : 0);
+    }
+
+    void setColours(const Cell& c) {
+        int fg = c.attr & 0x0F, bg = background(c.attr);
+        if (st.fg < 0 || st.bg < 0) {
+            // Unknown colours: a reset first, so no attribute of an earlier program stays.
+            append(out, "\x1b[0;");
+            appendNum(out, uint32_t(fgCode(fg)));
+            append(out, ';');
+            appendNum(out, uint32_t(bgCode(bg)));
+            append(out, 'm');
+            st.fg = fg;
+            st.bg = bg;
+            return;
+        }
+        // A blank needs only its background; its foreground comes along when that changes anyway.
+        bool needBg = st.bg != bg, needFg = st.fg != fg && (!isBlank(c) || needBg);
+        if (!needFg && !needBg) return;
         append(out, "\x1b[");
-        if (fg) appendNum(out, uint32_t(fgCode(a)));
-        if (fg && bg) append(out, ';');
-        if (bg) appendNum(out, uint32_t(bgCode(a)));
+        if (needFg) appendNum(out, uint32_t(fgCode(fg)));
+        if (needFg && needBg) append(out, ';');
+        if (needBg) appendNum(out, uint32_t(bgCode(bg)));
         append(out, 'm');
-        attr = a;
+        if (needFg) st.fg = fg;
+        st.bg = bg;
+    }
+
+    // --- the cursor
+
+    // Bytes of rewriting cells [from, to) of the row as they already show, with the colours in
+    // force; more than `limit` (or impossible) gives limit + 1.
+    size_t rewriteCost(uint32_t from, uint32_t to, size_t limit) const {
+        size_t bytes = 0;
+        for (uint32_t i = from; i < to && bytes <= limit; i++) {
+            const Cell& w = wantRow[i];
+            bool asShown = sameLook(shownAt(i), w);
+            bool colours = isBlank(w) ? st.bg == background(w.attr)
+                                      : st.fg == (w.attr & 0x0F) && st.bg == background(w.attr);
+            if (!asShown || !colours) return limit + 1;
+            bytes += glyphBytes(w.ch);
+        }
+        return bytes <= limit ? bytes : limit + 1;
+    }
+
+    enum class Sideways : uint8_t { None, Return, Back, Left, Right, Rewrite, ReturnRight };
+
+    // The cheapest way along a row from column `from` to `to`, and its bytes.
+    Sideways sideways(uint32_t from, uint32_t to, size_t* bytes) const {
+        *bytes = 0;
+        if (from == to) return Sideways::None;
+        if (to == 0) {
+            *bytes = 1;
+            return Sideways::Return;
+        }
+        if (to < from) {
+            uint32_t n = from - to;
+            Sideways best = Sideways::Left;
+            *bytes = csiCost(n);
+            if (n < *bytes) {
+                best = Sideways::Back;
+                *bytes = n;
+            }
+            if (1 + csiCost(to) < *bytes) {
+                best = Sideways::ReturnRight;
+                *bytes = 1 + csiCost(to);
+            }
+            return best;
+        }
+        *bytes = csiCost(to - from);
+        size_t rewrite = wantRow ? rewriteCost(from, to, *bytes - 1) : *bytes;
+        if (rewrite < *bytes) {
+            *bytes = rewrite;
+            return Sideways::Rewrite;
+        }
+        return Sideways::Right;
     }
 
     void moveTo(uint32_t c, uint32_t r) {
-        if (known && y == r && x == c) return;
-        if (known && y == r && c > x) {
-            // A short gap in the colours in force is cheaper rewritten than skipped.
-            const Cell* row = want + size_t(r) * stride;
-            size_t bytes = 0;
-            bool same = true;
-            for (uint32_t i = x; i < c && same; i++) {
-                same = row[i].attr == attr;
-                bytes += std::strlen(cp437ToUtf8(row[i].ch));
-            }
-            if (same && bytes <= 4) {
-                for (uint32_t i = x; i < c; i++) append(out, std::string_view(cp437ToUtf8(row[i].ch)));
-            } else {
-                append(out, "\x1b[");
-                if (c - x > 1) appendNum(out, c - x);
-                append(out, 'C');
-            }
-        } else if (known && c == 0 && r == y + 1) {
-            append(out, "\r\n");
-        } else if (known && c == 0 && r == y) {
-            append(out, '\r');
-        } else {
+        if (known && !pendingWrap && st.col == c && st.row == r) return;
+        if (!known) {
             appendCup(out, c, r);
+        } else {
+            // Relative: a CR first out of the wait to wrap; then down (LF keeps the column) or up,
+            // then along the row.
+            uint32_t fromCol = pendingWrap ? 0 : st.col;
+            size_t rel = pendingWrap ? 1 : 0;
+            uint32_t dy = r > st.row ? r - st.row : st.row - r;
+            size_t vertical = dy == 0 ? 0 : (r > st.row && dy <= 3) ? dy : csiCost(dy);
+            size_t along;
+            Sideways how = sideways(fromCol, c, &along);
+            rel += vertical + along;
+            if (cupCost(c, r) <= rel) {
+                appendCup(out, c, r);
+            } else {
+                if (pendingWrap) append(out, '\r');
+                if (r > st.row && dy <= 3) append(out, std::string_view("\n\n\n", dy));
+                else if (r > st.row) appendCsi(out, dy, 'B');
+                else if (r < st.row) appendCsi(out, dy, 'A');
+                switch (how) {
+                case Sideways::None: break;
+                case Sideways::Return: append(out, '\r'); break;
+                case Sideways::Back: append(out, std::string_view("\b\b\b", fromCol - c)); break;
+                case Sideways::Left: appendCsi(out, fromCol - c, 'D'); break;
+                case Sideways::Right: appendCsi(out, c - fromCol, 'C'); break;
+                case Sideways::ReturnRight:
+                    append(out, '\r');
+                    appendCsi(out, c, 'C');
+                    break;
+                case Sideways::Rewrite:
+                    for (uint32_t i = fromCol; i < c; i++) append(out, std::string_view(cp437ToUtf8(wantRow[i].ch)));
+                    break;
+                }
+            }
         }
         known = true;
-        x = c;
-        y = r;
+        pendingWrap = false;
+        st.col = c;
+        st.row = r;
     }
 
-    void put(uint32_t c, uint32_t r, uint32_t cols) {
-        const Cell& cell = want[size_t(r) * stride + c];
-        moveTo(c, r);
-        setAttr(cell.attr);
+    // --- cells
+
+    // The one place a cell's glyph is written: at the cursor, which moves on (at the last column
+    // of the terminal it waits there to wrap).
+    void glyph(const Cell& cell) {
         append(out, std::string_view(cp437ToUtf8(cell.ch)));
-        // At the last column the terminal holds a pending wrap: take the position as unknown.
-        x = c + 1;
-        if (x >= cols) known = false;
+        setShown(st.col, cell);
+        if (st.col + 1 < cols || !rightEdge) st.col++;
+        else pendingWrap = true;
+    }
+
+    void put(uint32_t c, uint32_t r) {
+        moveTo(c, r);
+        setColours(wantRow[c]);
+        glyph(wantRow[c]);
+    }
+
+    // Blanks in the colours of `like` from the cursor to the row's end (EL).
+    void eraseToEnd(const Cell& like) {
+        setColours(Cell{' ', like.attr});
+        append(out, "\x1b[K");
+        for (uint32_t i = st.col; i < cols; i++) setShown(i, blankInForce());
+    }
+
+    // n blanks inserted at the cursor, the rest of the row moving right (ICH), or n cells deleted
+    // there, the rest moving left and blanks coming in at the row's end (DCH); both in the
+    // background in force.
+    void insertCells(uint32_t n) {
+        appendCsi(out, n, '@');
+        if (!shownRow) return;
+        std::memmove(shownRow + st.col + n, shownRow + st.col, (cols - st.col - n) * sizeof(Cell));
+        for (uint32_t i = 0; i < n; i++) shownRow[st.col + i] = blankInForce();
+    }
+
+    void deleteCells(uint32_t n) {
+        appendCsi(out, n, 'P');
+        if (!shownRow) return;
+        std::memmove(shownRow + st.col, shownRow + st.col + n, (cols - st.col - n) * sizeof(Cell));
+        for (uint32_t i = cols - n; i < cols; i++) shownRow[i] = blankInForce();
     }
 };
 
-// terminalEncodeDiff for any output, with `want` rows `stride` cells apart.
+// Glyph bytes of the cells of [from, to) that the terminal does not show yet.
+template <class E> size_t writeCost(const E& e, uint32_t from, uint32_t to) {
+    size_t bytes = 0;
+    for (uint32_t i = from; i < to; i++)
+        if (!sameLook(e.shownAt(i), e.wantRow[i])) bytes += glyphBytes(e.wantRow[i].ch);
+    return bytes;
+}
+
+// When the row's tail from c0 on shows as wanted once moved sideways by a few cells, moves it
+// there with ICH or DCH: typing or deleting inside a line then costs the typed cells, not the
+// whole tail.
+template <class E> void shiftTail(E& e, uint32_t c0, uint32_t r) {
+    const Cell* w = e.wantRow;
+    const Cell* s = e.shownRow;
+    uint32_t cols = e.cols;
+    size_t best = writeCost(e, c0, cols);
+    uint32_t insert = 0, remove = 0;
+    for (uint32_t k = 1; k <= kMaxShift && c0 + k < cols; k++) {
+        size_t cost = csiCost(k) + 8;   // the sequence, and perhaps colours
+        if (cost >= best) break;
+        bool ins = true, del = true;
+        for (uint32_t i = c0 + k; i < cols && ins; i++) ins = sameLook(s[i - k], w[i]);
+        for (uint32_t i = c0; i + k < cols && del; i++) del = sameLook(s[i + k], w[i]);
+        if (ins) {
+            size_t c = cost;
+            for (uint32_t i = c0; i < c0 + k; i++) c += glyphBytes(w[i].ch);
+            if (c < best) {
+                best = c;
+                insert = k;
+                remove = 0;
+            }
+        }
+        if (del) {
+            size_t c = cost;
+            const Cell& fill = w[cols - 1];
+            for (uint32_t i = cols - k; i < cols; i++)
+                if (!isBlank(w[i]) || background(w[i].attr) != background(fill.attr)) c += glyphBytes(w[i].ch);
+            if (c < best) {
+                best = c;
+                remove = k;
+                insert = 0;
+            }
+        }
+    }
+    if (!insert && !remove) return;
+    e.moveTo(c0, r);
+    if (insert) {
+        e.setColours(w[c0]);   // the blanks come in the colours of the first new cell
+        e.insertCells(insert);
+    } else {
+        e.setColours(Cell{' ', w[cols - 1].attr});   // and here in those of the row's end
+        e.deleteCells(remove);
+    }
+}
+
+// One row: the cells that do not show as wanted yet, a trailing run of blanks by EL when that is
+// shorter, a moved tail by ICH or DCH.
+template <class E> void encodeRow(E& e, uint32_t r) {
+    const Cell* w = e.wantRow;
+    uint32_t cols = e.cols;
+    uint32_t c0 = 0;
+    while (c0 < cols && sameLook(e.shownAt(c0), w[c0])) c0++;
+    if (c0 == cols) return;
+    if (e.shownRow && e.rightEdge) shiftTail(e, c0, r);
+    // Blanks on one background up to the row's end: erased at once when that is cheaper.
+    uint32_t end = cols;
+    if (e.rightEdge && isBlank(w[cols - 1])) {
+        uint32_t j = cols;
+        while (j > c0 && isBlank(w[j - 1]) && background(w[j - 1].attr) == background(w[cols - 1].attr)) j--;
+        while (j < cols && sameLook(e.shownAt(j), w[j])) j++;
+        size_t blanks = 0;
+        for (uint32_t i = j; i < cols; i++) blanks += sameLook(e.shownAt(i), w[i]) ? 0 : 1;
+        if (j < cols && 3 + e.colourCost(w[cols - 1]) < blanks) end = j;
+    }
+    for (uint32_t c = c0; c < end; c++)
+        if (!sameLook(e.shownAt(c), w[c])) e.put(c, r);
+    if (end < cols) {
+        e.moveTo(end, r);
+        e.eraseToEnd(w[cols - 1]);
+    }
+}
+
+// The background most blanks of the grid have, as the attribute of the first such blank (the
+// first cell's when there is no blank).
+uint8_t commonBlank(const Cell* want, size_t stride, uint32_t cols, uint32_t rows, uint32_t* count) {
+    uint32_t byBg[16] = {};
+    int attrOf[16];
+    std::fill_n(attrOf, 16, -1);
+    for (uint32_t r = 0; r < rows; r++)
+        for (uint32_t c = 0; c < cols; c++) {
+            const Cell& x = want[r * stride + c];
+            if (!isBlank(x)) continue;
+            byBg[background(x.attr)]++;
+            if (attrOf[background(x.attr)] < 0) attrOf[background(x.attr)] = x.attr;
+        }
+    int best = 0;
+    for (int b = 1; b < 16; b++)
+        if (byBg[b] > byBg[best]) best = b;
+    *count = byBg[best];
+    return byBg[best] ? uint8_t(attrOf[best]) : want[0].attr;
+}
+
+// terminalEncodeDiff for any output, with `want` rows `stride` cells apart. `shown` is what the
+// terminal shows when `known` (else it is unknown: the screen is erased first, and `shown`, when
+// there is one, receives what that leaves); it ends as what the terminal then shows.
 template <class Out>
-void encodeDiff(const Cell* shownCells, const Cell* want, size_t stride, uint32_t cols,
-                uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, Out& out,
-                const TermCursor* was) {
+void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
+                uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
+                Out& out, TermState& st) {
     if (cols == 0 || rows == 0) return;
     cx = std::min(cx, cols - 1);
     cy = std::min(cy, rows - 1);
-    Encoder<Out> e{out, want, stride, -1, true, was ? was->col : cx, was ? was->row : cy};
-    bool wrote = false;
-    for (uint32_t r = 0; r < rows; r++) {
-        const Cell* w = want + size_t(r) * stride;
-        const Cell* s = shownCells ? shownCells + size_t(r) * cols : nullptr;
-        for (uint32_t c = 0; c < cols; c++) {
-            if (s && s[c].ch == w[c].ch && s[c].attr == w[c].attr) continue;
-            e.put(c, r, cols);
-            wrote = true;
+    bool repaint = !shown || !shownKnown;
+    Encoder<Out> e{out, st, cols, rightEdge, true};
+    // Rows the terminal shows exactly as wanted are passed over at once.
+    auto rowSame = [&](uint32_t r) {
+        return std::memcmp(shown + size_t(r) * cols, want + r * stride, cols * sizeof(Cell)) == 0;
+    };
+    uint32_t changed = 0;
+    if (!repaint)
+        for (uint32_t r = 0; r < rows; r++) {
+            if (rowSame(r)) continue;
+            for (uint32_t c = 0; c < cols; c++)
+                changed += sameLook(shown[size_t(r) * cols + c], want[r * stride + c]) ? 0 : 1;
         }
+    // A screen mostly cleared (another screen, a box gone) is cheaper erased and filled in.
+    uint32_t blanks = 0;
+    uint8_t eraseAttr = 0x07;
+    if (repaint || changed > cols + 16) eraseAttr = commonBlank(want, stride, cols, rows, &blanks);
+    bool erase = repaint || cols * rows - blanks + 16 < changed;
+    if (erase) {
+        if (repaint) {
+            append(out, "\x1b[H");
+            st.col = st.row = 0;
+        }
+        e.setColours(Cell{' ', eraseAttr});
+        append(out, "\x1b[2J");
+        e.erased = e.blankInForce();
+        if (shown) std::fill_n(shown, size_t(cols) * rows, e.erased);
     }
-    if (wrote || (was && (was->col != cx || was->row != cy))) e.moveTo(cx, cy);
-    if (!shownCells || (was && was->visible != cursorVisible))
+    for (uint32_t r = 0; r < rows; r++) {
+        if (!repaint && !erase && rowSame(r)) continue;
+        e.wantRow = want + r * stride;
+        e.shownRow = shown ? shown + size_t(r) * cols : nullptr;
+        encodeRow(e, r);
+    }
+    e.wantRow = nullptr;
+    e.shownRow = nullptr;
+    e.moveTo(cx, cy);
+    if (repaint || st.visible != cursorVisible)
         append(out, std::string_view(cursorVisible ? "\x1b[?25h" : "\x1b[?25l"));
+    st.col = cx;
+    st.row = cy;
+    st.visible = cursorVisible;
 }
 
 // Room for what the terminal shows, when its size changed; false without it.
@@ -574,29 +879,22 @@ template <class Out> void render(uint32_t termCols, uint32_t termRows, Out& out)
     const Cell* want = displayRow(0);
     size_t cells = size_t(cols) * rows;
     if (shownCells != cells) shownValid = false;
+    if (!shownValid) termState.fg = termState.bg = -1;   // whatever ran before may have left any
     uint32_t cx, cy;
     displayGetCursor(&cx, &cy);
-    cx = std::min(cx, cols - 1);
-    cy = std::min(cy, rows - 1);
-    bool visible = displayCursorVisible();
-    if (shownValid) {
-        encodeDiff(shown, want, gc, cols, rows, cx, cy, visible, out, &shownCursor);
-    } else {
-        append(out, kClearAll);
-        TermCursor home{0, 0, visible};
-        encodeDiff<Out>(nullptr, want, gc, cols, rows, cx, cy, visible, out, &home);
-    }
+    bool known = shownValid;
     shownValid = holdShown(cells);
-    if (shownValid)
-        for (uint32_t r = 0; r < rows; r++) std::copy_n(displayRow(r), cols, shown + size_t(r) * cols);
-    shownCursor = TermCursor{cx, cy, visible};
+    encodeDiff(shownValid ? shown : nullptr, known, want, gc, cols, rows, cx, cy,
+               displayCursorVisible(), cols == termCols, out, termState);
 }
 }  // namespace
 
-void terminalEncodeDiff(const Cell* shownCells, const Cell* want, uint32_t cols, uint32_t rows,
+void terminalEncodeDiff(Cell* shownCells, const Cell* want, uint32_t cols, uint32_t rows,
                         uint32_t cx, uint32_t cy, bool cursorVisible, std::string& out,
-                        const TermCursor* was) {
-    encodeDiff(shownCells, want, cols, cols, rows, cx, cy, cursorVisible, out, was);
+                        TermState* state) {
+    TermState fresh{cx, cy, cursorVisible};
+    encodeDiff(shownCells, shownCells != nullptr, want, cols, cols, rows, cx, cy, cursorVisible, true,
+               out, state ? *state : fresh);
 }
 
 void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out) {
@@ -914,7 +1212,7 @@ void resetTerminal() {
     shown = nullptr;
     shownCells = 0;
     shownValid = false;
-    shownCursor = TermCursor{0, 0, true};
+    termState = TermState{0, 0, true};
     shownTermCols = shownTermRows = 0;
     tooSmallShown = false;
     uint8_t erase = decoder.erase;

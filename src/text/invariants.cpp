@@ -2,6 +2,7 @@
 #include "text/invariants.h"
 
 #include "core/state.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string checkLines(const Window* w) {
     for (const LineNode* p = w->firstLine; p; p = p->next) {
         count++;
         if (p->next && p->next->prev != p) return describe(w, "broken prev link");
-        if (p->length > p->capacity) return describe(w, "line longer than its capacity");
+        if (p->length > lineCapacity(p)) return describe(w, "line longer than its capacity");
         if (count == w->lineNo) curFound = (p == w->curLine);
         last = p;
         if (count > 0x7FFFFFFF) return describe(w, "line list does not end");
@@ -31,6 +32,8 @@ std::string checkLines(const Window* w) {
     if (last != w->lastLine) return describe(w, "lastLine is not the list's last node");
     if (count != w->lineCount) return describe(w, "lineCount differs from the list's length");
     if (!curFound) return describe(w, "curLine is not the lineNo-th line");
+    std::string index = checkLineIndex(w);
+    if (!index.empty()) return describe(w, index.c_str());
     return "";
 }
 }  // namespace
@@ -39,9 +42,11 @@ std::string checkInvariants() {
     std::string broken = checkWindowInvariants();
     if (!broken.empty()) return broken;
     // Each shared list is walked once per window: windows on one file may stand on other lines.
-    for (Window* w : allFileWindows()) {
+    std::vector<Window*> windows = allFileWindows();
+    for (Window* w : windows) {
         broken = checkLines(w);
         if (!broken.empty()) return broken;
     }
+    if (!lineIndexesBelongTo(windows)) return "a line index names a list no window shows";
     return "";
 }

@@ -2,16 +2,18 @@
 // densely into large blocks, and runs of copies (a block copied, its undo data) packed into one
 // block of exactly their size.
 //
-// A heap line is one memAlloc block. An arena line is a slot in an arena block: the 28-byte header
-// and its text, rounded up to 4 bytes, bumped off the block's free end. Slots are never reused; a
-// block counts its live lines and is returned when the last one is freed. Blocks are kept in a
-// table sorted by address, so freeLine tells an arena line from a heap line by a binary search.
+// A heap line is one memAlloc block: its capacity (4 bytes), the 20-byte header and the text. An
+// arena line is a slot in an arena block: the header and exactly its text, rounded up to 4 bytes,
+// bumped off the block's free end. Slots are never reused; a block counts its live lines and is
+// returned when the last one is freed. Blocks are kept in a table sorted by address, so the store
+// tells an arena line from a heap line by a binary search.
 #include "text/linestore.h"
 
 #include <cstring>
 #include <set>
 
 #include "core/memory.h"
+#include "text/lineindex.h"
 
 namespace {
 
@@ -37,7 +39,22 @@ size_t nextBlockSize = kFirstBlock;
 uint64_t heapLines = 0;
 uint64_t arenaLines = 0;
 
-size_t slotBytes(uint32_t capacity) { return (sizeof(LineNode) + size_t(capacity) + 3) & ~size_t(3); }
+size_t slotBytes(uint32_t length) { return (sizeof(LineNode) + size_t(length) + 3) & ~size_t(3); }
+
+// A heap line's block: the capacity in front of the node.
+struct __attribute__((packed, aligned(4))) HeapLine {
+    uint32_t capacity;
+    LineNode node;
+};
+static_assert(sizeof(HeapLine) == 4 + sizeof(LineNode));
+constexpr size_t kHeapFront = sizeof(HeapLine) - sizeof(LineNode);
+
+size_t heapBytes(uint32_t capacity) { return sizeof(HeapLine) + size_t(capacity); }
+void* heapBlock(const LineNode* n) {
+    return const_cast<char*>(reinterpret_cast<const char*>(n)) - kHeapFront;
+}
+HeapLine* heapLine(const LineNode* n) { return static_cast<HeapLine*>(heapBlock(n)); }
+LineNode* nodeOf(void* block) { return &static_cast<HeapLine*>(block)->node; }
 
 // Index of the block holding p, or blockCount when p lies in none.
 size_t findBlock(const void* p) {
@@ -100,14 +117,14 @@ bool addBlock(size_t need) {
     return true;
 }
 
-LineNode* initNode(void* p, uint32_t capacity) {
+LineNode* initNode(void* p) {
     auto* n = static_cast<LineNode*>(p);
     n->next = n->prev = nullptr;
-    n->capacity = capacity;
     n->length = 0;
-    n->markBits = 0;
     return n;
 }
+
+bool inArena(const LineNode* node) { return blockCount && findBlock(node) != blockCount; }
 
 // Gives back an arena line's slot; false when the node is not an arena line.
 bool releaseSlot(LineNode* node) {
@@ -120,30 +137,36 @@ bool releaseSlot(LineNode* node) {
 
 }  // namespace
 
+uint32_t lineCapacity(const LineNode* line) {
+    return inArena(line) ? line->length : heapLine(line)->capacity;
+}
+
 LineNode* allocLine(uint32_t capacity) {
-    void* p = memAlloc(sizeof(LineNode) + size_t(capacity));
+    void* p = memAlloc(heapBytes(capacity));
     if (!p) return nullptr;
     heapLines++;
-    return initNode(p, capacity);
+    static_cast<HeapLine*>(p)->capacity = capacity;
+    return initNode(nodeOf(p));
 }
 
 LineNode* resizeLine(LineNode* node, uint32_t capacity) {
     uint32_t keep = node->length < capacity ? node->length : capacity;
     LineNode* n;
-    if (findBlock(node) != blockCount) {
+    if (inArena(node)) {
         // Arena slots cannot grow: the line moves to the heap and its slot is given back.
-        void* p = memAlloc(sizeof(LineNode) + size_t(capacity));
+        void* p = memAlloc(heapBytes(capacity));
         if (!p) return nullptr;
-        std::memcpy(p, node, sizeof(LineNode) + keep);
+        n = nodeOf(p);
+        std::memcpy(n, node, sizeof(LineNode) + keep);
         releaseSlot(node);
         heapLines++;
-        n = static_cast<LineNode*>(p);
     } else {
         // On failure realloc leaves the old block, still linked, as it was.
-        n = static_cast<LineNode*>(memRealloc(node, sizeof(LineNode) + size_t(capacity)));
-        if (!n) return nullptr;
+        void* p = memRealloc(heapBlock(node), heapBytes(capacity));
+        if (!p) return nullptr;
+        n = nodeOf(p);
     }
-    n->capacity = capacity;
+    heapLine(n)->capacity = capacity;
     n->length = keep;
     if (n->next) n->next->prev = n;
     if (n->prev) n->prev->next = n;
@@ -151,7 +174,7 @@ LineNode* resizeLine(LineNode* node, uint32_t capacity) {
 }
 
 LineNode* copyLine(const LineNode* node) {
-    LineNode* n = allocLine(node->capacity);
+    LineNode* n = allocLine(lineCapacity(node));
     if (!n) return nullptr;
     n->length = node->length;
     std::memcpy(n->text(), node->text(), node->length);
@@ -174,7 +197,7 @@ LineNode* copyLineRun(const LineNode* first, uint32_t n, LineNode** last) {
     char* at = base;
     const LineNode* p = first;
     for (uint32_t k = 0; k < count; k++, p = p->next) {
-        LineNode* c = initNode(at, p->length);
+        LineNode* c = initNode(at);
         c->length = p->length;
         std::memcpy(c->text(), p->text(), p->length);
         c->prev = prev;
@@ -191,7 +214,7 @@ void freeLine(LineNode* node) {
     if (!node) return;
     if (blockCount && releaseSlot(node)) return;
     heapLines--;
-    memFree(node);
+    memFree(heapBlock(node));
 }
 
 void linkAfter(LineNode* anchor, LineNode* node) {
@@ -223,6 +246,7 @@ void reseatLineEnds(Window* w) {
 }
 
 void freeLineList(LineNode* first) {
+    indexForget(first);
     while (first) {
         LineNode* next = first->next;
         freeLine(first);
@@ -245,9 +269,9 @@ void loadArenaBegin() {
     nextBlockSize = kFirstBlock;
 }
 
-LineNode* allocLoadedLine(uint32_t capacity) {
-    size_t need = slotBytes(capacity);
-    if (!arenaOpen || need > kMaxSlot) return allocLine(capacity);
+LineNode* allocLoadedLine(uint32_t length) {
+    size_t need = slotBytes(length);
+    if (!arenaOpen || need > kMaxSlot) return allocLine(length);
     if (memShouldFail()) return nullptr;
     if (current == kNone || blocks[current].size - blocks[current].used < need) {
         if (!addBlock(need)) return nullptr;
@@ -257,7 +281,7 @@ LineNode* allocLoadedLine(uint32_t capacity) {
     b.used += need;
     b.live++;
     arenaLines++;
-    return initNode(p, capacity);
+    return initNode(p);
 }
 
 void loadArenaEnd() {

@@ -1,35 +1,42 @@
 // The line store: the only way lines are created, grown, copied, linked and unlinked.
 //
-// A line is one block: the LineNode header and `capacity` text bytes behind it. Allocation can
-// fail (null result, the list untouched); callers end their command with result 5.
+// A line is a LineNode header with its text right behind it: a heap block of its own, which has
+// room to grow, or a slot in a block shared by many lines (a loaded file, a run of copies), which
+// holds exactly the text. Allocation can fail (null result, the list untouched); callers end
+// their command with result 5.
 #pragma once
 #include <cstdint>
 
 #include "core/state.h"
 
-// One line of text: header and text in one block. Packed to 4-byte alignment so a loaded line
-// costs 28 header bytes; never take the address of a field.
+// One line of text: header and text in one block. Packed to 4-byte alignment so a line costs 20
+// header bytes; never take the address of a field. How much text a line may hold without moving
+// is lineCapacity's to say: a heap line keeps its capacity in the 4 bytes before the header, a
+// loaded line or a copy in a run (a slot of a block) holds exactly its text.
 struct __attribute__((packed, aligned(4))) LineNode {
     LineNode* next;        // following line, null on the last
     LineNode* prev;        // preceding line, null on the first
-    uint32_t capacity;     // text bytes the block holds
-    uint32_t length;       // text bytes in use, <= capacity
-    uint32_t markBits;     // 0 in every new or copied node
+    uint32_t length;       // text bytes in use, <= lineCapacity
     char* text() { return reinterpret_cast<char*>(this) + sizeof(LineNode); }
     const char* text() const { return reinterpret_cast<const char*>(this) + sizeof(LineNode); }
 };
-static_assert(sizeof(LineNode) == 28);
+static_assert(sizeof(LineNode) == 20);
+
+// Text bytes the line holds without being re-allocated: a heap line's capacity; a slot line's
+// length (it has no room behind its text, so it follows the length when the text is shortened).
+uint32_t lineCapacity(const LineNode* line);
 
 // Screen columns and byte offsets of a line's text: the one place that maps them. Today a byte
 // is a column; a display of multi-byte text changes these and nothing else.
 inline uint32_t lineColumns(const LineNode* line) { return line->length; }
 inline uint32_t offsetOfColumn(const LineNode*, uint32_t column0) { return column0; }
 
-LineNode* allocLine(uint32_t capacity);            // next/prev null, length 0, markBits 0
-// Re-allocates to the new capacity keeping links, length, markBits and text; repoints the
-// neighbours when the node moved. Null when out of memory (the old node intact and linked).
+LineNode* allocLine(uint32_t capacity);            // a heap line: next/prev null, length 0
+// Re-allocates to the new capacity keeping links, length and text (a slot line moves to the
+// heap); repoints the neighbours when the node moved. Null when out of memory (the old node
+// intact and linked).
 LineNode* resizeLine(LineNode* node, uint32_t capacity);
-LineNode* copyLine(const LineNode* node);          // unlinked copy, markBits 0
+LineNode* copyLine(const LineNode* node);          // unlinked heap copy of the same capacity
 // Copies n lines from first on (fewer when the list ends) into one block of exactly their size:
 // each copy's capacity is its length. The copies are linked among themselves (first's prev and
 // the last's next null); *last receives the last. Null when out of memory (nothing made).
@@ -49,10 +56,11 @@ void freeAllFileLines();
 
 // Bulk allocation for loading: lines made here are released by freeLine like any other.
 // loadArenaBegin/End bracket one file load so its lines are laid out densely in large blocks
-// (28 + capacity bytes a line, rounded up to 4); a block is returned when its last line is freed,
-// and resizeLine moves an arena line to the heap. Outside the bracket it is allocLine.
+// (20 + length bytes a line, rounded up to 4); a block is returned when its last line is freed,
+// and resizeLine moves an arena line to the heap. Outside the bracket, and for lines too long
+// for a slot, it is allocLine.
 void loadArenaBegin();
-LineNode* allocLoadedLine(uint32_t capacity);
+LineNode* allocLoadedLine(uint32_t length);        // room for exactly `length` bytes; length 0
 void loadArenaEnd();
 
 // What the store holds now: for leak checks in tests and the figures of the benchmarks.

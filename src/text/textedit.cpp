@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "text/lineindex.h"
+
 namespace {
 TextHook beforeHook = nullptr;
 TextHook afterHook = nullptr;
@@ -15,17 +17,20 @@ template <class F> void eachWindowOnFile(Window* w, F f) {
     });
 }
 
-// A line re-allocated to a new capacity: every window holding the old node holds the new one.
-// Null when out of memory (nothing changed).
-LineNode* grow(Window* w, LineNode* line, uint64_t capacity) {
+// Line lineNo re-allocated to a new capacity: every window holding the old node holds the new
+// one, and so does the line index. Null when out of memory (nothing changed).
+LineNode* grow(Window* w, LineNode* line, uint32_t lineNo, uint64_t capacity) {
     if (capacity > UINT32_MAX) return nullptr;
     LineNode* moved = resizeLine(line, uint32_t(capacity));
     if (!moved || moved == line) return moved;
+    const LineNode* key = w->firstLine;
     eachWindowOnFile(w, [&](Window* q) {
         if (q->curLine == line) q->curLine = moved;
         if (q->firstLine == line) q->firstLine = moved;
         if (q->lastLine == line) q->lastLine = moved;
     });
+    indexLineMoved(key, lineNo, moved);
+    indexNewFirst(key, w->firstLine);
     return moved;
 }
 
@@ -87,9 +92,9 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
     uint32_t cut = count < length - start ? count : length - start;
     uint64_t newLength = uint64_t(length) - cut + gap + n;
     if (newLength > UINT32_MAX) return false;
-    if (newLength > line->capacity) {
+    if (newLength > line->length && newLength > lineCapacity(line)) {
         uint64_t capacity = grownCapacity > newLength ? grownCapacity : newLength;
-        line = grow(w, line, capacity);
+        line = grow(w, line, lineNo, capacity);
         if (!line) return false;
     }
     TextEditKind kind = count ? TextEditKind::ReplaceBytes : TextEditKind::InsertBytes;
@@ -159,6 +164,7 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     linkAfter(line, fresh);
     if (w->lastLine == line) w->lastLine = fresh;
     w->lineCount++;
+    indexLinesInserted(w->firstLine, lineNo + 1, 1);
     settle(w, true, [&](Window* q) {
         if (q->lineNo > lineNo) q->lineNo++;
     });
@@ -171,8 +177,8 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     if (!lower) return true;
     uint32_t length = lower->length, upperLength = line->length;
     // The upper line grows only when the lower line's text does not fit behind its own.
-    if (length > line->capacity - upperLength) {
-        line = grow(w, line, uint64_t(line->capacity) + length);
+    if (length > lineCapacity(line) - upperLength) {
+        line = grow(w, line, lineNo, uint64_t(lineCapacity(line)) + length);
         if (!line) return false;
     }
     auto edit = [&] { return describe(TextEditKind::JoinLines, w, line, lineNo, upperLength, 1); };
@@ -182,6 +188,7 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     if (w->lastLine == lower) w->lastLine = line;
     unlinkLine(lower);
     w->lineCount--;
+    indexLinesRemoved(w->firstLine, lineNo + 1, 1);
     settle(w, true, [&](Window* q) {
         if (q->curLine == lower) {
             q->curLine = line;
@@ -201,6 +208,7 @@ void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* fi
                      uint32_t n) {
     auto edit = [&] { return describe(TextEditKind::InsertLines, w, first, lineNo, 0, n); };
     before(edit);
+    const LineNode* key = w->firstLine;
     if (before_) {
         first->prev = before_->prev;
         if (before_->prev) before_->prev->next = first;
@@ -214,6 +222,8 @@ void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* fi
         w->lastLine = last;
     }
     w->lineCount += n;
+    if (before_) indexLinesInserted(key, lineNo, n);
+    indexNewFirst(key, w->firstLine);
     settle(w, true, [&](Window* q) {
         if (q->lineNo >= lineNo && before_) q->lineNo += n;
     });
@@ -229,11 +239,14 @@ LineNode* textDetachLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t 
     LineNode* at = first;   // the hooks' line: the first removed, afterwards what took its place
     auto edit = [&] { return describe(TextEditKind::RemoveLines, w, at, lineNo, 0, n); };
     before(edit);
+    const LineNode* key = w->firstLine;
     if (above) above->next = below;
     if (below) below->prev = above;
     if (w->firstLine == first) w->firstLine = below;
     if (w->lastLine == last) w->lastLine = above;
     w->lineCount -= n;
+    indexLinesRemoved(key, lineNo, n);
+    indexNewFirst(key, w->firstLine);
     last->next = nullptr;
     first->prev = nullptr;
     settle(w, true, [&](Window* q) {
@@ -266,6 +279,7 @@ void textReplaceLines(Window* w, LineNode* old, uint32_t lineNo, uint32_t n, Lin
     LineNode* below = oldLast->next;
     auto edit = [&] { return describe(TextEditKind::ReplaceLines, w, first, lineNo, 0, n, nullptr, m); };
     before(edit);
+    const LineNode* key = w->firstLine;
     first->prev = above;
     last->next = below;
     if (above) above->next = first;
@@ -273,6 +287,9 @@ void textReplaceLines(Window* w, LineNode* old, uint32_t lineNo, uint32_t n, Lin
     if (below) below->prev = last;
     else w->lastLine = last;
     w->lineCount = w->lineCount - n + m;
+    indexLinesRemoved(key, lineNo, n);
+    indexLinesInserted(key, lineNo, m);
+    indexNewFirst(key, w->firstLine);
     old->prev = oldLast->next = nullptr;
     settle(w, true, [&](Window* q) {
         if (q->lineNo >= lineNo + n) {

@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "core/state.h"
 #include "edit/movement.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 
 namespace {
@@ -177,18 +178,13 @@ int compareNames(const char* a, const char* b) {
 }
 
 // Brings the chosen line (a 0-based index used as a 1-based line number) to the window's top.
+// One move, found through the line index, ends where stepping there line by line would: on the
+// target (line 1 for index 0, at most the last line), in the same column.
 void jumpTo(Window* w, uint32_t target) {
-    InnerMoves inner;   // every step moves: none may be dropped for a key waiting
-    while (w->lineNo < target) {
-        uint32_t before = w->lineNo;
-        dispatch(w, CsrDn);
-        if (w->lineNo == before) break;
-    }
-    while (w->lineNo > target && w->lineNo > 1) {
-        uint32_t before = w->lineNo;
-        dispatch(w, CsrUp);
-        if (w->lineNo == before) break;
-    }
+    if (target < 1) target = 1;
+    if (target > w->lineCount) target = w->lineCount;
+    if (target != w->lineNo)
+        moveTo(w, lineAt(w, target), int32_t(int64_t(target) - int64_t(w->lineNo)), w->column);
     dispatch(w, StartOfLine);
     dispatch(w, MakeTopLine);
 }

@@ -17,6 +17,7 @@
 #include "files/names.h"
 #include "platform/dirs.h"
 #include "platform/fileio.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 
 #ifndef VORLA_SHARE_DIR

@@ -178,7 +178,7 @@ bool Scenario::messageIs(const std::string& text) const {
 uint32_t Scenario::capacity(uint32_t lineNo) const {
     const LineNode* p = currentWindow->firstLine;
     for (uint32_t i = 1; i < lineNo; i++) p = p->next;
-    return p->capacity;
+    return lineCapacity(p);
 }
 
 void Scenario::place(Window* w, uint32_t lineNo, uint32_t column, uint32_t rowY, uint32_t h) {

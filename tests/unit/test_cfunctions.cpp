@@ -136,6 +136,29 @@ TEST_F(Edit, ChoosingAFunctionPutsItsLineValueAtTheTop) {
     }
 }
 
+// Far down a long file, and a few lines down within the window: the jump lands where CsrDn
+// steps would have led (the line value: here the line before the function, as its brace is on
+// the same line), in column 1 at the window's top, the last place recorded there.
+TEST_F(Edit, ChoosingAFunctionBelowTheCursor) {
+    for (uint32_t before : {29999u, 5u}) {
+        SCOPED_TRACE(before);
+        TearDown();
+        SetUp();
+        Window* w = openText(withFiller(int(before), {"int far(void) {", "}"}));
+        place(w, 2, 9, 1);
+        scriptCommands({NewLine});
+        command(C_Function);
+        EXPECT_EQ(w->lineNo, before);
+        EXPECT_EQ(w->column, 1u);
+        EXPECT_EQ(w->cursorY, w->top);
+        EXPECT_EQ(w->places[1].lineNo, before);
+        EXPECT_EQ(w->places[1].column, 1u);
+        settle();
+        EXPECT_EQ(row(1).substr(0, 15), "int far(void) {");
+        expectInvariants();
+    }
+}
+
 TEST_F(Edit, CFunctionListWithoutAChoice) {
     struct Case {
         const char* what;

@@ -52,18 +52,15 @@ TEST_F(LineStore, AllocAndCopy) {
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->next, nullptr);
     EXPECT_EQ(empty->prev, nullptr);
-    EXPECT_EQ(empty->capacity, 0u);
+    EXPECT_EQ(lineCapacity(empty), 0u);
     EXPECT_EQ(empty->length, 0u);
-    EXPECT_EQ(empty->markBits, 0u);
 
     LineNode* a = node("hello", 12);
-    a->markBits = 5;
     linkAfter(empty, a);
     LineNode* c = copyLine(a);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(str(c), "hello");
-    EXPECT_EQ(c->capacity, 12u);
-    EXPECT_EQ(c->markBits, 0u);
+    EXPECT_EQ(lineCapacity(c), 12u);
     EXPECT_EQ(c->next, nullptr);
     EXPECT_EQ(c->prev, nullptr);
 
@@ -134,12 +131,10 @@ TEST_F(LineStore, LinksWithAndWithoutAnchors) {
 TEST_F(LineStore, ResizeKeepsTheNodeAndRepointsTheNeighbours) {
     Window* w = openText({"one", "two", "three"});
     LineNode* mid = w->firstLine->next;
-    mid->markBits = 3;
     LineNode* n = resizeLine(mid, 100000);   // far too big to grow in place
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(str(n), "two");
-    EXPECT_EQ(n->capacity, 100000u);
-    EXPECT_EQ(n->markBits, 3u);
+    EXPECT_EQ(lineCapacity(n), 100000u);
     EXPECT_EQ(w->firstLine->next, n);
     EXPECT_EQ(w->lastLine->prev, n);
     expectLinked(w);
@@ -148,7 +143,7 @@ TEST_F(LineStore, ResizeKeepsTheNodeAndRepointsTheNeighbours) {
     memFailAfter(0);
     EXPECT_EQ(resizeLine(n, 200000), nullptr);
     EXPECT_EQ(w->firstLine->next, n);
-    EXPECT_EQ(n->capacity, 100000u);
+    EXPECT_EQ(lineCapacity(n), 100000u);
     EXPECT_EQ(str(n), "two");
     expectLinked(w);
     expectInvariants();
@@ -166,7 +161,7 @@ TEST_F(LineStore, ResizingAnEndLineNeedsReseatLineEnds) {
         cursorTo(w, c.lineNo);
         LineNode* old = w->curLine;
         std::string text = str(old);
-        w->curLine = resizeLine(old, old->capacity + 10);
+        w->curLine = resizeLine(old, lineCapacity(old) + 10);
         ASSERT_NE(w->curLine, nullptr);
         EXPECT_NE(w->curLine, old);
         EXPECT_EQ(w->*c.end, old) << "stale until reseated";
@@ -268,12 +263,12 @@ TEST_F(LineStore, InsertLineAboveKeepsEverySiblingOnItsOwnLine) {
 
 TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
     Window* w = loaded({"abc", "", "defgh"});
-    // 28 header bytes + length + 10, rounded up to 4; an empty line takes the header alone.
+    // 20 header bytes + the text, rounded up to 4; an empty line takes the header alone.
     const char* a = reinterpret_cast<const char*>(w->firstLine);
     const char* b = reinterpret_cast<const char*>(w->firstLine->next);
     const char* c = reinterpret_cast<const char*>(w->firstLine->next->next);
-    EXPECT_EQ(b - a, 44);   // 28 + 3 + 10 = 41 -> 44
-    EXPECT_EQ(c - b, 28);
+    EXPECT_EQ(b - a, 24);   // 20 + 3 = 23 -> 24
+    EXPECT_EQ(c - b, 20);
     LineStoreStats s = lineStoreStats();
     EXPECT_EQ(s.arenaLines, 4u);   // the end line too
     EXPECT_EQ(s.arenaBlocks, 1u);
@@ -297,6 +292,30 @@ TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
     s = lineStoreStats();
     EXPECT_EQ(s.arenaLines, 0u);
     EXPECT_EQ(s.arenaBlocks, 0u);
+}
+
+// A loaded line has no room behind its text, its tabs expanded too; a shortened line keeps its
+// slot, and the first growth moves the line to the heap with the growth policy's room.
+TEST_F(LineStore, LoadedLinesHoldExactlyTheirTextUntilTheyGrow) {
+    Window* w = loaded({"abcdefg\tx", "abc", "count = 1;"}, "t.txt");   // tabs of 8
+    LineNode* tabbed = w->firstLine;
+    EXPECT_EQ(str(tabbed), "abcdefg        x");
+    EXPECT_EQ(lineCapacity(tabbed), 16u);
+    EXPECT_EQ(reinterpret_cast<const char*>(tabbed->next) - reinterpret_cast<const char*>(tabbed), 36);
+
+    cursorTo(w, 2);
+    place(w, 2, 3, 1);
+    command(DelCurChar);
+    EXPECT_EQ(str(w->curLine), "ab");
+    EXPECT_EQ(lineCapacity(w->curLine), 2u);
+    EXPECT_EQ(lineStoreStats().heapLines, 0u);   // shortened where it lies
+    command('Z');
+    EXPECT_EQ(str(w->curLine), "abZ");
+    EXPECT_EQ(lineCapacity(w->curLine), 12u);    // full: capacity + 10 on the heap
+    EXPECT_EQ(lineStoreStats().heapLines, 1u);
+    command('Y');
+    EXPECT_EQ(lineStoreStats().heapLines, 1u);   // typed into its room
+    expectInvariants();
 }
 
 TEST_F(LineStore, ManyBlocksAreFoundAndReleasedInAnyOrder) {
@@ -340,8 +359,7 @@ TEST_F(LineStore, ARunOfCopiesTakesExactlyItsSize) {
     std::vector<std::string> got;
     for (LineNode* p = first; p; p = p->next) {
         got.emplace_back(p->text(), size_t(p->length));
-        EXPECT_EQ(uint32_t(p->capacity), uint32_t(p->length));
-        EXPECT_EQ(uint32_t(p->markBits), 0u);
+        EXPECT_EQ(lineCapacity(p), uint32_t(p->length));
         if (p->next) {
             EXPECT_EQ(p->next->prev, p);
         }

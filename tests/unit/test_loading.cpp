@@ -31,8 +31,8 @@ struct Loaded {
 
 class Loading : public Scenario {
 protected:
-    // readLines on a file of these bytes; checks the list's shape and the capacity of every
-    // node, then frees it.
+    // readLines on a file of these bytes; checks the list's shape and that every node holds
+    // exactly its text, then frees it.
     Loaded load(const std::string& bytes, uint32_t flags = 0, const std::string& name = "f.txt") {
         writeFile(name, bytes);
         return loadPath(path(name), flags);
@@ -50,8 +50,7 @@ protected:
         const LineNode* prev = nullptr;
         for (const LineNode* n = first; n; prev = n, n = n->next) {
             EXPECT_EQ(n->prev, prev);
-            EXPECT_EQ(n->markBits, 0u);
-            EXPECT_EQ(n->capacity, n->length ? n->length + 10 : 0u) << r.lines.size();
+            EXPECT_EQ(lineCapacity(n), n->length) << r.lines.size();
             r.lines.emplace_back(n->text(), size_t(n->length));
         }
         EXPECT_EQ(prev, last);

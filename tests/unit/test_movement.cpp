@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "edit/movement.h"
+#include "text/lineindex.h"
 #include "text/linestore.h"
 #include "scenario.h"
 #include "keys/bindings.h"

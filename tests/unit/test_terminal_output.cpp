@@ -1,5 +1,6 @@
-// The terminal's diffed output: bytes checked exactly, and replayed on a small emulator of the
-// xterm subset the encoder may use, so that what the terminal ends up showing is checked too.
+// The terminal's diffed output: bytes checked exactly where they must be few, and replayed on an
+// emulator of the xterm subset the encoder may use, so that what the terminal ends up showing is
+// checked cell for cell on random screens and random updates.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -15,7 +16,7 @@
 
 namespace {
 
-// PC attribute to the SGR colour numbers a terminal should get for it.
+// PC colour to the SGR numbers a terminal should get for it.
 int wantFg(uint8_t a) {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return ((a & 8) ? 90 : 30) + ansi[a & 7];
@@ -25,12 +26,16 @@ int wantBg(uint8_t a) {
     return ((a & 0x80) ? 100 : 40) + ansi[(a >> 4) & 7];
 }
 
-// A terminal of the xterm kind with deferred wrap. Anything the encoder must never send (a
-// scroll, a move outside the screen, an unknown sequence, blink) is recorded as an error.
+// A terminal of the xterm kind with deferred wrap and background-colour erase: CUP, CUU, CUD,
+// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, SGR colours, the cursor's visibility and UTF-8 text.
+// Erased and inserted cells take the background in force and no foreground of their own.
+// Anything the encoder must never rely on is recorded as an error: a scroll, a move past an edge
+// (terminals clamp), a relative move or erase while the cursor waits to wrap (terminals differ
+// there), an unknown sequence, blink.
 struct Emulator {
     struct Glyph {
         std::string text = " ";
-        int fg = -1, bg = -1;
+        int fg = -1, bg = -1;   // -1: the terminal's default (never wanted)
     };
     uint32_t cols, rows;
     std::vector<Glyph> cells;
@@ -42,6 +47,15 @@ struct Emulator {
     Emulator(uint32_t c, uint32_t r) : cols(c), rows(r), cells(size_t(c) * r) {}
 
     Glyph& at(uint32_t c, uint32_t r) { return cells[size_t(r) * cols + c]; }
+    Glyph erased() const { return Glyph{" ", -2, bg}; }
+
+    void relative(int n, int dx, int dy) {
+        if (wrapPending) errors.push_back("relative move while waiting to wrap");
+        int64_t nx = int64_t(x) + int64_t(n) * dx, ny = int64_t(y) + int64_t(n) * dy;
+        if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) errors.push_back("move past an edge");
+        x = uint32_t(std::clamp<int64_t>(nx, 0, cols - 1));
+        y = uint32_t(std::clamp<int64_t>(ny, 0, rows - 1));
+    }
 
     void csi(std::string_view params, char final) {
         std::vector<int> p;
@@ -62,25 +76,44 @@ struct Emulator {
             if (p[0] == 25) visible = final == 'h';
             return;   // the screen modes: not the encoder's business here
         }
-        wrapPending = false;
+        bool waiting = wrapPending;
         switch (final) {
         case 'H': {
             int r = arg(0, 1), c = arg(1, 1);
             if (uint32_t(r) > rows || uint32_t(c) > cols) errors.push_back("move outside");
             y = std::min(uint32_t(r), rows) - 1;
             x = std::min(uint32_t(c), cols) - 1;
-            break;
+            wrapPending = false;
+            return;
         }
-        case 'C': {
-            uint32_t n = uint32_t(arg(0, 1));
-            if (x + n >= cols) errors.push_back("move right outside");
-            x = std::min(x + n, cols - 1);
-            break;
-        }
+        case 'A': relative(arg(0, 1), 0, -1); break;
+        case 'B': relative(arg(0, 1), 0, 1); break;
+        case 'C': relative(arg(0, 1), 1, 0); break;
+        case 'D': relative(arg(0, 1), -1, 0); break;
         case 'J':
             if (p[0] != 2) errors.push_back("partial clear");
-            for (Glyph& g : cells) g = Glyph{" ", fg, bg};
+            for (Glyph& g : cells) g = erased();
             break;
+        case 'K':
+            if (p[0] > 0) errors.push_back("EL other than to the end");
+            if (waiting) errors.push_back("EL while waiting to wrap");
+            for (uint32_t c = x; c < cols; c++) at(c, y) = erased();
+            break;
+        case '@':
+        case 'P': {
+            if (waiting) errors.push_back("ICH/DCH while waiting to wrap");
+            uint32_t n = uint32_t(arg(0, 1));
+            if (n > cols - x) errors.push_back("ICH/DCH past the edge");
+            std::vector<Glyph> row(cells.begin() + y * cols, cells.begin() + (y + 1) * cols);
+            for (uint32_t c = x; c < cols; c++) {
+                if (final == '@') {
+                    at(c, y) = c < x + n ? erased() : row[c - n];
+                } else {
+                    at(c, y) = c + n < cols ? row[c + n] : erased();
+                }
+            }
+            break;
+        }
         case 'm':
             for (int n : p) {
                 if (n <= 0) fg = bg = -1;
@@ -88,9 +121,10 @@ struct Emulator {
                 else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) bg = n;
                 else errors.push_back("SGR " + std::to_string(n));
             }
-            break;
-        default: errors.push_back(std::string("CSI ") + final);
+            return;   // colours leave a waiting wrap waiting
+        default: errors.push_back(std::string("CSI ") + final); return;
         }
+        wrapPending = false;
     }
 
     void print(std::string glyph) {
@@ -127,9 +161,15 @@ struct Emulator {
                 wrapPending = false;
                 i++;
             } else if (c == '\n') {
+                if (wrapPending) errors.push_back("LF while waiting to wrap");
                 if (y + 1 >= rows) errors.push_back("scrolled");
                 else y++;
                 wrapPending = false;
+                i++;
+            } else if (c == '\b') {
+                if (wrapPending) errors.push_back("BS while waiting to wrap");
+                if (x == 0) errors.push_back("BS at the left edge");
+                else x--;
                 i++;
             } else if (c < 0x20 || c == 0x7F) {
                 errors.push_back("control byte " + std::to_string(c));
@@ -142,78 +182,172 @@ struct Emulator {
         }
     }
 
-    // Whether the screen shows the cells (cols x rows of this emulator, row stride `stride`).
+    // Whether the screen shows the cells (cols x rows of this emulator, row stride `stride`): the
+    // same glyphs, in the same colours, but a blank only on the same background.
     void expectShows(const Cell* want, uint32_t stride) {
         for (uint32_t r = 0; r < rows; r++)
             for (uint32_t c = 0; c < cols; c++) {
                 const Cell& w = want[size_t(r) * stride + c];
                 const Glyph& g = at(c, r);
-                ASSERT_EQ(g.text, cp437ToUtf8(w.ch)) << "cell " << c << "," << r;
-                ASSERT_EQ(g.fg, wantFg(w.attr)) << "cell " << c << "," << r;
+                std::string glyph = cp437ToUtf8(w.ch);
+                ASSERT_EQ(g.text, glyph) << "cell " << c << "," << r;
                 ASSERT_EQ(g.bg, wantBg(w.attr)) << "cell " << c << "," << r;
+                if (glyph != " ") {
+                    ASSERT_EQ(g.fg, wantFg(w.attr)) << "cell " << c << "," << r;
+                }
             }
         EXPECT_EQ(errors, std::vector<std::string>{});
     }
 };
 
-std::vector<Cell> blankGrid(uint32_t cols, uint32_t rows) {
-    return std::vector<Cell>(size_t(cols) * rows, Cell{' ', 0x07});
+using Grid = std::vector<Cell>;
+
+Grid blankGrid(uint32_t cols, uint32_t rows, uint8_t attr = 0x07) {
+    return Grid(size_t(cols) * rows, Cell{' ', attr});
 }
 
-std::string diff(const std::vector<Cell>* shown, const std::vector<Cell>& want, uint32_t cols,
-                 uint32_t rows, uint32_t cx, uint32_t cy, bool visible,
-                 const TermCursor* was = nullptr) {
+// The bytes from `shown` to `want`; shown ends as what the terminal shows.
+std::string diff(Grid* shown, const Grid& want, uint32_t cols, uint32_t rows, uint32_t cx,
+                 uint32_t cy, bool visible, TermState* state = nullptr) {
     std::string out;
     terminalEncodeDiff(shown ? shown->data() : nullptr, want.data(), cols, rows, cx, cy, visible,
-                       out, was);
+                       out, state);
     return out;
+}
+
+// An editor-like 80 x 25 screen: text on blue, trailing blanks, a status line in yellow on blue.
+Grid editorScreen() {
+    Grid g = blankGrid(80, 25, 0x17);
+    const char* const lines[] = {"#include <stdio.h>", "", "int main(int argc, char **argv)", "{",
+                                 "    return argc > 1;", "}"};
+    for (uint32_t r = 0; r < 6; r++)
+        for (uint32_t c = 0; lines[r][c]; c++) g[r * 80 + c].ch = uint8_t(lines[r][c]);
+    const char status[] = "x.c          Text  [...i]  Sv  C\x10" "1      R\x10" "5    ";
+    for (uint32_t c = 0; status[c]; c++) g[24 * 80 + 80 - (sizeof status - 1) + c] = Cell{uint8_t(status[c]), 0x1E};
+    for (uint32_t c = 0; c < 80 - (sizeof status - 1); c++) g[24 * 80 + c].attr = 0x1E;
+    return g;
+}
+
+void putText(Grid& g, uint32_t cols, uint32_t col, uint32_t row, std::string_view s, uint8_t attr) {
+    for (size_t i = 0; i < s.size(); i++) g[row * cols + col + i] = Cell{uint8_t(s[i]), attr};
 }
 
 }  // namespace
 
 TEST(TerminalDiff, UnchangedScreenWritesNothing) {
-    std::vector<Cell> g = blankGrid(80, 25);
+    Grid g = blankGrid(80, 25);
     g[100] = Cell{'x', 0x1E};
-    EXPECT_EQ(diff(&g, g, 80, 25, 5, 5, true), "");
-    TermCursor same{5, 5, true};
-    EXPECT_EQ(diff(&g, g, 80, 25, 5, 5, true, &same), "");
+    Grid shown = g;
+    EXPECT_EQ(diff(&shown, g, 80, 25, 5, 5, true), "");
+    TermState same{5, 5, true};
+    EXPECT_EQ(diff(&shown, g, 80, 25, 5, 5, true, &same), "");
     // Only the cursor moved, or only its visibility changed.
-    TermCursor elsewhere{0, 0, true};
-    EXPECT_EQ(diff(&g, g, 80, 25, 5, 5, true, &elsewhere), "\x1b[6;6H");
-    EXPECT_EQ(diff(&g, g, 80, 25, 5, 5, false, &same), "\x1b[?25l");
+    TermState elsewhere{0, 0, true};
+    EXPECT_EQ(diff(&shown, g, 80, 25, 5, 5, true, &elsewhere), "\x1b[6;6H");
+    EXPECT_EQ(diff(&shown, g, 80, 25, 5, 5, false, &same), "\x1b[?25l");
+    // A blank in other colours on the same background looks the same.
+    Grid yellow = g;
+    yellow[200].attr = 0x0E;
+    EXPECT_EQ(diff(&shown, yellow, 80, 25, 5, 5, false, &same), "");
 }
 
-TEST(TerminalDiff, OneChangedCellIsAHandfulOfBytes) {
-    std::vector<Cell> before = blankGrid(80, 25), after = before;
-    after[5 * 80 + 10] = Cell{'X', 0x17};
-    TermCursor at{0, 0, true};
-    EXPECT_EQ(diff(&before, after, 80, 25, 0, 0, true, &at), "\x1b[6;11H\x1b[37;44mX\x1b[H");
-    // A box corner in a row of text: the glyph is U+2554 in UTF-8.
-    std::vector<Cell> box = before;
-    box[0] = Cell{0xC9, 0x1C};
-    TermCursor next{1, 0, true};
-    EXPECT_EQ(diff(&before, box, 80, 25, 1, 0, true, &next), "\r\x1b[91;44m\xe2\x95\x94");
-    // A changed word costs its glyphs and one move and colour, never the row.
-    std::vector<Cell> word = before;
-    for (int i = 0; i < 5; i++) word[24 * 80 + 40 + i] = Cell{uint8_t('a' + i), 0x07};
-    std::string out = diff(&before, word, 80, 25, 45, 24, true);
-    EXPECT_LE(out.size(), 5u + 20u) << testing::PrintToString(out);
+// The cases the editor meets at every key, byte for byte, from a terminal showing the editor's
+// screen with the status colours in force (the status line was written last).
+TEST(TerminalDiff, EverydayChangesTakeTheFewestBytes) {
+    struct Case {
+        const char* what;
+        void (*change)(Grid&);
+        uint32_t fromCol, fromRow, toCol, toRow;
+        const char* bytes;
+    } cases[] = {
+        {"cursor down: the line number's changed digit, and back",
+         [](Grid& g) { g[24 * 80 + 75].ch = '6'; }, 0, 4, 0, 5, "\x1b[25;76H6\x1b[6H"},
+        {"typing inside a line: one cell inserted, the column's digit",
+         [](Grid& g) {
+             putText(g, 80, 4, 4, "Xreturn argc > 1;", 0x17);
+             g[24 * 80 + 69].ch = '6';
+         },
+         4, 4, 5, 4, "\x1b[37m\x1b[@X\x1b[25;70H\x1b[93m6\x1b[5;6H"},
+        {"deleting inside a line: one cell deleted",
+         [](Grid& g) { putText(g, 80, 5, 2, "in(int argc, char **argv) ", 0x17); }, 5, 2, 5, 2,
+         "\x1b[P"},
+        {"a line cut short: the rest erased to the row's end",
+         [](Grid& g) { putText(g, 80, 4, 2, "                           ", 0x17); }, 4, 2, 4, 2,
+         "\x1b[K"},
+        {"a word typed at the end of a line", [](Grid& g) { putText(g, 80, 1, 3, " ok", 0x17); },
+         1, 3, 4, 3, " \x1b[37mok"},   // a blank needs only its background
+        {"the next row's start: LF and CR", [](Grid& g) { g[4 * 80].ch = '#'; }, 10, 3, 1, 4,
+         "\n\r\x1b[37m#"},
+        {"two cells back: BS", [](Grid& g) { g[3 * 80 + 5].ch = 'z'; }, 7, 3, 6, 3,
+         "\b\b\x1b[37mz"},
+        {"a short gap in the colours in force is written again", [](Grid& g) {
+             g[24 * 80 + 68].ch = 'X';
+             g[24 * 80 + 70].ch = 'Y';
+         },
+         0, 0, 0, 0, "\x1b[25;69HX Y\x1b[H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid before = editorScreen(), after = before;
+        c.change(after);
+        TermState st{c.fromCol, c.fromRow, true, 0x0E, 0x01};
+        Grid shown = before;
+        std::string out = diff(&shown, after, 80, 25, c.toCol, c.toRow, true, &st);
+        EXPECT_EQ(out, c.bytes) << testing::PrintToString(out);
+        EXPECT_EQ(st.col, c.toCol);
+        EXPECT_EQ(st.row, c.toRow);
+        // The same bytes on a terminal that showed the screen before.
+        Emulator term(80, 25);
+        TermState home{0, 0, true};
+        Grid unknown = before;
+        term.feed(diff(nullptr, before, 80, 25, 0, 0, true, &home));
+        term.feed(diff(&unknown, before, 80, 25, c.fromCol, c.fromRow, true, &home));
+        term.feed(out);
+        term.expectShows(after.data(), 80);
+        EXPECT_EQ(term.x, c.toCol);
+        EXPECT_EQ(term.y, c.toRow);
+    }
+}
+
+TEST(TerminalDiff, ARepaintErasesInTheCommonBackgroundFirst) {
+    Grid g = editorScreen();
+    std::string out = diff(nullptr, g, 80, 25, 0, 0, true);
+    // From the top, the colours reset (nothing another program set stays), the screen erased in
+    // the background of most blanks; then only what is not blank, and no blank past a line's end.
+    EXPECT_EQ(out.substr(0, 17), "\x1b[H\x1b[0;37;44m\x1b[2J");
+    EXPECT_EQ(out.find("<stdio.h>  "), std::string::npos);
+    EXPECT_LE(out.size(), 200u) << testing::PrintToString(out);
+    Emulator term(80, 25);
+    term.feed(out);
+    term.expectShows(g.data(), 80);
+    EXPECT_TRUE(term.visible);
+
+    // A screen mostly cleared (here all but a word) is erased at once, too.
+    Grid cleared = blankGrid(80, 25, 0x70);
+    putText(cleared, 80, 10, 10, "left", 0x70);
+    TermState st{0, 0, true, 0x0E, 0x01};
+    Grid shown = g;
+    out = diff(&shown, cleared, 80, 25, 0, 0, true, &st);
+    EXPECT_EQ(out, "\x1b[30;47m\x1b[2J\x1b[11;11Hleft\x1b[H");
+    term.feed(out);
+    term.expectShows(cleared.data(), 80);
 }
 
 TEST(TerminalDiff, ColoursInPcOrderAndBrightBackgrounds) {
     struct Case {
         uint8_t attr;
         const char* sgr;
-    };
-    const Case cases[] = {
-        {0x17, "\x1b[37;44m"},  {0x1E, "\x1b[93;44m"},  {0x07, "\x1b[37;40m"},
-        {0x70, "\x1b[30;47m"},  {0x4F, "\x1b[97;41m"},  {0x63, "\x1b[36;43m"},
-        {0x25, "\x1b[35;42m"},  {0xF0, "\x1b[30;107m"}, {0x8C, "\x1b[91;100m"},
-        {0xC9, "\x1b[94;101m"}, {0x3A, "\x1b[92;46m"},  {0x5B, "\x1b[96;45m"},
+    } cases[] = {
+        {0x17, "37;44"},  {0x1E, "93;44"},  {0x07, "37;40"},  {0x70, "30;47"},
+        {0x4F, "97;41"},  {0x63, "36;43"},  {0x25, "35;42"},  {0xF0, "30;107"},
+        {0x8C, "91;100"}, {0xC9, "94;101"}, {0x3A, "92;46"},  {0x5B, "96;45"},
     };
     for (const Case& c : cases) {
         std::vector<Cell> one = {Cell{'A', c.attr}};
-        EXPECT_EQ(diff(nullptr, one, 1, 1, 0, 0, true), std::string(c.sgr) + "A\x1b[H\x1b[?25h")
+        // The erase in the colours of the one cell; the glyph in the last column waits to wrap, a
+        // CR ends that.
+        std::string sgr = std::string("\x1b[0;") + c.sgr + "m";
+        EXPECT_EQ(diff(nullptr, one, 1, 1, 0, 0, true), "\x1b[H" + sgr + "\x1b[2JA\r\x1b[?25h")
             << int(c.attr);
     }
 }
@@ -254,45 +388,97 @@ TEST(TerminalDiff, NormalScreenTextKeepsLineControlsOnly) {
     EXPECT_EQ(out, "a\r\n\tb\xe2\x86\x90[2J\xe2\x95\x94\xe2\x98\xba");
 }
 
+// Random screens in all 256 attributes and random updates of the kinds an editor makes, replayed
+// on the emulator at 80 x 25 and 200 x 60: after every update the terminal shows the grid, its
+// cursor stands where wanted, and what the encoder takes as shown is what the terminal shows.
 TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) {
-    // Random screens and random edits of every size, replayed on the emulator.
-    const uint32_t cols = 80, rows = 25;
-    std::mt19937 rng(12345);
-    auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
-    std::vector<Cell> grid = blankGrid(cols, rows);
-    for (Cell& c : grid) c = Cell{uint8_t(pick(256)), uint8_t(pick(256))};
-    Emulator term(cols, rows);
-    TermCursor cur{pick(cols), pick(rows), true};
-    TermCursor home{0, 0, true};
-    term.feed(diff(nullptr, grid, cols, rows, cur.col, cur.row, cur.visible, &home));
-    term.expectShows(grid.data(), cols);
-    for (int round = 0; round < 200; round++) {
-        std::vector<Cell> next = grid;
-        uint32_t kind = pick(5);
-        uint32_t edits = kind == 0 ? 1 : kind == 1 ? pick(8) + 1 : kind == 2 ? pick(300) : 0;
-        for (uint32_t i = 0; i < edits; i++) {
-            // Edits cluster like typing does, with attributes from a small palette.
-            static const uint8_t palette[] = {0x07, 0x17, 0x1E, 0x70, 0x4F, 0x1C};
-            next[pick(uint32_t(next.size()))] = Cell{uint8_t(pick(256)), palette[pick(6)]};
-        }
-        if (kind == 3) {   // a whole row, or the last cell of rows (the wrap column)
-            uint32_t r = pick(rows);
-            for (uint32_t c = 0; c < cols; c++) next[r * cols + c].ch ^= 1;
-            next[(rows - 1) * cols + cols - 1].ch ^= 2;
-        }
-        if (kind == 4)
-            for (Cell& c : next) c.attr = uint8_t(c.attr + 1);
-        TermCursor want{pick(cols), pick(rows), pick(4) != 0};
-        std::string out = diff(&grid, next, cols, rows, want.col, want.row, want.visible, &cur);
+    struct Size {
+        uint32_t cols, rows;
+    };
+    for (Size size : {Size{80, 25}, Size{200, 60}}) {
+        const uint32_t cols = size.cols, rows = size.rows;
+        SCOPED_TRACE(testing::Message() << cols << " x " << rows);
+        std::mt19937 rng(cols * 1000 + rows);
+        auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+        // Text in a few colours or any of the 256, blanks more often than not.
+        auto cell = [&](bool anyAttr) {
+            static const uint8_t palette[] = {0x17, 0x1E, 0x70, 0x4F, 0x1C, 0xCF};
+            uint8_t attr = anyAttr ? uint8_t(pick(256)) : palette[pick(6)];
+            return Cell{uint8_t(pick(3) ? ' ' : pick(256)), attr};
+        };
+        Grid grid(size_t(cols) * rows);
+        for (size_t i = 0; i < grid.size(); i++) grid[i] = Cell{uint8_t(pick(256)), uint8_t(i % 256)};
+        Emulator term(cols, rows);
+        TermState st{pick(cols), pick(rows), true};
+        Grid shown(grid.size());
+        std::string out;
+        terminalEncodeDiff(nullptr, grid.data(), cols, rows, st.col, st.row, true, out, &st);
         term.feed(out);
-        term.expectShows(next.data(), cols);
-        if (!out.empty() || want.col != cur.col || want.row != cur.row) {
-            EXPECT_EQ(term.x, want.col);
-            EXPECT_EQ(term.y, want.row);
+        term.expectShows(grid.data(), cols);
+        shown = grid;
+        for (int round = 0; round < 300; round++) {
+            SCOPED_TRACE(round);
+            Grid next = grid;
+            uint32_t r = pick(rows), c = pick(cols);
+            Cell* row = next.data() + size_t(r) * cols;
+            switch (pick(9)) {
+            case 0:   // scattered cells
+                for (uint32_t i = 0, n = pick(40) + 1; i < n; i++) next[pick(uint32_t(next.size()))] = cell(pick(2));
+                break;
+            case 1: {   // typed into a row: the tail moves right
+                uint32_t k = pick(20) + 1;
+                for (uint32_t i = cols - 1; i >= c + k && i < cols; i--) row[i] = row[i - k];
+                for (uint32_t i = c; i < c + k && i < cols; i++) row[i] = cell(false);
+                break;
+            }
+            case 2: {   // deleted from a row: the tail moves left, blanks come in
+                uint32_t k = pick(20) + 1;
+                Cell fill = Cell{' ', uint8_t(pick(256))};
+                for (uint32_t i = c; i < cols; i++) row[i] = i + k < cols ? row[i + k] : fill;
+                break;
+            }
+            case 3: {   // the rest of a row blank, or a row rewritten
+                Cell fill{' ', uint8_t(pick(256))};
+                for (uint32_t i = c; i < cols; i++) row[i] = pick(2) ? fill : cell(true);
+                if (pick(2)) std::fill(row + c, row + cols, fill);
+                break;
+            }
+            case 4: {   // a cleared screen with a little on it, or another screen of text
+                Cell fill{' ', uint8_t(pick(256))};
+                bool text = pick(2);
+                std::fill(next.begin(), next.end(), fill);
+                for (uint32_t i = 0, n = text ? uint32_t(next.size()) : pick(200); i < n; i++)
+                    next[text ? i : pick(uint32_t(next.size()))] = Cell{uint8_t(pick(256)), uint8_t(pick(256))};
+                break;
+            }
+            case 5:   // the last column and the bottom right corner (the wrap)
+                next[size_t(r) * cols + cols - 1] = cell(true);
+                next.back() = cell(true);
+                break;
+            case 6:   // every attribute changes
+                for (Cell& x : next) x.attr = uint8_t(x.attr + 1);
+                break;
+            case 7:   // a digit of a status field at the right
+                next[size_t(rows - 1) * cols + cols - 1 - pick(6)].ch = uint8_t('0' + pick(10));
+                break;
+            default: break;   // the cursor alone
+            }
+            uint32_t cx = pick(cols), cy = pick(rows);
+            bool visible = pick(4) != 0;
+            out.clear();
+            terminalEncodeDiff(shown.data(), next.data(), cols, rows, cx, cy, visible, out, &st);
+            term.feed(out);
+            term.expectShows(next.data(), cols);
+            term.expectShows(shown.data(), cols);
+            EXPECT_EQ(term.x, cx);
+            EXPECT_EQ(term.y, cy);
+            EXPECT_EQ(term.visible, visible);
+            EXPECT_FALSE(term.wrapPending);
+            EXPECT_EQ(st.col, cx);
+            EXPECT_EQ(st.row, cy);
+            if (HasFailure()) return;
+            grid = next;
         }
-        EXPECT_EQ(term.visible, want.visible);
-        grid = next;
-        cur = want;
     }
 }
 
@@ -310,7 +496,7 @@ TEST_F(Scenario, FlushRepaintsOnlyWhenInvalidatedAndClipsToTheTerminal) {
     EXPECT_EQ(out, "");
     putString(1, 1, "z", 0x17);
     terminalRender(80, 25, out);
-    EXPECT_LE(out.size(), 24u);   // move, colours, glyph, cursor back
+    EXPECT_LE(out.size(), 16u);   // move, colours, glyph, cursor back
     term.feed(out);
     term.expectShows(displayRow(0), 80);
 
@@ -320,6 +506,22 @@ TEST_F(Scenario, FlushRepaintsOnlyWhenInvalidatedAndClipsToTheTerminal) {
     Emulator small(60, 20);
     small.feed(out);
     small.expectShows(displayRow(0), 80);
+    // The terminal grew: the grid's rows end before its right edge, so nothing is erased to the
+    // edge, inserted or deleted there.
+    out.clear();
+    terminalRender(100, 30, out);
+    Emulator wide(100, 30);
+    wide.feed(out);
+    putString(0, 0, "op left", 0x17);
+    putString(40, 5, std::string(40, ' ').c_str(), 0x17);
+    out.clear();
+    terminalRender(100, 30, out);
+    wide.feed(out);
+    for (uint32_t r = 0; r < 25; r++)
+        for (uint32_t c = 0; c < 80; c++) ASSERT_EQ(wide.at(c, r).text, cp437ToUtf8(displayRow(r)[c].ch));
+    EXPECT_EQ(out.find("\x1b[K"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[P"), std::string::npos);
+    EXPECT_EQ(wide.errors, std::vector<std::string>{});
 
     // Too small to lay out: only the message, once.
     out.clear();
@@ -337,12 +539,23 @@ TEST_F(Scenario, FlushRepaintsOnlyWhenInvalidatedAndClipsToTheTerminal) {
     terminalRender(40, 6, out);
     EXPECT_EQ(out, "");
 
-    // Grown back: everything again.
+    // Grown back: everything again, the colours set afresh.
     terminalRender(80, 25, out);
+    EXPECT_EQ(out.substr(0, 7), "\x1b[H\x1b[0;");
     Emulator back(80, 25);
     back.feed(out);
     back.expectShows(displayRow(0), 80);
     EXPECT_TRUE(back.visible);
+}
+
+TEST_F(Scenario, FlushesKeepTheColoursInForce) {
+    putString(0, 0, "one", 0x1E);
+    std::string out;
+    terminalRender(80, 25, out);
+    out.clear();
+    putString(5, 0, "two", 0x1E);   // the same colours as the last cell written: none set again
+    terminalRender(80, 25, out);
+    EXPECT_EQ(out, "\x1b[5Ctwo\r");
 }
 
 TEST_F(Scenario, InvalidateRepaintsEverything) {

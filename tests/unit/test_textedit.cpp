@@ -208,7 +208,7 @@ TEST_F(TextEditing, HooksSeeEveryChangeBeforeAndAfter) {
 TEST_F(TextEditing, OutOfMemoryChangesNothingAnywhere) {
     auto fillLine3 = [](Window* w) {   // "l3" has room for 12 bytes: fill it
         ASSERT_TRUE(textInsert(w, w->curLine, 3, 2, "0123456789", 10, 0));
-        ASSERT_EQ(w->curLine->length, w->curLine->capacity);
+        ASSERT_EQ(w->curLine->length, lineCapacity(w->curLine));
     };
     const struct {
         const char* what;

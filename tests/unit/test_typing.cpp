@@ -80,7 +80,7 @@ TEST_F(Edit, LinesGrowByTheGrowthPolicy) {
     // Insert into a full line: capacity + 10, exactly.
     w->flags |= WinInsert;
     place(w, 1, 1, 0);
-    while (w->curLine->length < w->curLine->capacity) command('-');
+    while (w->curLine->length < lineCapacity(w->curLine)) command('-');
     command('+');
     EXPECT_EQ(capacity(1), 24u);
     EXPECT_EQ(lineText(1), "---------+Abcd" "E");
@@ -170,7 +170,7 @@ TEST_F(Edit, NewLineAndAutoIndent) {
         EXPECT_TRUE(w->flags & WinRedraw);
         // Room for the indentation and the moved text, with 10 to spare.
         uint32_t room = c.wantNew.empty() ? c.wantColumn - 1 : uint32_t(c.wantNew.size());
-        EXPECT_EQ(w->curLine->capacity, room + 10);
+        EXPECT_EQ(lineCapacity(w->curLine), room + 10);
         expectInvariants();
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "scenario.h"
 #include "text/history.h"
+#include "text/lineindex.h"
 #include "text/textedit.h"
 
 namespace {

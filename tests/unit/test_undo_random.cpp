@@ -12,6 +12,7 @@
 #include "edit/movement.h"
 #include "platform/headless.h"
 #include "scenario.h"
+#include "text/lineindex.h"
 #include "text/textedit.h"
 
 namespace {
