@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,21 +115,53 @@ std::string readPath(const std::string& path) {
     return s;
 }
 
-// After an ending signal: each changed file's copy holds its text, wherever it went.
-void checkCopies() {
+// The files a changed window's copy may be written to, in the order they are tried: NAME.save,
+// then NAME.save.1 and on when that is taken, beside the file and then in the configuration
+// directory.
+std::vector<std::string> copyNames(const Window* q) {
+    std::string encoded = q->fileName;
+    for (char& c : encoded)
+        if (c == '/') c = '%';
+    std::vector<std::string> names;
+    for (const std::string& base : {std::string(q->fileName) + ".save", std::string(homeDir) + "/" + encoded + ".save"}) {
+        names.push_back(base);
+        for (int n = 1; n <= 9; n++) names.push_back(base + "." + std::to_string(n));
+    }
+    return names;
+}
+
+template <class F> void forEachChangedFile(F f) {
     Window* from = currentWindow && !(currentWindow->flags & WinShell) ? currentWindow : returnWindow;
     if (!from || (from->flags & WinShell)) return;
     forEachFileWindow(from, [&](Window* q) {
         if (q->changeState != 1 || !q->firstLine || (q->flags & (WinNotLoaded | WinUnread))) return;
-        if (!firstWindowOfFile(from, q)) return;
-        std::string beside = std::string(q->fileName) + ".save";
-        std::string encoded = q->fileName;
-        for (char& c : encoded)
-            if (c == '/') c = '%';
-        std::string inConfig = std::string(homeDir) + "/" + encoded + ".save";
+        if (firstWindowOfFile(from, q)) f(q);
+    });
+}
+
+// The copies there were before the end, so that the one the end wrote can be told apart.
+std::set<std::string> copiesPresent() {
+    std::set<std::string> present;
+    forEachChangedFile([&](Window* q) {
         struct stat st;
-        const std::string& copy = stat(beside.c_str(), &st) == 0 ? beside : inConfig;
-        FUZZ_CHECK(readPath(copy) == textOf(q), std::string("the copy of ") + q->fileName);
+        for (const std::string& name : copyNames(q))
+            if (lstat(name.c_str(), &st) == 0) present.insert(name);
+    });
+    return present;
+}
+
+// After an ending signal: each changed file's new copy holds its text, wherever it went.
+void checkCopies(const std::set<std::string>& before) {
+    forEachChangedFile([&](Window* q) {
+        std::string copy;
+        struct stat st;
+        for (const std::string& name : copyNames(q))
+            if (!before.count(name) && lstat(name.c_str(), &st) == 0) {
+                copy = name;
+                break;
+            }
+        FUZZ_CHECK(!copy.empty(), std::string("no copy of ") + q->fileName);
+        FUZZ_CHECK(readPath(copy) == textOf(q), std::string("the copy of ") + q->fileName + " in " + copy);
     });
 }
 
@@ -148,6 +181,7 @@ void run(FuzzInput& in) {
         int r = 0;
         bool signalled = false;
         std::map<std::string, std::string> before;
+        std::set<std::string> copiesBefore;
         if (kind < 30) {
             uint32_t code = in.below(50) == 0 ? in.word() & 0xFFFF : codes[in.below(uint32_t(codes.size()))];
             for (uint32_t n = in.below(4); n > 0; n--) queueAnswer(in);
@@ -180,6 +214,7 @@ void run(FuzzInput& in) {
             // a unit test's: here its unwinding would leave the waiting commands' memory behind).
             signalled = true;
             before = filesOnDisk();
+            copiesBefore = copiesPresent();
             headlessRequestEnd(in.below(2) ? SIGHUP : SIGTERM);
             r = fuzzEnd(&ended);
         }
@@ -190,7 +225,7 @@ void run(FuzzInput& in) {
             if (ended == 0) return;
             FUZZ_CHECK(ended == 128 + SIGHUP || ended == 128 + SIGTERM,
                        "the editor ended with " + std::to_string(ended));
-            checkCopies();
+            checkCopies(copiesBefore);
             if (signalled) FUZZ_CHECK(filesOnDisk() == before, "a file changed when the editor ended");
             return;
         }

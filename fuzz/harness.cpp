@@ -1,11 +1,15 @@
 // What the fuzz targets share.
 #include "harness.h"
 
+#include <linux/landlock.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +23,10 @@
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "platform/system.h"
+
+#ifndef LANDLOCK_ACCESS_FS_TRUNCATE
+#define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)   // kernel 6.2 on, older headers lack it
+#endif
 
 uint32_t FuzzInput::below(uint32_t n) {
     if (n == 0) return 0;
@@ -91,6 +99,54 @@ void scriptUsedUp(int code) {
 }
 
 void invariantBroken(const char* what) { fuzzFail(std::string("invariant: ") + what); }
+
+std::vector<std::string> writableDirs;   // beside the scratch directory: where the run keeps inputs
+
+bool allowBeneath(int ruleset, const char* path, uint64_t rights) {
+    int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0) return false;
+    landlock_path_beneath_attr rule{rights, fd};
+    bool ok = syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
+    close(fd);
+    return ok;
+}
+
+// Random names and keys reach any file by completion ("/" then Tab), and the targets often run as
+// root: from here on nothing is written, made or removed outside the scratch directory and the
+// run's own directories (reading stays free, so the sanitizers still find their symbolizer).
+void confineWrites(const std::string& scratch) {
+    long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1) {
+        std::fprintf(stderr, "fuzz: Landlock unavailable, writes are not confined to %s\n", scratch.c_str());
+        return;
+    }
+    uint64_t files = LANDLOCK_ACCESS_FS_WRITE_FILE;
+    uint64_t dirs = LANDLOCK_ACCESS_FS_REMOVE_DIR | LANDLOCK_ACCESS_FS_REMOVE_FILE |
+                    LANDLOCK_ACCESS_FS_MAKE_CHAR | LANDLOCK_ACCESS_FS_MAKE_DIR |
+                    LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+                    LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK |
+                    LANDLOCK_ACCESS_FS_MAKE_SYM;
+    if (abi >= 2) dirs |= LANDLOCK_ACCESS_FS_REFER;
+    if (abi >= 3) files |= LANDLOCK_ACCESS_FS_TRUNCATE;
+    landlock_ruleset_attr attr{};
+    attr.handled_access_fs = files | dirs;
+    int ruleset = int(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0));
+    if (ruleset < 0) fuzzFail("no Landlock ruleset");
+    bool ok = allowBeneath(ruleset, scratch.c_str(), files | dirs);
+    for (const std::string& d : writableDirs) ok = ok && allowBeneath(ruleset, d.c_str(), files | dirs);
+    allowBeneath(ruleset, "/dev/null", files);   // a name the command fuzzer saves to
+    if (!ok || prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        syscall(SYS_landlock_restrict_self, ruleset, 0) != 0)
+        fuzzFail("cannot confine writes to the scratch directory");
+    close(ruleset);
+    std::string probe = scratch + ".probe";   // beside it, so outside
+    int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) {
+        close(fd);
+        unlink(probe.c_str());
+        fuzzFail("a file was made outside the scratch directory");
+    }
+}
 }  // namespace
 
 const std::string& fuzzDir() {
@@ -107,6 +163,7 @@ const std::string& fuzzDir() {
             std::error_code ignored;
             std::filesystem::remove_all(dir, ignored);
         });
+        confineWrites(dir);
     }
     return dir;
 }
@@ -195,6 +252,7 @@ template <class F> int guarded(F f, int* ended) {
         countCommand();
         int r = f();
         fuzzFinishedCommand();
+        if (tracing() && currentWindow) std::fprintf(stderr, "  in %s\n", currentWindow->fileName);
         if (r != ResultQuit) return r;
         if (ended) *ended = 0;   // the editor would end here (shutdown(0))
         return -1;
@@ -238,7 +296,7 @@ uint64_t fuzzCommandsRun() { return commandsRun; }
 
 // The targets work in their scratch directory (the editor takes typed names from there), so the
 // names given on the command line are made absolute first, and libFuzzer keeps the inputs that
-// fail where it was started.
+// fail where it was started. Those directories, and those given (a corpus), stay writable.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static std::vector<std::string> kept;
     static std::vector<char*> args;
@@ -247,11 +305,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     bool prefixGiven = false;
     for (int i = 0; i < *argc; i++) {
         std::string a = (*argv)[i];
-        if (a.rfind("-artifact_prefix=", 0) == 0) prefixGiven = true;
+        if (a.rfind("-artifact_prefix=", 0) == 0) {
+            prefixGiven = true;
+            std::string prefix = a.substr(a.find('=') + 1);
+            size_t slash = prefix.rfind('/');
+            if (slash != std::string::npos) writableDirs.push_back(prefix.substr(0, slash + 1));
+        }
         if (i > 0 && !a.empty() && a[0] != '-' && a[0] != '/') a = std::string(here) + "/" + a;
+        struct stat st;
+        if (i > 0 && a[0] == '/' && stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) writableDirs.push_back(a);
         kept.push_back(a);
     }
     if (!prefixGiven) kept.push_back(std::string("-artifact_prefix=") + here + "/");
+    writableDirs.push_back(here);
     for (std::string& s : kept) args.push_back(s.data());
     args.push_back(nullptr);
     *argc = int(kept.size());
