@@ -1,15 +1,16 @@
 // What the fuzz targets share.
 #include "harness.h"
 
+#include <fcntl.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -111,6 +112,30 @@ bool allowBeneath(int ruleset, const char* path, uint64_t rights) {
     return ok;
 }
 
+// The scratch directory goes when the target ends, however it ends (a failed check aborts, and
+// once confined the target may not remove the directory itself): a child made before waits for
+// the end of a pipe only the target holds open, then removes it.
+void removeAtEnd(const std::string& dir) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    const char* argv[] = {"rm", "-rf", dir.c_str(), nullptr};
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls here: other threads may have held locks at the fork.
+        close(fds[1]);
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0)
+            for (int fd = 0; fd <= 2; fd++) dup2(null, fd);   // holds no test runner's output open
+        char c;
+        while (read(fds[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        execv("/bin/rm", const_cast<char* const*>(argv));
+        _exit(1);
+    }
+    close(fds[0]);
+    if (pid < 0) close(fds[1]);
+}
+
 // Random names and keys reach any file by completion ("/" then Tab), and the targets often run as
 // root: from here on nothing is written, made or removed outside the scratch directory and the
 // run's own directories (reading stays free, so the sanitizers still find their symbolizer).
@@ -159,10 +184,7 @@ const std::string& fuzzDir() {
         setenv("HOME", dir.c_str(), 1);
         unsetenv("VORLA");
         unsetenv("XDG_CONFIG_HOME");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        });
+        removeAtEnd(dir);
         confineWrites(dir);
     }
     return dir;
