@@ -25,6 +25,7 @@
 #include "files/loading.h"
 #include "files/names.h"
 #include "files/picker.h"
+#include "files/rescue.h"
 #include "keys/bindings.h"
 #include "keys/keymap.h"
 #include "keys/macros.h"
@@ -244,6 +245,8 @@ void startEditor(int argc, char** argv) {
 
 void runMainLoop() {
     for (;;) {
+        // An ending signal stops a playing macro; the end itself comes here (or at a key read).
+        platformActOnEnd();
         uint32_t code = nextCommand();
         if (!firstCommandSeen) {
             firstCommandSeen = true;
@@ -282,6 +285,8 @@ void shutdown(int code) {
 }
 
 void wireHooks() {
+    setEndingHook([](int signal) { rescueChangedFiles(signal, false); });
+    setCrashHook([](int signal) { rescueChangedFiles(signal, true); });
     setDispatchFrame(dispatchFrame);
     setIdleStep(idleStep);
     keyboardCommand = readBoundCommand;

@@ -27,7 +27,7 @@ uint32_t displayCols();
 uint32_t displayRows();
 Cell* displayRow(uint32_t row);                    // the row's first cell; row < displayRows()
 
-void displaySetCursor(uint32_t col, uint32_t row);
+void displaySetCursor(uint32_t col, uint32_t row);   // kept inside the grid
 void displayGetCursor(uint32_t* col, uint32_t* row);
 void displaySetCursorVisible(bool visible);
 bool displayCursorVisible();

@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/input.h"
 #include "platform/keydecode.h"
+#include "platform/system.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -77,6 +78,9 @@ uint32_t events = 0;
 // arriving just before it would not interrupt.
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t sigEnd = 0, sigWinch = 0, sigCont = 0, sigTstp = 0;
+bool inputGone = false;      // the terminal hung up or failed: it is not read again
+void (*crashHook)(int) = nullptr;
+volatile sig_atomic_t crashSaving = 0;   // the crash hook runs (a fault inside it skips it)
 // The crash path may only read these and the precomputed bytes.
 volatile sig_atomic_t asyncRaw = 0, asyncScreen = 0;
 char asyncLeave[64];
@@ -162,8 +166,16 @@ void setDefaultAndRaise(int s) {
     raise(s);
 }
 
+// The crash hook, once: a fault while it runs comes back here and goes on without it.
+void runCrashHook(int s) {
+    if (crashSaving || !crashHook) return;
+    crashSaving = 1;
+    crashHook(s);
+}
+
 void crashHandler(int s, siginfo_t* info, void* context) {
     restoreTerminalAsync();
+    runCrashHook(s);
     // A real fault goes on to the handler that was there before (the sanitizer's, which
     // reports it); a signal sent by someone, or no such handler, ends with the default action.
     for (size_t i = 0; i < std::size(kCrashSignals); i++) {
@@ -183,7 +195,10 @@ void crashHandler(int s, siginfo_t* info, void* context) {
     setDefaultAndRaise(s);
 }
 
-void sanitizerDeath() { restoreTerminalAsync(); }
+void sanitizerDeath() {
+    restoreTerminalAsync();
+    runCrashHook(SIGABRT);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitizer report ends the process on its own path: give the terminal back there too. Each
@@ -300,9 +315,14 @@ void resumed() {
     sigWinch = 1;   // the size may have changed while stopped
 }
 
-void actOnSignals() {
+// mayEnd: the caller waits for a key, so an ending signal is acted on now (see platformActOnEnd);
+// a peek leaves it for the next read.
+void actOnSignals(bool mayEnd) {
     drainWakePipe();
-    if (sigEnd) endBySignal(sigEnd);
+    if (sigEnd && mayEnd) {
+        platformRunEndingHook(sigEnd);
+        endBySignal(sigEnd);
+    }
     if (sigTstp) {
         sigTstp = 0;
         suspend();
@@ -319,13 +339,18 @@ void ensureRaw() {
     if (opened && !rawOn) setRawNow();
 }
 
-[[noreturn]] void hangUp() { endBySignal(SIGHUP); }
+// The terminal is gone (end of file, a read error, a hang-up): as a SIGHUP, acted on at the next
+// key read; the terminal is not read again meanwhile, so nothing spins on it.
+void hangUp() {
+    inputGone = true;
+    if (!sigEnd) sigEnd = SIGHUP;
+}
 
 // Waits up to timeoutMs (-1: no limit) for terminal bytes or a signal, and decodes what came.
 // The terminal is read only while the key queue has room for a whole chunk: what does not fit
 // waits in the kernel (and in the terminal), so input never needs memory of its own.
 void readInput(int timeoutMs) {
-    bool canRead = decoderRoom(decoder) >= kReadChunk;
+    bool canRead = !inputGone && decoderRoom(decoder) >= kReadChunk;
     if (!canRead) quietSince = 0;   // not looking: bytes may well be waiting
     int64_t start = nowMs();
     struct pollfd p[2] = {{canRead ? inFd : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
@@ -1101,14 +1126,18 @@ void terminalWriteNormalName(const char* name, size_t n) {
     writeNormalOut(out);
 }
 
-bool terminalEndRequested() { return sigEnd != 0; }
+int terminalEndSignal() { return int(sigEnd); }
+
+void terminalEndBySignal(int s) { endBySignal(s); }
+
+void terminalSetCrashHook(void (*hook)(int signal)) { crashHook = hook; }
 
 // --- keys ------------------------------------------------------------------------------------
 
 uint32_t terminalPeekKey() {
     if (!opened) return 0;
     ensureRaw();
-    actOnSignals();
+    actOnSignals(false);
     readInput(0);
     checkTimeouts();
     return decoderFront(decoder);
@@ -1118,7 +1147,7 @@ uint32_t terminalReadKey() {
     if (!opened) return 0x1B;
     ensureRaw();
     for (;;) {
-        actOnSignals();
+        actOnSignals(true);
         if (decoderQueued(decoder)) return decoderTake(decoder);
         readInput(waitTimeout());
         checkTimeouts();
@@ -1129,7 +1158,7 @@ bool terminalWaitKey() {
     if (!opened) return true;
     ensureRaw();
     for (;;) {
-        actOnSignals();
+        actOnSignals(true);
         if (events || sigWinch) return false;
         if (decoderQueued(decoder)) return true;
         readInput(waitTimeout());
@@ -1148,7 +1177,7 @@ bool terminalFitGrid() {
 
 uint32_t terminalTakeEvents() {
     if (!opened) return 0;
-    actOnSignals();
+    actOnSignals(false);
     if (sigWinch) {
         sigWinch = 0;
         // The grid keeps its size until the editor lays itself out anew (terminalFitGrid): a
