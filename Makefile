@@ -1,12 +1,15 @@
 # Two entry points for a fresh machine:
 #   make run ARGS="file.c"   build the release editor if needed and start it
 #   make check               build the sanitizer test configuration and run every test
+#   make fuzz                build the fuzz targets (libFuzzer with clang where it is installed)
 BUILD   ?= build
 CHECK   ?= build-check
+FUZZ    ?= build-fuzz
+CLANGXX ?= $(shell command -v clang++-14 2>/dev/null || command -v clang++ 2>/dev/null)
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run check install bench clean FORCE
+.PHONY: all run check fuzz install bench clean FORCE
 
 all: $(BUILD)/vorla
 
@@ -23,6 +26,14 @@ check:
 	cmake --build $(CHECK) -j $(JOBS)
 	cd $(CHECK) && ctest --output-on-failure -j $(JOBS)
 
+# With clang: libFuzzer targets (build-fuzz/fuzz_commands -max_total_time=600 corpus/ ...);
+# without it the same targets with the random driver (-max_total_time=S -seed=N, or input files).
+fuzz:
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+	      -DVORLA_SANITIZE=ON -DVORLA_CHECKED=ON \
+	      $(if $(CLANGXX),-DCMAKE_CXX_COMPILER=$(CLANGXX) -DVORLA_LIBFUZZER=ON,-DVORLA_LIBFUZZER=OFF)
+	cmake --build $(FUZZ) -j $(JOBS) --target $(patsubst fuzz/%.cpp,%,$(wildcard fuzz/fuzz_*.cpp))
+
 install: $(BUILD)/vorla
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -31,4 +42,4 @@ bench:
 	cmake --build $(BUILD) -j $(JOBS) --target $(patsubst bench/%.cpp,%,$(wildcard bench/*.cpp))
 
 clean:
-	rm -rf $(BUILD) $(CHECK)
+	rm -rf $(BUILD) $(CHECK) $(FUZZ)

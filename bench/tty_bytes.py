@@ -9,8 +9,11 @@ Steps (each one counted on its own; the bytes are those written until the output
 for 0.3 s):
   first screen      the editor started at 80 x 25 (Vorla: the banner over the file)
   repaint           the terminal resized from 80 x 24 to 80 x 25 (a second start at 80 x 24)
-  type mid-line     one character typed in the middle of line 5
-  cursor down       the cursor moved down one line
+  type mid-line     one character typed in the middle of line 5 (the file's first change)
+  type again        the next character there
+  type after move   a character typed after one cursor step left (the file already changed)
+  cursor down       the cursor moved down one line from there (the middle of the line)
+  down at col 1     the cursor moved down one line from the start of a line
 Prints the median of the runs for each step, and with --dump the bytes of the last run.
 """
 import argparse, fcntl, os, pty, select, signal, struct, sys, tempfile, termios, time
@@ -134,12 +137,15 @@ def main():
             f.write("\n".join(LINES) + "\n")
     if a.vim:
         cmd, quit_keys = ["vim", "-u", "NONE", name], b"\x1b:qa!\r"
-        # Normal-mode moves; 'i' enters insert mode before the measured character.
-        dismiss, to_mid, before_type, after_type = b"", b"4j30|", b"i", b"\x1b"
+        # Normal-mode moves; 'i' enters insert mode before the measured characters, Esc leaves it
+        # (and steps left), 'i' again types before that cell.
+        dismiss, to_mid, before_type, step_left, stop_typing, to_start = (
+            b"", b"4j30|", b"i", b"\x1bi", b"\x1b", b"0")
     else:
         cmd, quit_keys = (a.cmd or ["build/vorla"]) + [name], b"\x1bxn"
         # Home on line 1 does nothing but clear the banner.
-        dismiss, to_mid, before_type, after_type = b"\x1b[H", b"\x1b[B" * 4 + b"\x1b[C" * 29, b"", b""
+        dismiss, to_mid, before_type, step_left, stop_typing, to_start = (
+            b"\x1b[H", b"\x1b[B" * 4 + b"\x1b[C" * 29, b"", b"\x1b[D", b"", b"\x1b[H")
     down = b"\x1b[B"
     figures = {}
     dumps = {}
@@ -147,7 +153,8 @@ def main():
         home = tempfile.mkdtemp(prefix="home-", dir=work)
         pid, fd, got = session(cmd, home, 80, 25, [
             ("", dismiss), ("", to_mid), ("", before_type), ("type mid-line", b"x"),
-            ("", after_type), ("cursor down", down)])
+            ("type again", b"y"), ("", step_left), ("type after move", b"z"), ("", stop_typing),
+            ("cursor down", down), ("", to_start), ("down at col 1", down)])
         finish(pid, fd, quit_keys)
         pid, fd, small = session(cmd, home, 80, 24, [("", dismiss), ("repaint", (80, 25))])
         finish(pid, fd, quit_keys)
@@ -156,7 +163,8 @@ def main():
             figures.setdefault(k, []).append(len(v))
             dumps[k] = v
     print(" ".join(cmd[:-1]) + ": bytes per step, median of %d runs" % a.runs)
-    for k in ("first screen", "repaint", "type mid-line", "cursor down"):
+    for k in ("first screen", "repaint", "type mid-line", "type again", "type after move",
+              "cursor down", "down at col 1"):
         xs = sorted(figures.get(k, [0]))
         print("  %-14s %6d   (runs: %s)" % (k, xs[len(xs) // 2], ", ".join(map(str, figures.get(k, [])))))
         if a.dump:

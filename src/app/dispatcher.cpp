@@ -75,9 +75,11 @@ int route(Window* w, uint32_t c) {
     case 0x6000: return windowGroup(w, code);
     case 0x7000:
         if (code == DefineKey || code == KeyBinding) keyGroup(w, code);
-        else if (!(w->flags & WinReadOnly)) macroCommand(code);
+        else if (!(w->flags & WinReadOnly)) return macroCommand(code);
         return ResultDone;
     default:
+        // The reader's answer for a recording that could not start or grow: memory ran out.
+        if (code == RecordFailed) return ResultNoMemory;
         if (code != NullCmd) showError("Key not defined.");
         return ResultDone;
     }

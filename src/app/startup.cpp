@@ -25,6 +25,7 @@
 #include "files/loading.h"
 #include "files/names.h"
 #include "files/picker.h"
+#include "files/rescue.h"
 #include "keys/bindings.h"
 #include "keys/keymap.h"
 #include "keys/macros.h"
@@ -210,23 +211,13 @@ void processCommandLine(int n, char** a) {
 
 // --- the banner -----------------------------------------------------------------------------
 
+// Short on purpose: the box alone takes most of the bytes of the first screen, and F1 and the
+// README hold the keys.
 const char* const kBanner[] = {
     "Vorla 2.6 - a keyboard-driven editor for programmers",
     "",
-    "Getting started:",
-    "  Arrows, PgUp, PgDn, Home, End   move the cursor",
-    "  Ctl-Left, Ctl-Right             previous, next word",
-    "  Ins                             insert or overwrite",
-    "  Del, Backspace, Ctl-Y           delete a character, a line",
-    "  Ctl-F2                          save the file",
-    "  Alt-F then N                    open a file in a new screen",
-    "  F10, F9                         next, previous screen",
-    "  F1                              help",
-    "  Alt-X then Z, Q or N            leave: save all, ask, or not",
-    "",
-    "Terminals may keep some keys (F1, F10, Ctl-A, Ctl-B) for",
-    "themselves; the README lists the keys that reach each command.",
-    "",
+    "F1 for help (or the README), Alt-X then Q to quit.",
+    "", "", "", "", "", "", "", "", "", "", "", "", "",
     "Start typing; the first key already acts and clears this box.",
 };
 
@@ -261,6 +252,8 @@ void startEditor(int argc, char** argv) {
 
 void runMainLoop() {
     for (;;) {
+        // An ending signal stops a playing macro; the end itself comes here (or at a key read).
+        platformActOnEnd();
         uint32_t code = nextCommand();
         if (!firstCommandSeen) {
             firstCommandSeen = true;
@@ -299,6 +292,8 @@ void shutdown(int code) {
 }
 
 void wireHooks() {
+    setEndingHook([](int signal) { rescueChangedFiles(signal, false); });
+    setCrashHook([](int signal) { rescueChangedFiles(signal, true); });
     setDispatchFrame(dispatchFrame);
     setIdleStep(idleStep);
     keyboardCommand = readBoundCommand;

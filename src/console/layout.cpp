@@ -694,9 +694,10 @@ void activateWindow(Window* a, Window* b) {
     // record holds its own: the console's may stand elsewhere (after a prompt, a resize, or
     // while the help viewer keeps it still).
     if (a->flags & WinShell) getCursor(&a->cursorX, &a->cursorY);
-    if (a->flags & WinShell) hideShellScreen(shellScreen, saveBytes);
+    // The buffer's own size: a resize that could not grow it leaves it smaller than saveBytes.
+    if (a->flags & WinShell) hideShellScreen(shellScreen, shellScreenBytes);
     if (b->flags & WinShell) {
-        showShellScreen(shellScreen, saveBytes);
+        showShellScreen(shellScreen, shellScreenBytes);
     } else {
         drawSeparators();
         redrawScreen();

@@ -79,16 +79,7 @@ void composeCells(uint32_t* out, const Window* w, const LineNode* line, uint32_t
             out[k++] = ' ';
             offset += t.bytes;
         }
-        while (offset < n && k < width) {
-            CharSpan c = charAt(p + offset, n - offset, true);
-            if (k + c.cells > width) {
-                out[k++] = ' ';
-                break;
-            }
-            out[k++] = cellOfText(p + offset, c);
-            if (c.cells == 2) out[k++] = kCellWideTail;
-            offset += c.bytes;
-        }
+        if (offset < n) k += composeText(out + k, p + offset, n - offset, width - k);
     }
     while (k < width) out[k++] = ' ';
 }

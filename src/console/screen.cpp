@@ -116,18 +116,23 @@ uint32_t putText(uint32_t col, uint32_t row, const char* text, size_t n, uint32_
         return k;
     }
     uint32_t cells[512];
+    uint32_t k = composeText(cells, text, n, std::min(width, 512u));
+    putCells(col, row, cells, k, attr, false);
+    return k;
+}
+
+uint32_t composeText(uint32_t* out, const char* text, size_t n, uint32_t width) {
     uint32_t k = 0;
-    for (size_t i = 0; i < n && k < width && k + 2 <= 512;) {
+    for (size_t i = 0; i < n && k < width;) {
         CharSpan c = charAt(text + i, n - i, true);
         if (k + c.cells > width) {
-            cells[k++] = ' ';
+            out[k++] = ' ';
             break;
         }
-        cells[k++] = cellOfText(text + i, c);
-        if (c.cells == 2) cells[k++] = kCellWideTail;
+        out[k++] = cellOfText(text + i, c);
+        if (c.cells == 2) out[k++] = kCellWideTail;
         i += c.bytes;
     }
-    putCells(col, row, cells, k, attr, false);
     return k;
 }
 

@@ -29,6 +29,9 @@ void putCells(uint32_t col, uint32_t row, const uint32_t* chars, uint32_t count,
 // not fit shows as a blank) and returns the cells written.
 uint32_t putText(uint32_t col, uint32_t row, const char* text, size_t n, uint32_t width, uint8_t attr);
 uint32_t textCells(const char* text, size_t n);
+// The cells of UTF-8 text into `out`, at most `width` of them (a wide character that does not
+// fit shows as a blank, and ends them); the cells written.
+uint32_t composeText(uint32_t* out, const char* text, size_t n, uint32_t width);
 // Where the longest end of the text that fits in `cells` starts (a character's first byte).
 size_t textTail(const char* text, size_t n, uint32_t cells);
 // The cell value that shows one character of UTF-8 text (c: its span at p).

@@ -8,9 +8,11 @@ namespace {
 long failCountdown = -1;   // -1: never fail
 bool failSticky = false;
 long injected = 0;
+long asked = 0;
 }  // namespace
 
 bool memShouldFail() {
+    asked++;
     if (failCountdown < 0) return false;
     if (failCountdown > 0) {
         failCountdown--;
@@ -49,3 +51,4 @@ void memFailNever() {
 }
 
 long memFailuresInjected() { return injected; }
+long memAllocationsAsked() { return asked; }

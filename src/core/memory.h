@@ -15,3 +15,4 @@ void memFailAfter(long n, bool sticky = false);
 void memFailNever();
 bool memShouldFail();                          // consumes one allocation of the countdown
 long memFailuresInjected();
+long memAllocationsAsked();                    // allocations asked of the seam since the start

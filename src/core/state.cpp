@@ -156,6 +156,14 @@ Window* findOtherWindowOnFile(Window* w) {
     return found;
 }
 
+bool firstWindowOfFile(Window* from, const Window* q) {
+    const Window* first = nullptr;
+    forEachFileWindow(from, [&](Window* p) {
+        if (!first && p->fileId == q->fileId) first = p;
+    });
+    return first == q;
+}
+
 void syncSiblingWindows(Window* w) {
     if (!w || (w->flags & WinShell)) return;
     forEachFileWindow(w, [&](Window* q) {
@@ -169,6 +177,7 @@ void syncSiblingWindows(Window* w) {
         }
         q->changeState = w->changeState;
         q->lineEnd = w->lineEnd;
+        q->disk = w->disk;
         q->flags |= WinRedraw;
         if (!(w->flags & WinNotLoaded)) q->flags &= ~WinNotLoaded;
         q->undoRecords = w->undoRecords;
@@ -214,6 +223,11 @@ std::string checkWindow(const Window* w) {
 std::string checkTiling(Window* screen) {
     const uint32_t cols = screenCols, rows = textRows;
     if (cols == 0 || rows == 0) return "";
+    if (screen->windowCount == 1) {
+        // Alone, it tiles only by covering the whole area (the cell walk below says the same).
+        if (screen->left == 0 && screen->top == 0 && screen->right + 1 == cols && screen->bottom + 1 == rows)
+            return "";
+    }
     std::vector<uint32_t> owner(size_t(cols) * rows, 0);   // 0 free, else 1 + index in screen
     auto at = [&](uint32_t x, uint32_t y) -> uint32_t& { return owner[size_t(y) * cols + x]; };
     Window* q = screen;
@@ -316,7 +330,8 @@ std::string checkWindowInvariants() {
             if (q->firstLine != w->firstLine || q->lastLine != w->lastLine ||
                 q->lineCount != w->lineCount || q->changeState != w->changeState ||
                 q->undoRecords != w->undoRecords || q->undoCount != w->undoCount ||
-                q->undoCapacity != w->undoCapacity || q->lineEnd != w->lineEnd)
+                q->undoCapacity != w->undoCapacity || q->lineEnd != w->lineEnd ||
+                !(q->disk == w->disk))
                 return describe(q, "file-level fields differ from a sibling's");
         }
     }

@@ -57,6 +57,16 @@ struct LayoutMemory {
     bool displaced;                      // in a screen of its own until its layout fits again
 };
 
+// The file on disk as this editor last read or wrote it (file-level), so that a save can tell
+// when another program changed it meanwhile.
+struct DiskStamp {
+    bool known;                 // read or written here: there is something to compare with
+    bool present;               // the file existed then
+    int64_t size, modifiedNs;
+    uint64_t device, inode;
+    bool operator==(const DiskStamp&) const = default;
+};
+
 struct Window {
     char fileName[kNameMax];          // normalised absolute path; empty in the shell window
     int32_t fileId;                   // equal in all windows on one file; 0 in the shell window
@@ -82,6 +92,7 @@ struct Window {
     uint32_t undoCapacity;
     uint32_t undoCount;
     LineEnd lineEnd;                  // file-level: how the file is written back
+    DiskStamp disk;                   // file-level
     LayoutMemory layout;              // where it lies in its screen's remembered layout
 };
 
@@ -120,11 +131,14 @@ void reanchorScreens(Window* w);               // w becomes its screen's represe
 void redrawScreen();                           // WinRedraw on every window of the current screen
 uint32_t countFileWindows(int32_t fileId);
 Window* findOtherWindowOnFile(Window* w);
-// Copies w's file-level fields that are not the lines (change state, line end, undo history,
-// a finished deferred load) to every other window on its file and marks them for redraw. The
+// Copies w's file-level fields that are not the lines (change state, line end, disk stamp, undo
+// history, a finished deferred load) to every other window on its file and marks them for redraw. The
 // text-edit API (text/textedit.h) keeps the lines, line counts and cursors of all of them.
 void syncSiblingWindows(Window* w);
 void freeWindow(Window* w);                    // releases the record (not its lines)
+// True when q is the first window on its file met walking from `from` as forEachFileWindow
+// does: a file shown in several windows is handled once, at that window.
+bool firstWindowOfFile(Window* from, const Window* q);
 
 bool inSameScreen(const Window* a, const Window* b);
 

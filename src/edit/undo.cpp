@@ -202,7 +202,13 @@ int recordAfter(Window* w, uint32_t c) {
 
 // --- UNDO ---
 
-int run(Window* w, uint32_t code) { return dispatch(w, code); }
+bool replayShort = false;   // a step of the replay ran out of memory
+
+int run(Window* w, uint32_t code) {
+    int result = dispatch(w, code);
+    if (result == ResultNoMemory) replayShort = true;
+    return result;
+}
 
 // Runs f in insert mode: WinInsert set for it when the record says overwrite mode.
 template <class F> void inInsertMode(Window* w, F f) {
@@ -469,11 +475,20 @@ int undoCommand(Window* w) {
     }
     // Replayed in the mode it was made in: the window takes the record's insert mode (and
     // join mark); a blocking record's flag byte is its key, so the flags stay.
+    uint32_t flags = w->flags;
     if (!isBlocking(r->command)) {
         constexpr uint32_t kFromRecord = WinInsert | WinUndoMark;
         w->flags = (w->flags & ~kFromRecord) | (r->flags & kFromRecord);
     }
+    replayShort = false;
+    uint64_t changes = textChangeCount();
     replay(w, *r);
+    if (replayShort && textChangeCount() == changes) {
+        // Memory ran out before anything was taken back (the step said so): the record stays,
+        // so the same UNDO works once there is memory again.
+        w->flags = flags;
+        return ResultDone;
+    }
     w->flags &= ~uint32_t(WinUndoMark);
     popUndoRecord(w);
     syncSiblingWindows(w);

@@ -71,6 +71,7 @@ void shareFile(Window* n, const Window* q) {
     n->lineCount = q->lineCount;
     n->changeState = q->changeState;
     n->lineEnd = q->lineEnd;
+    n->disk = q->disk;
     n->fileId = q->fileId;
     n->undoRecords = q->undoRecords;
     n->undoCapacity = q->undoCapacity;
@@ -95,6 +96,7 @@ bool attachFile(Window* n, bool* shared) {
     n->undoRecords = nullptr;
     n->undoCapacity = n->undoCount = 0;
     n->lineEnd = LineEndLF;
+    n->disk = DiskStamp{};
     return loadNow(n) != ResultNoMemory;
 }
 

@@ -16,6 +16,7 @@
 #include "core/codes.h"
 #include "core/memory.h"
 #include "core/settings.h"
+#include "files/rescue.h"
 #include "platform/fileio.h"
 #include "platform/system.h"
 #include "text/lineindex.h"
@@ -56,7 +57,8 @@ Reader rd;
 
 const char* failureReason = "";
 // What the last loadFile had to say beyond its announcement, composed when it is shown.
-enum class Notice { None, Unreadable, Binary } notice = Notice::None;
+enum class Notice { None, Unreadable, Binary, Rescued } notice = Notice::None;
+DiskStamp readStamp{};   // the file the last readLines opened, as it was then
 char noticeName[kNameMax];
 const char* noticeReason = "";
 
@@ -280,6 +282,8 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
               int isNew, uint32_t windowFlags, LineEnd* lineEnd, AnchorRun* anchors) {
     failureReason = "";
     rd.sawNul = false;
+    readStamp = DiskStamp{};
+    if (isNew) readStamp.known = true;
     // The end line comes first, so that it shares the arena block with the lines it will follow.
     if (!isNew) loadArenaBegin();
     LineNode* end = isNew ? allocLine(0) : allocLoadedLine(0);
@@ -306,6 +310,7 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
             failureReason = "Not a regular file";
             result = Read::Failed;
         } else {
+            readStamp = DiskStamp{true, true, info.size, info.modifiedNs, info.device, info.inode};
             LineNode* tail = end;
             result = readOpenFile(file.fd, info.size, fileName, windowFlags,
                                   uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err,
@@ -327,6 +332,7 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
             }
         }
         if (result != Read::Whole) {
+            readStamp = DiskStamp{};
             // Nothing of an unreadable file is kept: its window gets one empty line.
             if (!*failureReason) failureReason = std::strerror(err);
             dropLinesAfter(end);
@@ -388,6 +394,12 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
             platformWriteNormal("\r\n");
         }
         showError(loadNoticeText());
+    } else if (const char* copy = rescueCopyOf(w->fileName)) {
+        // Text an ended editor could not save: the user decides what becomes of it.
+        notice = Notice::Rescued;
+        std::snprintf(noticeName, sizeof noticeName, "%s", copy);
+        if (!(windowFlags & WinBinary) && lastReadHeldNul()) w->flags |= WinReadOnly;
+        showMessage(loadNoticeText());
     } else if (!(windowFlags & WinBinary) && lastReadHeldNul()) {
         w->flags |= WinReadOnly;
         notice = Notice::Binary;
@@ -396,6 +408,7 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->firstLine = w->curLine = first;
     w->lastLine = last;
     w->lineEnd = ending;
+    w->disk = readStamp;
     adoptAnchors(first, anchors);
     return ResultDone;
 }
@@ -428,6 +441,7 @@ const char* loadNoticeText() {
     case Notice::Unreadable:
         return nameMessage(text, sizeof text, "Cannot read %s: %s", noticeName, noticeReason);
     case Notice::Binary: return kLooksBinary;
+    case Notice::Rescued: return nameMessage(text, sizeof text, kRescuedFormat, noticeName);
     default: return "";
     }
 }
@@ -438,4 +452,5 @@ void resetLoading() {
     failureReason = "";
     notice = Notice::None;
     noticeReason = "";
+    readStamp = DiskStamp{};
 }

@@ -38,8 +38,11 @@ bool lastReadHeldNul();
 // saving it as text would rewrite its bytes (the writable question can still allow it).
 int loadFile(Window* w, int mode, uint32_t windowFlags);
 constexpr const char* kLooksBinary = "Looks binary, so read-only: -B edits it byte for byte";
+// A file with an emergency copy (files/rescue.h) opens with this notice; %s is the copy's name.
+constexpr const char* kRescuedFormat = "Unsaved text was kept in %s";
 // What the last loadFile had to say beyond its announcement: "Cannot read NAME: REASON" when the
-// file was unreadable, kLooksBinary, or "". For callers that redraw the status line after a
+// file was unreadable, the emergency copy found for it (kRescuedFormat), kLooksBinary, or "".
+// The load also sets the window's disk stamp: the file as it was opened. For callers that redraw the status line after a
 // load, so the notice stays in sight.
 const char* loadNoticeText();
 // Reads w's file when its load was deferred (WinNotLoaded), as the idle step does: the

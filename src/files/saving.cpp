@@ -209,6 +209,45 @@ void reportNoBackup(const char* path) {
     showError(nameMessage(text, sizeof text, "Saved %s; no backup: %s", path, backupReason));
 }
 
+DiskStamp stampOf(const char* path) {
+    FileInfo info;
+    if (!fileInfo(path, &info)) return DiskStamp{};
+    return DiskStamp{true, true, info.size, info.modifiedNs, info.device, info.inode};
+}
+
+// Another program wrote, replaced or created the file since this editor read or wrote it. A
+// file that has gone meanwhile holds nothing a save could destroy.
+bool changedOnDisk(const Window* w) {
+    if (!w->disk.known) return false;
+    DiskStamp now = stampOf(w->fileName);
+    if (!now.present) return false;
+    return !w->disk.present || !(now == w->disk);
+}
+
+// Asks before a save writes over another program's change; true on Y. N (or Esc) keeps the file
+// and the window as they are: the save fails, with failureText saying why.
+bool overwriteChanged(Window* w) {
+    constexpr const char* kQuestion = "%s changed on disk since it was read. Overwrite (Y,N)?";
+    bool atExit = currentWindow && currentWindow == shellWindow;
+    int answer;
+    if (atExit) {
+        // The user's own screen is shown: the full name goes there.
+        writeNormal("\r\n(OS) ", w->fileName, " changed on disk since it was read. Overwrite (Y,N)?");
+        answer = askYesNoOrAbort();
+    } else {
+        char text[kMessageMax];
+        putString(0, lastRow, nameQuestion(text, sizeof text, kQuestion, w->fileName),
+                  settings.statusColour);
+        answer = askYesNoOrAbort();
+        displayFlags |= DispStatusDirty;
+    }
+    if (answer == 'Y') return true;
+    nameMessage(failureText, sizeof failureText, "Not saved: %s changed on disk", w->fileName);
+    if (atExit) writeNormal("\r\n(OS) Not Saved \xCD\xCD\x10 ", w->fileName);
+    else showMessage(failureText);
+    return false;
+}
+
 // Saves w as its own file and brings its siblings and the status line up to date.
 void saveOwnFile(Window* w) {
     showSaving(w->fileName);
@@ -228,10 +267,12 @@ bool saveFile(Window* w) {
         reportFailure(w->fileName);
         return false;
     }
+    if (changedOnDisk(w) && !overwriteChanged(w)) return false;
     if (!writeLines(w, w->fileName)) {
         reportFailure(w->fileName);
         return false;
     }
+    w->disk = stampOf(w->fileName);
     if (!(w->flags & WinBinary) && settings.stripTrailing && stripLinesInMemory(w))
         w->flags |= WinRedraw;
     discardUndo(w);
@@ -335,18 +376,11 @@ void quickSaveCommand(Window* w) {
 
 int saveOnExit(Window* w, uint32_t command) {
     int outcome = ExitAllSaved;
-    uint32_t index = 0;
     forEachFileWindow(w, [&](Window* q) {
-        uint32_t at = index++;
         if (q->changeState != 1 || outcome == ExitCancelled) return;
         // A file shown in several windows is offered once: at its first window. (A saved file's
         // other windows are unchanged by now; this catches the ones answered N or that failed.)
-        uint32_t j = 0;
-        bool seen = false;
-        forEachFileWindow(w, [&](Window* p) {
-            if (j++ < at && p->fileId == q->fileId) seen = true;
-        });
-        if (seen) return;
+        if (!firstWindowOfFile(w, q)) return;
 
         int answer = 'Y';
         if (command == SavePrompt) {

@@ -188,18 +188,22 @@ uint32_t carryOut(uint32_t c, bool record) {
             showError("Macro commands nested too deeply.");
             return NullCmd;
         }
-        if (record && recordingBuffer) recordCode(c);
+        // A code that cannot be recorded is not carried out either, so the macro holds what
+        // was done; the reader's answer says memory ran out.
+        if (record && recordingBuffer && recordCode(c) == RecordFailed) return RecordFailed;
         Nested nested;
         return isMacroFile(c) ? macroFileCommand(c) : keyMapFileCommand(c);
     }
-    if (record && recordingBuffer) recordCode(c);
+    if (record && recordingBuffer && recordCode(c) == RecordFailed) return RecordFailed;
     return c;
 }
 }  // namespace
 
 uint32_t macroGroup(uint32_t code) { return carryOut(code, true); }
 
-void macroCommand(uint32_t code) { carryOut(code, false); }
+int macroCommand(uint32_t code) {
+    return carryOut(code, false) == RecordFailed ? ResultNoMemory : ResultDone;
+}
 
 uint32_t recordCode(uint32_t code) {
     MacroBuffer& b = buffers[recordingBuffer];
@@ -208,7 +212,7 @@ uint32_t recordCode(uint32_t code) {
         uint32_t grown = b.capacity + kMacroGrowth;
         void* p = grown > b.capacity ? memRealloc(b.codes, size_t(grown) * sizeof(uint32_t)) : nullptr;
         if (!p) {
-            release(b);
+            // The recording stops where it is: what was recorded so far stays the macro.
             setRecording(0);
             return RecordFailed;
         }
@@ -224,7 +228,8 @@ uint32_t playMacro() {
     // An ending signal stops a long playback; the key read next ends the editor.
     if (playingBuffer && playPosition < b.length && !platformEndRequested()) {
         uint32_t c = b.codes[playPosition++];
-        if (recordingBuffer) recordCode(c);
+        // The playback goes on when the recording of it cannot: that recording stops, said so.
+        if (recordingBuffer && recordCode(c) == RecordFailed) reportOutOfMemory();
         return c;
     }
     uint32_t finished = playingBuffer;

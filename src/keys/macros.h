@@ -18,13 +18,17 @@ constexpr int kMacroNesting = 8;
 // The bound-key reader's entry while recording, for every code it is about to return: a macro
 // command is carried out at once (LoadMacro, SaveMacro and the key map files recorded first) and
 // answered NullCmd (Abort when its prompt was aborted); any other code is recorded and answered
-// as it is. The answer is what the reader returns.
+// as it is, or answered RecordFailed when it could not be recorded (the dispatcher reports that
+// memory ran out). The answer is what the reader returns.
 uint32_t macroGroup(uint32_t code);
 // The dispatcher's entry for group 0x7000 but DefineKey and KeyBinding: carries the command out.
 // Nothing is recorded here: a code that reaches the dispatcher while recording was recorded by
 // whoever produced it (the reader, or the player).
-void macroCommand(uint32_t code);
-uint32_t recordCode(uint32_t code);       // code, or RecordFailed (recording stopped)
+// ResultNoMemory when a recording could not start, else ResultDone.
+int macroCommand(uint32_t code);
+// code, or RecordFailed: the buffer could not grow, so recording stopped there (the codes
+// recorded so far stay the macro).
+uint32_t recordCode(uint32_t code);
 uint32_t playMacro();                     // nextCommand while a macro plays
 bool macroRecording();
 bool macroPlaying();

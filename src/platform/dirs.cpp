@@ -78,12 +78,17 @@ void findHomeDir() {
 }
 
 bool makeHomeDir() {
+    // No allocation: the emergency save of a crash handler may need the directory.
+    static char part[kNameMax];
     if (!homeDir[0]) return false;
-    std::string path = homeDir;
-    for (size_t i = 1; i <= path.size(); i++) {
-        if (i < path.size() && path[i] != '/') continue;
-        std::string part = path.substr(0, i);
-        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    size_t n = std::strlen(homeDir);
+    std::memcpy(part, homeDir, n + 1);
+    for (size_t i = 1; i <= n; i++) {
+        if (i < n && part[i] != '/') continue;
+        part[i] = 0;
+        bool made = mkdir(part, 0777) == 0 || errno == EEXIST;
+        part[i] = homeDir[i];
+        if (!made) return false;
     }
     return true;
 }

@@ -86,8 +86,10 @@ bool displayResizeKeep(uint32_t c, uint32_t r) { return replaceGrid(c, r, true);
 
 
 void displaySetCursor(uint32_t col, uint32_t row) {
-    cursorCol = col;
-    cursorRow = row;
+    // Inside the grid: a position kept from a larger console (the shell screen's) must not send
+    // the teletype's next glyph past the grid's end.
+    cursorCol = std::min(col, cols ? cols - 1 : 0);
+    cursorRow = std::min(row, rows ? rows - 1 : 0);
 }
 
 void displayGetCursor(uint32_t* col, uint32_t* row) {

@@ -75,7 +75,7 @@ inline uint32_t displayRows() { return displayGrid::rows; }
 // The row's first cell; row < displayRows().
 inline Cell* displayRow(uint32_t row) { return displayGrid::cells + size_t(row) * displayGrid::cols; }
 
-void displaySetCursor(uint32_t col, uint32_t row);
+void displaySetCursor(uint32_t col, uint32_t row);   // kept inside the grid
 void displayGetCursor(uint32_t* col, uint32_t* row);
 void displaySetCursorVisible(bool visible);
 bool displayCursorVisible();

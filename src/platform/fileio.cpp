@@ -24,6 +24,7 @@ void describeStat(const struct stat& st, FileInfo* out) {
     out->ownerWritable = st.st_mode & S_IWUSR;
     out->device = uint64_t(st.st_dev);
     out->inode = uint64_t(st.st_ino);
+    out->modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 // A regular file goes back to blocking reads (where the flag means nothing anyway).
@@ -509,4 +510,114 @@ const char* safeWriteReason(const SafeWriter& sw) {
 bool safeWriteFile(SafeWriter& sw, const char* path, const void* data, size_t n, bool makeBackup) {
     return safeWriteBegin(sw, path, makeBackup) && safeWriteBytes(sw, data, n) &&
            safeWriteCommit(sw);
+}
+
+// --- the rescue writer ------------------------------------------------------------------------
+
+namespace {
+// Appends s to out (kNameMax bytes) at *n; false when it does not fit.
+bool appendRaw(char* out, size_t* n, const char* s) {
+    for (; *s; s++) {
+        if (*n + 1 >= kNameMax) return false;
+        out[(*n)++] = *s;
+    }
+    out[*n] = 0;
+    return true;
+}
+
+bool appendNumber(char* out, size_t* n, unsigned long v) {
+    char digits[24];
+    size_t k = sizeof digits - 1;
+    digits[k] = 0;
+    do {
+        digits[--k] = char('0' + v % 10);
+        v /= 10;
+    } while (v && k > 0);
+    return appendRaw(out, n, digits + k);
+}
+
+bool rescueFail(RescueWriter& rw, int error) {
+    if (!rw.error) rw.error = error ? error : EIO;
+    rescueAbort(rw);
+    return false;
+}
+}  // namespace
+
+bool rescueBegin(RescueWriter& rw, const char* path) {
+    rw.fd = -1;
+    rw.error = 0;
+    rw.temp[0] = rw.target[0] = 0;
+    size_t n = 0;
+    if (!path || !path[0] || !appendRaw(rw.target, &n, path)) return rescueFail(rw, ENAMETOOLONG);
+    // The new file beside the target, named after it and this process.
+    for (unsigned attempt = 0; attempt < 100; attempt++) {
+        size_t t = 0;
+        if (!appendRaw(rw.temp, &t, path) || !appendRaw(rw.temp, &t, ".vorla-") ||
+            !appendNumber(rw.temp, &t, (unsigned long)getpid()) || !appendRaw(rw.temp, &t, "-") ||
+            !appendNumber(rw.temp, &t, attempt) || !appendRaw(rw.temp, &t, "~")) {
+            rw.temp[0] = 0;
+            return rescueFail(rw, ENAMETOOLONG);
+        }
+        rw.fd = open(rw.temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (rw.fd >= 0) return true;
+        if (errno != EEXIST) {
+            int e = errno;
+            rw.temp[0] = 0;
+            return rescueFail(rw, e);
+        }
+    }
+    rw.temp[0] = 0;
+    return rescueFail(rw, EEXIST);
+}
+
+bool rescueBytes(RescueWriter& rw, const void* data, size_t n) {
+    if (rw.error || rw.fd < 0) return rescueFail(rw, EBADF);
+    int error = 0;
+    if (writeAll(rw.fd, static_cast<const char*>(data), n, &error)) return true;
+    return rescueFail(rw, error);
+}
+
+namespace {
+// Gives the synced new file the name, unless that name is taken: a second link where links work
+// (which fails on any name already there), else a rename after a look. 0, or errno.
+int nameIfFree(const char* temp, const char* name) {
+    if (link(temp, name) == 0) {
+        unlink(temp);
+        return 0;
+    }
+    if (errno == EEXIST) return EEXIST;
+    struct stat st;
+    if (lstat(name, &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return rename(temp, name) == 0 ? 0 : errno;
+}
+}  // namespace
+
+bool rescueCommit(RescueWriter& rw) {
+    if (rw.error || rw.fd < 0) return rescueFail(rw, EBADF);
+    if (fsync(rw.fd) != 0) return rescueFail(rw, errno);
+    int fd = rw.fd;
+    rw.fd = -1;
+    if (close(fd) != 0) return rescueFail(rw, errno);
+    size_t base = std::strlen(rw.target);
+    for (unsigned k = 0; k < 100; k++) {
+        size_t n = base;
+        rw.target[n] = 0;
+        if (k && (!appendRaw(rw.target, &n, ".") || !appendNumber(rw.target, &n, k)))
+            return rescueFail(rw, ENAMETOOLONG);
+        int e = nameIfFree(rw.temp, rw.target);
+        if (e == 0) {
+            rw.temp[0] = 0;
+            return true;
+        }
+        if (e != EEXIST) return rescueFail(rw, e);
+    }
+    return rescueFail(rw, EEXIST);
+}
+
+void rescueAbort(RescueWriter& rw) {
+    if (rw.fd >= 0) close(rw.fd);
+    rw.fd = -1;
+    if (rw.temp[0]) unlink(rw.temp);
+    rw.temp[0] = 0;
 }

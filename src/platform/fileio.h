@@ -24,6 +24,7 @@ struct FileInfo {
     long long size;
     bool ownerWritable;      // the owner's write permission bit
     uint64_t device, inode;  // the file's identity
+    int64_t modifiedNs;      // last modification, nanoseconds since the epoch
 };
 bool fileInfo(const char* path, FileInfo* out);        // false (errno) when it cannot be seen
 bool fileInfoOf(int fd, FileInfo* out);
@@ -87,3 +88,20 @@ void safeWriteAbort(SafeWriter& sw);     // drops the new file
 const char* safeWriteReason(const SafeWriter& sw);   // text of the failure
 // The whole of a small file (settings, key maps, macros) in one call; sw tells why on failure.
 bool safeWriteFile(SafeWriter& sw, const char* path, const void* data, size_t n, bool makeBackup);
+
+// The copies written when the editor is ended from outside ("NAME.save"). System calls only: no
+// allocation, no library formatting, so that a crash handler may write them too. The bytes go to a
+// new file beside `path` (mode 0600: it may hold what the original kept private), which is synced
+// and then given the name `path`, or where that name is taken (a copy kept from before, a file or
+// a link of someone else's) the first free one of path.1 to path.99: nothing there is written over
+// or followed.
+struct RescueWriter {
+    int fd = -1;
+    int error = 0;                   // errno of the first failure
+    char temp[kNameMax] = "";
+    char target[kNameMax] = "";      // the name asked for; after the commit, the name given
+};
+bool rescueBegin(RescueWriter& rw, const char* path);
+bool rescueBytes(RescueWriter& rw, const void* data, size_t n);
+bool rescueCommit(RescueWriter& rw);   // false: the new file is gone and nothing else changed
+void rescueAbort(RescueWriter& rw);

@@ -12,6 +12,7 @@ namespace {
 struct QueuedKey {
     uint32_t raw;
     bool typeahead;
+    int endSignal = 0;   // not a key: an ending signal arrives here
 };
 std::deque<QueuedKey> keys;
 uint32_t pendingCols = 0, pendingRows = 0;   // a resize not laid out yet
@@ -23,12 +24,14 @@ uint32_t bells = 0;
 std::string normalScreen;
 int (*programRunner)(const char* const argv[]) = nullptr;
 int lastProgramStatus = 0;
-bool endRequested = false;
+int endSignal = 0;
 
-[[noreturn]] void scriptEnded() {
+// The script is used up where the editor waits: the end hook may queue more keys and return,
+// and the wait goes on with them; otherwise the scenario ends.
+void scriptUsedUp() {
     if (endHook) endHook(-1);
     // Without a hook the scenario simply ends the program.
-    platformExit(0);
+    if (keys.empty()) platformExit(0);
 }
 }  // namespace
 
@@ -53,8 +56,10 @@ void headlessQueueText(const std::string& text, bool typeahead) {
 size_t headlessQueuedKeys() { return keys.size(); }
 void headlessClearKeys() { keys.clear(); }
 void headlessSetClock(const DateTime& now) { clockNow = now; }
-void headlessRequestEnd() { endRequested = true; }
-bool headlessEndRequested() { return endRequested; }
+void headlessRequestEnd(int signal) { endSignal = signal; }
+void headlessQueueEnd(int signal) { keys.push_back({0, false, signal}); }
+int headlessEndSignal() { return endSignal; }
+void headlessWriteCrashText(const char* text) { normalScreen += text; }
 void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
@@ -71,7 +76,7 @@ void resetHeadless() {
     normalScreen.clear();
     programRunner = nullptr;
     lastProgramStatus = 0;
-    endRequested = false;
+    endSignal = 0;
 }
 
 // --- the back end's side of platform/input.h and platform/system.h ---
@@ -81,17 +86,38 @@ uint32_t headlessPeekKey() {
     return 0;
 }
 
+[[noreturn]] void headlessExit(int code);
+
+// A signal the script has reached is recorded, and acted on at once as the terminal's key reads do.
+static void takeScriptedEnd() {
+    if (!keys.empty() && keys.front().endSignal) {
+        endSignal = keys.front().endSignal;
+        keys.pop_front();
+    }
+    if (endSignal) {
+        platformRunEndingHook(endSignal);
+        headlessExit(128 + endSignal);
+    }
+}
+
 uint32_t headlessReadKey() {
-    if (keys.empty()) scriptEnded();
+    for (;;) {
+        takeScriptedEnd();
+        if (!keys.empty()) break;
+        scriptUsedUp();
+    }
     uint32_t raw = keys.front().raw;
     keys.pop_front();
     return raw;
 }
 
 bool headlessWaitKey() {
-    if (!keys.empty()) return true;
-    if (events) return false;
-    scriptEnded();
+    for (;;) {
+        takeScriptedEnd();
+        if (!keys.empty()) return true;
+        if (events) return false;
+        scriptUsedUp();
+    }
 }
 
 uint32_t headlessTakeEvents() {

@@ -2,7 +2,7 @@
 // clock. Used by tests and benchmarks.
 //
 // End of script: when the editor waits for a key and none is queued, the back end calls the end
-// hook; platformExit calls the exit hook. Test fixtures install hooks that throw, so a scenario
+// hook (which may queue more); platformExit calls the exit hook. Test fixtures install hooks that throw, so a scenario
 // unwinds back to the fixture instead of hanging or ending the test process.
 #pragma once
 #include <cstdint>
@@ -23,10 +23,15 @@ size_t headlessQueuedKeys();
 void headlessClearKeys();
 
 void headlessSetClock(const DateTime& now);
-void headlessRequestEnd();                     // as a recorded SIGTERM: platformEndRequested
+// As a recorded ending signal (15 is SIGTERM; 1, SIGHUP, is also the terminal gone):
+// platformEndRequested, and the next key read ends the editor (platformActOnEnd).
+void headlessRequestEnd(int signal = 15);
+// The same signal arriving at this point of the key script: when the editor reads this far.
+void headlessQueueEnd(int signal = 15);
 
 using HeadlessHook = void (*)(int code);
-void headlessSetEndHook(HeadlessHook hook);    // script used up (code -1)
+// Script used up (code -1): the hook throws (a test's end), or queues more keys and returns.
+void headlessSetEndHook(HeadlessHook hook);
 void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
 
 uint32_t headlessBells();                      // BELs rung so far

@@ -1,6 +1,7 @@
 // Operating-system services: route to the active back end.
 #include "platform/system.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,13 +19,16 @@ void headlessWriteNormal(const char* text, size_t n);
 void headlessWriteNormalName(const char* name);
 DateTime headlessNow();
 int headlessRunProgram(const char* const argv[]);
-bool headlessEndRequested();
+int headlessEndSignal();
+void headlessWriteCrashText(const char* text);
 [[noreturn]] void headlessExit(int code);
 
 namespace {
 bool normalHeld = false;    // the normal screen is shown: its text goes into the grid too
 uint32_t promptFrom = 0;    // the teletype's lines when the prompt began
 uint32_t promptRows = 0;    // the prompt's rows above the field's
+void (*endingHook)(int) = nullptr;
+bool ending = false;        // the hook runs once, even should it read a key
 }  // namespace
 
 bool platformOpenConsole() {
@@ -129,13 +133,66 @@ int platformRunProgram(const char* const argv[]) {
 }
 
 bool platformEndRequested() {
-    if (activeBackend == Backend::Terminal) return terminalEndRequested();
-    if (activeBackend == Backend::Headless) return headlessEndRequested();
+    if (activeBackend == Backend::Terminal) return terminalEndSignal() != 0;
+    if (activeBackend == Backend::Headless) return headlessEndSignal() != 0;
     return false;
+}
+
+void platformRunEndingHook(int s) {
+    if (ending) return;
+    ending = true;
+    if (endingHook) endingHook(s);
+}
+
+void platformActOnEnd() {
+    if (activeBackend == Backend::Headless) {
+        if (int s = headlessEndSignal()) {
+            platformRunEndingHook(s);
+            headlessExit(128 + s);
+        }
+        return;
+    }
+    if (int s = terminalEndSignal()) {
+        platformRunEndingHook(s);
+        terminalEndBySignal(s);
+    }
+}
+
+void setEndingHook(void (*hook)(int signal)) { endingHook = hook; }
+void setCrashHook(void (*hook)(int signal)) { terminalSetCrashHook(hook); }
+
+void platformWriteCrashText(const char* text) {
+    if (activeBackend == Backend::Headless) {
+        headlessWriteCrashText(text);
+        return;
+    }
+    size_t n = std::strlen(text);
+    while (n > 0) {
+        ssize_t w = write(1, text, n);
+        if (w <= 0) return;
+        text += w;
+        n -= size_t(w);
+    }
+}
+
+const char* platformSignalName(int signal) {
+    switch (signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGABRT: return "SIGABRT";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    default: return "a signal";
+    }
 }
 
 void resetSystem() {
     normalHeld = false;
+    ending = false;
     promptFrom = promptRows = 0;
 }
 

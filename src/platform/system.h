@@ -50,9 +50,25 @@ DateTime platformNow();              // local time (settable in the headless bac
 // (errno says why).
 int platformRunProgram(const char* const argv[]);
 
-// True once SIGTERM or SIGHUP (or another ending signal) was recorded: a command that repeats a
-// step many times stops at the next step, and the next key read then ends the editor.
+// True once SIGTERM or SIGHUP (or another ending signal) was recorded, or the terminal was found
+// gone (taken as SIGHUP): a command that repeats a step many times stops at the next step, and
+// the next key read (or the main loop) then ends the editor through platformActOnEnd.
 bool platformEndRequested();
+// The end from outside: the ending hook (app/ registers it) saves what must be saved and says so
+// on the normal screen; then the terminal is given back and the process ends as the signal ends
+// it (the shell sees 128 + its number). Returns at once when no end was recorded. The key reads
+// call it themselves, so a prompt waiting for an answer ends too.
+void platformActOnEnd();
+// For the back ends, where they act on a recorded end themselves: the ending hook, once.
+void platformRunEndingHook(int signal);
+void setEndingHook(void (*hook)(int signal));
+// Called by the crash handler (SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL) and after a sanitizer's
+// report, once the terminal is restored and before the process dies: it must be
+// async-signal-safe (system calls only, no allocation). Not called again by a fault inside it.
+void setCrashHook(void (*hook)(int signal));
+// Text for the user while a crash is handled: written as it is, async-signal-safe.
+void platformWriteCrashText(const char* text);
+const char* platformSignalName(int signal);   // "SIGHUP", "SIGTERM"...; "a signal" for others
 
 void resetSystem();   // the normal screen not held, no prompt
 

@@ -23,6 +23,7 @@
 #include "platform/cp437.h"
 #include "platform/input.h"
 #include "platform/keydecode.h"
+#include "platform/system.h"
 #include "platform/utf8.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -78,6 +79,9 @@ uint32_t events = 0;
 // arriving just before it would not interrupt.
 int wakePipe[2] = {-1, -1};
 volatile sig_atomic_t sigEnd = 0, sigWinch = 0, sigCont = 0, sigTstp = 0;
+bool inputGone = false;      // the terminal hung up or failed: it is not read again
+void (*crashHook)(int) = nullptr;
+volatile sig_atomic_t crashSaving = 0;   // the crash hook runs (a fault inside it skips it)
 // The crash path may only read these and the precomputed bytes.
 volatile sig_atomic_t asyncRaw = 0, asyncScreen = 0;
 char asyncLeave[64];
@@ -163,8 +167,16 @@ void setDefaultAndRaise(int s) {
     raise(s);
 }
 
+// The crash hook, once: a fault while it runs comes back here and goes on without it.
+void runCrashHook(int s) {
+    if (crashSaving || !crashHook) return;
+    crashSaving = 1;
+    crashHook(s);
+}
+
 void crashHandler(int s, siginfo_t* info, void* context) {
     restoreTerminalAsync();
+    runCrashHook(s);
     // A real fault goes on to the handler that was there before (the sanitizer's, which
     // reports it); a signal sent by someone, or no such handler, ends with the default action.
     for (size_t i = 0; i < std::size(kCrashSignals); i++) {
@@ -184,7 +196,10 @@ void crashHandler(int s, siginfo_t* info, void* context) {
     setDefaultAndRaise(s);
 }
 
-void sanitizerDeath() { restoreTerminalAsync(); }
+void sanitizerDeath() {
+    restoreTerminalAsync();
+    runCrashHook(SIGABRT);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // A sanitizer report ends the process on its own path: give the terminal back there too. Each
@@ -301,9 +316,14 @@ void resumed() {
     sigWinch = 1;   // the size may have changed while stopped
 }
 
-void actOnSignals() {
+// mayEnd: the caller waits for a key, so an ending signal is acted on now (see platformActOnEnd);
+// a peek leaves it for the next read.
+void actOnSignals(bool mayEnd) {
     drainWakePipe();
-    if (sigEnd) endBySignal(sigEnd);
+    if (sigEnd && mayEnd) {
+        platformRunEndingHook(sigEnd);
+        endBySignal(sigEnd);
+    }
     if (sigTstp) {
         sigTstp = 0;
         suspend();
@@ -320,13 +340,18 @@ void ensureRaw() {
     if (opened && !rawOn) setRawNow();
 }
 
-[[noreturn]] void hangUp() { endBySignal(SIGHUP); }
+// The terminal is gone (end of file, a read error, a hang-up): as a SIGHUP, acted on at the next
+// key read; the terminal is not read again meanwhile, so nothing spins on it.
+void hangUp() {
+    inputGone = true;
+    if (!sigEnd) sigEnd = SIGHUP;
+}
 
 // Waits up to timeoutMs (-1: no limit) for terminal bytes or a signal, and decodes what came.
 // The terminal is read only while the key queue has room for a whole chunk: what does not fit
 // waits in the kernel (and in the terminal), so input never needs memory of its own.
 void readInput(int timeoutMs) {
-    bool canRead = decoderRoom(decoder) >= kReadChunk;
+    bool canRead = !inputGone && decoderRoom(decoder) >= kReadChunk;
     if (!canRead) quietSince = 0;   // not looking: bytes may well be waiting
     int64_t start = nowMs();
     struct pollfd p[2] = {{canRead ? inFd : -1, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
@@ -489,6 +514,11 @@ template <class Out> struct Encoder {
     bool rightEdge;           // the rows end at the terminal's right edge
     bool known;               // st.col and st.row hold
     bool pendingWrap = false; // a glyph went into the last column: the cursor waits there to wrap
+    uint32_t endCol = 0, endRow = 0;   // where the cursor must end
+    // The cursor saved by DECSC on endRow at savedCol, with the colours then in force.
+    bool saved = false;
+    uint32_t savedCol = 0;
+    int savedFg = -1, savedBg = -1;
 
     // Which cell of the row the terminal shows (null: every cell is `erased`), and the row wanted.
     Cell* shownRow = nullptr;
@@ -589,8 +619,46 @@ template <class Out> struct Encoder {
         return Sideways::Right;
     }
 
+    // Bytes of the move along the row that sideways() chose.
+    void alongRow(Sideways how, uint32_t fromCol, uint32_t c) {
+        switch (how) {
+        case Sideways::None: break;
+        case Sideways::Return: append(out, '\r'); break;
+        case Sideways::Back: append(out, std::string_view("\b\b\b", fromCol - c)); break;
+        case Sideways::Left: appendCsi(out, fromCol - c, 'D'); break;
+        case Sideways::Right: appendCsi(out, c - fromCol, 'C'); break;
+        case Sideways::ReturnRight:
+            append(out, '\r');
+            appendCsi(out, c, 'C');
+            break;
+        case Sideways::Rewrite:
+            for (uint32_t i = fromCol; i < c; i++) appendGlyph(wantRow[i].ch);
+            break;
+        }
+    }
+
+    // The cursor is saved (DECSC, with the colours in force) as it leaves the row it must end on
+    // for another, when coming back by DECRC is no dearer than an absolute move: a change near the
+    // cursor and one in the status line then cost two bytes to return, and the colours of the
+    // text come back with it.
+    void maybeSave(uint32_t r) {
+        if (saved || !known || pendingWrap || st.row != endRow || r == endRow) return;
+        size_t along;
+        const Cell* row = wantRow;
+        wantRow = nullptr;   // no rewriting: that row may change before the return
+        sideways(st.col, endCol, &along);
+        wantRow = row;
+        if (4 + along > cupCost(endCol, endRow)) return;
+        append(out, "\x1b" "7");
+        saved = true;
+        savedCol = st.col;
+        savedFg = st.fg;
+        savedBg = st.bg;
+    }
+
     void moveTo(uint32_t c, uint32_t r) {
         if (known && !pendingWrap && st.col == c && st.row == r) return;
+        maybeSave(r);
         if (!known) {
             appendCup(out, c, r);
         } else {
@@ -603,27 +671,31 @@ template <class Out> struct Encoder {
             size_t along;
             Sideways how = sideways(fromCol, c, &along);
             rel += vertical + along;
-            if (cupCost(c, r) <= rel) {
+            size_t restoreAlong = 0;
+            Sideways restoreHow = Sideways::None;
+            bool restore = saved && r == endRow;
+            if (restore) {
+                const Cell* row = wantRow;
+                wantRow = nullptr;
+                restoreHow = sideways(savedCol, c, &restoreAlong);
+                wantRow = row;
+                restore = 2 + restoreAlong <= std::min(rel, cupCost(c, r));
+            }
+            if (restore) {
+                // Back to the saved place, the colours of then in force again.
+                append(out, "\x1b" "8");
+                saved = false;
+                st.fg = savedFg;
+                st.bg = savedBg;
+                alongRow(restoreHow, savedCol, c);
+            } else if (cupCost(c, r) <= rel) {
                 appendCup(out, c, r);
             } else {
                 if (pendingWrap) append(out, '\r');
                 if (r > st.row && dy <= 3) append(out, std::string_view("\n\n\n", dy));
                 else if (r > st.row) appendCsi(out, dy, 'B');
                 else if (r < st.row) appendCsi(out, dy, 'A');
-                switch (how) {
-                case Sideways::None: break;
-                case Sideways::Return: append(out, '\r'); break;
-                case Sideways::Back: append(out, std::string_view("\b\b\b", fromCol - c)); break;
-                case Sideways::Left: appendCsi(out, fromCol - c, 'D'); break;
-                case Sideways::Right: appendCsi(out, c - fromCol, 'C'); break;
-                case Sideways::ReturnRight:
-                    append(out, '\r');
-                    appendCsi(out, c, 'C');
-                    break;
-                case Sideways::Rewrite:
-                    for (uint32_t i = fromCol; i < c; i++) appendGlyph(wantRow[i].ch);
-                    break;
-                }
+                alongRow(how, fromCol, c);
             }
         }
         known = true;
@@ -768,7 +840,15 @@ template <class E> void encodeRow(E& e, uint32_t r) {
         while (j < cols && sameLook(e.shownAt(j), w[j])) j++;
         size_t blanks = 0;
         for (uint32_t i = j; i < cols; i++) blanks += sameLook(e.shownAt(i), w[i]) ? 0 : 1;
-        if (j < cols && 3 + e.colourCost(w[cols - 1]) < blanks) end = j;
+        // The colours in force at the erase are those of the last cell written before it.
+        size_t colours = e.colourCost(w[cols - 1]);
+        for (uint32_t k = j; k > c0; k--)
+            if (!sameLook(e.shownAt(k - 1), w[k - 1])) {
+                int bg = background(w[k - 1].attr), want = background(w[cols - 1].attr);
+                colours = bg == want ? 0 : 3 + digits(uint32_t(bgCode(want)));
+                break;
+            }
+        if (j < cols && 3 + colours < blanks) end = j;
     }
     for (uint32_t c = c0; c < end; c++)
         if (!sameLook(e.shownAt(c), w[c])) e.put(c, r);
@@ -810,6 +890,8 @@ void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, u
     cy = std::min(cy, rows - 1);
     bool repaint = !shown || !shownKnown;
     Encoder<Out> e{out, st, cols, rightEdge, true};
+    e.endCol = cx;
+    e.endRow = cy;
     // Rows the terminal shows exactly as wanted are passed over at once.
     auto rowSame = [&](uint32_t r) {
         return std::memcmp(shown + size_t(r) * cols, want + r * stride, cols * sizeof(Cell)) == 0;
@@ -1081,14 +1163,18 @@ void terminalWriteNormalName(const char* name, size_t n) {
     writeNormalOut(out);
 }
 
-bool terminalEndRequested() { return sigEnd != 0; }
+int terminalEndSignal() { return int(sigEnd); }
+
+void terminalEndBySignal(int s) { endBySignal(s); }
+
+void terminalSetCrashHook(void (*hook)(int signal)) { crashHook = hook; }
 
 // --- keys ------------------------------------------------------------------------------------
 
 uint32_t terminalPeekKey() {
     if (!opened) return 0;
     ensureRaw();
-    actOnSignals();
+    actOnSignals(false);
     readInput(0);
     checkTimeouts();
     return decoderFront(decoder);
@@ -1098,7 +1184,7 @@ uint32_t terminalReadKey() {
     if (!opened) return 0x1B;
     ensureRaw();
     for (;;) {
-        actOnSignals();
+        actOnSignals(true);
         if (decoderQueued(decoder)) return decoderTake(decoder);
         readInput(waitTimeout());
         checkTimeouts();
@@ -1109,7 +1195,7 @@ bool terminalWaitKey() {
     if (!opened) return true;
     ensureRaw();
     for (;;) {
-        actOnSignals();
+        actOnSignals(true);
         if (events || sigWinch) return false;
         if (decoderQueued(decoder)) return true;
         readInput(waitTimeout());
@@ -1128,7 +1214,7 @@ bool terminalFitGrid() {
 
 uint32_t terminalTakeEvents() {
     if (!opened) return 0;
-    actOnSignals();
+    actOnSignals(false);
     if (sigWinch) {
         sigWinch = 0;
         // The grid keeps its size until the editor lays itself out anew (terminalFitGrid): a

@@ -63,7 +63,10 @@ void terminalPromptEnds(bool erase);
 // Runs argv on the normal screen in cooked mode (see platformRunProgram).
 int terminalRunProgram(const char* const argv[]);
 
-bool terminalEndRequested();         // an ending signal was recorded and not acted on yet
+int terminalEndSignal();             // the ending signal recorded (SIGHUP: the terminal gone); 0
+// Gives the terminal back and ends as signal s ends a process (128 + s when it is ignored).
+[[noreturn]] void terminalEndBySignal(int s);
+void terminalSetCrashHook(void (*hook)(int signal));
 
 // Forgets what the terminal is taken to show and any half-read input (a fresh editor).
 void resetTerminal();

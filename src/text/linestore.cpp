@@ -314,7 +314,7 @@ void resetLineStore() {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// Arena lines lie at 4-byte alignment (28-byte headers, packed on purpose), so their links are
+// Arena lines lie at 4-byte alignment (20-byte headers, packed on purpose), so their links are
 // not where LeakSanitizer looks for pointers by default, and a heap line linked only from arena
 // lines (a line split in a loaded file) would be reported as lost at exit. Let it read pointers
 // at any alignment.

@@ -11,33 +11,9 @@
 #include "keys/keymap.h"
 #include "keys/macros.h"
 #include "platform/fileio.h"
+#include "binding_snapshot.h"
 #include "scenario.h"
 
-namespace {
-// The table and everything below it, pointers included; false for a table that is not sorted,
-// not ended, or nests deeper than five keys.
-bool capture(std::string& out) {
-    out.assign(reinterpret_cast<const char*>(bindingTable), sizeof bindingTable);
-    if (bindingCount >= uint32_t(kBindingSlots) || bindingTable[bindingCount].key != TableEnd)
-        return false;
-    for (uint32_t i = 1; i < bindingCount; i++)
-        if (bindingTable[i - 1].key >= bindingTable[i].key) return false;
-    struct Walk {
-        std::string& out;
-        bool operator()(const Binding* t, int depth) {
-            if (depth > kMaxSequence - 1) return false;
-            for (; t->key != TableEnd; t++) {
-                out.append(reinterpret_cast<const char*>(t), sizeof *t);
-                if (t->command == PrefixCmd && (!t->sub || !(*this)(t->sub, depth + 1))) return false;
-            }
-            return true;
-        }
-    } walk{out};
-    for (uint32_t i = 0; i < bindingCount; i++)
-        if (bindingTable[i].command == PrefixCmd && !walk(bindingTable[i].sub, 1)) return false;
-    return true;
-}
-}  // namespace
 
 class KeyFilesFuzz : public Scenario {
 protected:
@@ -83,12 +59,12 @@ TEST_F(KeyFilesFuzz, KeyMapLoader) {
         }
         }
         std::string before;
-        ASSERT_TRUE(capture(before)) << "round " << round;
+        ASSERT_TRUE(bindingSnapshot(before)) << "round " << round;
         int fd = fileWith(bytes);
         ASSERT_GE(fd, 0);
         loadKeyMap(fd);
         std::string after;
-        ASSERT_TRUE(capture(after)) << "round " << round;
+        ASSERT_TRUE(bindingSnapshot(after)) << "round " << round;
         if (messageIs("loading key-map")) {
             ASSERT_EQ(after, before) << "round " << round;
             refused++;

@@ -176,7 +176,9 @@ TEST_F(Macros, LongRecordingsGrowWithoutLosingCodes) {
     std::vector<uint32_t> want(typed.begin(), typed.end());
     EXPECT_EQ(codesOf(1), want);
 
-    // A growth that fails ends the recording and leaves the buffer undefined; the key still acts.
+    // A growth that fails ends the recording there: the codes recorded so far stay the macro,
+    // the key that could not be recorded does not act (so the macro holds what was done), and
+    // the shortage is reported.
     headlessClearKeys();
     keys({kRec2});
     text(std::string(50, 'x'));
@@ -186,8 +188,19 @@ TEST_F(Macros, LongRecordingsGrowWithoutLosingCodes) {
     run();
     memFailNever();
     EXPECT_FALSE(macroRecording());
-    EXPECT_TRUE(codesOf(2).empty());
-    EXPECT_EQ(lines().back().back(), 'y');
+    EXPECT_EQ(codesOf(2), std::vector<uint32_t>(50, 'x'));
+    EXPECT_EQ(lines().back().back(), 'x');
+    EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
+}
+
+TEST_F(Macros, ARecordingThatCannotStartSaysSo) {
+    memFailAfter(0);
+    keys({kRec1});
+    run();
+    memFailNever();
+    EXPECT_FALSE(macroRecording());
+    EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
+    EXPECT_TRUE(codesOf(1).empty());
 }
 
 TEST_F(Macros, FilesHoldFourBytesACode) {

@@ -652,3 +652,107 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
         unlink(path("copy.c").c_str());
     }
 }
+
+namespace {
+constexpr uint32_t kQuickSaveKey = KeyCtlF1 + 0x100;   // Ctl-F2
+
+void setModified(const std::string& path, time_t seconds) {
+    struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+void putFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// Ways another program changes the file at `file` that the editor has open.
+struct DiskChange {
+    const char* what;
+    void (*change)(const std::string& file);
+};
+}  // namespace
+
+TEST_F(Saving, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
+    const DiskChange changes[] = {
+        {"rewritten", [](const std::string& f) { putFile(f, "theirs, longer\n"); }},
+        {"touched: same size, another time",
+         [](const std::string& f) {
+             putFile(f, "oth\n");
+             setModified(f, 1000000);
+         }},
+        {"replaced by another file of the same size and time",
+         [](const std::string& f) {
+             struct stat st;
+             stat(f.c_str(), &st);
+             putFile(f + ".new", "old\n");
+             struct timespec times[2] = {st.st_atim, st.st_mtim};
+             utimensat(AT_FDCWD, (f + ".new").c_str(), times, 0);
+             rename((f + ".new").c_str(), f.c_str());
+         }},
+    };
+    for (const DiskChange& c : changes) {
+        SCOPED_TRACE(c.what);
+        writeFile("a.c", "old\n");
+        setModified(path("a.c"), 2000000);
+        text("x");
+        EXPECT_EQ(start({"a.c"}), -1);
+        c.change(path("a.c"));
+        const std::string theirs = readFile("a.c");
+        EXPECT_EQ(runKeys({kQuickSaveKey}), -1);   // the question waits
+        EXPECT_TRUE(messageIs(path("a.c") + " changed on disk since it was read. Overwrite (Y,N)?"))
+            << message();
+        EXPECT_EQ(runKeys({kQuickSaveKey, 'n'}), -1);
+        EXPECT_EQ(readFile("a.c"), theirs);
+        EXPECT_EQ(currentWindow->changeState, 1);
+        EXPECT_TRUE(messageWithName("Not saved: ", path("a.c"), " changed on disk")) << message();
+        EXPECT_EQ(runKeys({kQuickSaveKey, 'y'}), -1);
+        EXPECT_EQ(readFile("a.c"), "xold\n");
+        EXPECT_EQ(currentWindow->changeState, 2);
+        // What this editor wrote is what it compares with next: no question.
+        EXPECT_EQ(runKeys({'1', kQuickSaveKey}), -1);
+        EXPECT_EQ(readFile("a.c"), "x1old\n");
+        expectInvariants();
+        restart();
+    }
+}
+
+TEST_F(Saving, AFileCreatedOrRemovedBehindTheEditorsBack) {
+    // Created where there was none when it was opened: someone else's file now, so ask.
+    text("mine");
+    EXPECT_EQ(start({"new.c"}), -1);
+    writeFile("new.c", "theirs\n");
+    EXPECT_EQ(runKeys({kQuickSaveKey, 'n'}), -1);
+    EXPECT_EQ(readFile("new.c"), "theirs\n");
+    EXPECT_EQ(currentWindow->changeState, 1);
+    // Removed meanwhile: nothing on disk could be lost, so the save just writes.
+    unlink(path("new.c").c_str());
+    EXPECT_EQ(runKeys({kQuickSaveKey}), -1);
+    EXPECT_EQ(readFile("new.c"), "mine");
+    EXPECT_EQ(currentWindow->changeState, 2);
+}
+
+TEST_F(Saving, AFileChangedOnDiskAtExitIsAskedForAndNKeepsTheEditor) {
+    writeFile("a.c", "old\n");
+    writeFile("b.c", "b\n");
+    text("x");
+    headlessQueueKey(KeyF10);
+    text("y");
+    EXPECT_EQ(start({"a.c", "b.c"}), -1);
+    writeFile("a.c", "theirs\n");
+    EXPECT_EQ(runKeys({altLetterKey('x'), 'z', 'n'}), -1);
+    EXPECT_EQ(readFile("a.c"), "theirs\n");
+    EXPECT_EQ(readFile("b.c"), "yb\n");   // the others are saved all the same
+    std::string shown = normalScreen();
+    EXPECT_NE(shown.find("\r\n(OS) " + path("a.c") +
+                         " changed on disk since it was read. Overwrite (Y,N)?"
+                         "\r\n(OS) Not Saved \xCD\xCD\x10 " + path("a.c")),
+              std::string::npos)
+        << shown;
+    // Back in the editor, a.c still to be saved.
+    EXPECT_TRUE(platformOnEditorScreen() || currentWindow != shellWindow);
+    EXPECT_TRUE(messageWithName("Not saved: ", path("a.c"), " changed on disk")) << message();
+    EXPECT_EQ(runKeys({altLetterKey('x'), 'z', 'y'}), 0);
+    EXPECT_EQ(readFile("a.c"), "xold\n");
+}

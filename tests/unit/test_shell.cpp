@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "core/codes.h"
+#include "core/memory.h"
 #include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/headless.h"
@@ -153,4 +155,45 @@ TEST_F(Shell, ALongDirectoryPutsTheLineBelowThePromptAndAResizeKeepsIt) {
     EXPECT_EQ(col, 3u);
     EXPECT_EQ(row(r).substr(0, 4), "abc ");
     EXPECT_EQ(chdir(dir.c_str()), 0);
+}
+
+TEST_F(Shell, AResizeThatCouldNotGrowTheShellScreenBufferKeepsItInBounds) {
+    // The console grows but memory runs out on the way (from each allocation on in turn): the
+    // shell screen is shown and left from a buffer smaller than the new console needs.
+    for (long n = 0; n < 12; n++) {
+        SCOPED_TRACE(n);
+        resetEditor();
+        headlessStart(80, 25);
+        ASSERT_TRUE(buildDefaultBindings());
+        openText({"text"});
+        headlessResize(160, 60);
+        memFailAfter(n, true);
+        keys({KeyRight});
+        run();
+        memFailNever();
+        keys({kAltT, KeyEsc});
+        run();
+        expectInvariants();
+    }
+}
+
+TEST_F(Shell, AShellScreenLeftOnALargerConsoleWritesInsideASmallerOne) {
+    // Its cursor was kept on a row of a 132 x 43 console just below what the console keeps when
+    // it shrinks to 80 x 25.
+    resetEditor();
+    headlessStart(132, 43);
+    ASSERT_TRUE(buildDefaultBindings());
+    openText({"text"});
+    shellWindow->cursorX = 0;
+    shellWindow->cursorY = 25;
+    headlessResize(80, 25);
+    keys({KeyRight});
+    run();   // the resize is laid out when the script has no key left
+    keys({kAltT, 'e', 'c', 'h', 'o', KeyEnter, KeyEsc});
+    run();
+    uint32_t col, r;
+    displayGetCursor(&col, &r);
+    EXPECT_LT(r, 25u);
+    EXPECT_LT(col, 80u);
+    expectInvariants();
 }

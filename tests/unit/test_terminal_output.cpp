@@ -29,7 +29,8 @@ int wantBg(uint8_t a) {
 }
 
 // A terminal of the xterm kind with deferred wrap and background-colour erase: CUP, CUU, CUD,
-// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, SGR colours, the cursor's visibility and UTF-8 text.
+// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, SGR colours, DECSC and DECRC (the cursor with the
+// colours), the cursor's visibility and UTF-8 text.
 // Erased and inserted cells take the background in force and no foreground of their own.
 // Anything the encoder must never rely on is recorded as an error: a scroll, a move past an edge
 // (terminals clamp), a relative move or erase while the cursor waits to wrap (terminals differ
@@ -44,6 +45,11 @@ struct Emulator {
     uint32_t x = 0, y = 0;
     bool wrapPending = false, visible = true;
     int fg = -1, bg = -1;
+    struct Saved {
+        uint32_t x = 0, y = 0;
+        int fg = -1, bg = -1;
+        bool valid = false;
+    } saved;
     std::vector<std::string> errors;
 
     Emulator(uint32_t c, uint32_t r) : cols(c), rows(r), cells(size_t(c) * r) {}
@@ -191,6 +197,21 @@ struct Emulator {
                     }
                     csi(s.substr(i + 2, j - i - 2), s[j]);
                     i = j + 1;
+                } else if (i + 1 < s.size() && (s[i + 1] == '7' || s[i + 1] == '8')) {
+                    // DECSC, DECRC: the cursor and the colours saved, or restored.
+                    if (s[i + 1] == '7') {
+                        if (wrapPending) errors.push_back("DECSC while waiting to wrap");
+                        saved = Saved{x, y, fg, bg, true};
+                    } else if (!saved.valid) {
+                        errors.push_back("DECRC with nothing saved");
+                    } else {
+                        x = saved.x;
+                        y = saved.y;
+                        fg = saved.fg;
+                        bg = saved.bg;
+                        wrapPending = false;
+                    }
+                    i += 2;
                 } else {
                     errors.push_back("lone ESC");
                     i++;
@@ -242,6 +263,19 @@ struct Emulator {
 };
 
 using Grid = std::vector<Cell>;
+
+// One update of a random run: the bytes from `shown` to `next`, fed to the terminal, which then
+// shows `next` with its cursor where asked, as `shown` (now what the encoder takes as shown) says.
+void updateAndCheck(Emulator& term, std::vector<Cell>& shown, const std::vector<Cell>& next, uint32_t cols,
+                    uint32_t rows, uint32_t cx, uint32_t cy, bool visible, TermState& st) {
+    std::string out;
+    terminalEncodeDiff(shown.data(), next.data(), cols, rows, cx, cy, visible, out, &st);
+    term.feed(out);
+    term.expectShows(next.data(), cols);
+    term.expectShows(shown.data(), cols);
+    EXPECT_EQ(term.x, cx);
+    EXPECT_EQ(term.y, cy);
+}
 
 Grid blankGrid(uint32_t cols, uint32_t rows, uint8_t attr = 0x07) {
     return Grid(size_t(cols) * rows, Cell{' ', attr});
@@ -308,7 +342,9 @@ TEST(TerminalDiff, EverydayChangesTakeTheFewestBytes) {
              putText(g, 80, 4, 4, "Xreturn argc > 1;", 0x17);
              g[24 * 80 + 69].ch = '6';
          },
-         4, 4, 5, 4, "\x1b[37m\x1b[@X\x1b[25;70H\x1b[93m6\x1b[5;6H"},
+         4, 4, 5, 4, "\x1b[37m\x1b[@X\x1b" "7\x1b[25;70H\x1b[93m6\x1b" "8"},
+        {"the cursor one to the right: DECSC, DECRC and CUF would be dearer than CUP",
+         [](Grid& g) { g[24 * 80 + 69].ch = '6'; }, 4, 4, 5, 4, "\x1b[25;70H6\x1b[5;6H"},
         {"deleting inside a line: one cell deleted",
          [](Grid& g) { putText(g, 80, 5, 2, "in(int argc, char **argv) ", 0x17); }, 5, 2, 5, 2,
          "\x1b[P"},
@@ -506,17 +542,19 @@ TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) {
             }
             uint32_t cx = pick(cols), cy = pick(rows);
             bool visible = pick(4) != 0;
-            out.clear();
-            terminalEncodeDiff(shown.data(), next.data(), cols, rows, cx, cy, visible, out, &st);
-            term.feed(out);
-            term.expectShows(next.data(), cols);
-            term.expectShows(shown.data(), cols);
-            EXPECT_EQ(term.x, cx);
-            EXPECT_EQ(term.y, cy);
+            updateAndCheck(term, shown, next, cols, rows, cx, cy, visible, st);
             EXPECT_EQ(term.visible, visible);
             EXPECT_FALSE(term.wrapPending);
             EXPECT_EQ(st.col, cx);
             EXPECT_EQ(st.row, cy);
+            // The colours taken as in force are those the terminal has (a DECRC brings back the
+            // saved ones).
+            if (st.fg >= 0) {
+                EXPECT_EQ(term.fg, wantFg(uint8_t(st.fg)));
+            }
+            if (st.bg >= 0) {
+                EXPECT_EQ(term.bg, wantBg(uint8_t(st.bg << 4)));
+            }
             if (HasFailure()) return;
             grid = next;
         }
@@ -612,14 +650,7 @@ TEST(TerminalDiff, WideAndCombiningCharactersShowAsTheGridHasThem) {
                 break;
             }
             keepPairs(next);
-            uint32_t cx = pick(cols), cy = pick(rows);
-            out.clear();
-            terminalEncodeDiff(shown.data(), next.data(), cols, rows, cx, cy, true, out, &st);
-            term.feed(out);
-            term.expectShows(next.data(), cols);
-            term.expectShows(shown.data(), cols);
-            EXPECT_EQ(term.x, cx);
-            EXPECT_EQ(term.y, cy);
+            updateAndCheck(term, shown, next, cols, rows, pick(cols), pick(rows), true, st);
             if (HasFailure()) break;
             grid = next;
         }

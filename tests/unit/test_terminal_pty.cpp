@@ -35,8 +35,9 @@ enum class Crash { WildStore, NullStore, Abort, Term };
     case Crash::Abort: std::abort();
     case Crash::Term:
         kill(getpid(), SIGTERM);
-        // A recorded signal is acted on where the editor reads its keys.
+        // A recorded signal is acted on where the editor reads its keys (a peek only looks).
         terminalPeekKey();
+        terminalReadKey();
         break;
     }
     _exit(99);
@@ -146,8 +147,10 @@ TEST(TerminalProgram, RunsInCookedModeAndComesBack) {
 namespace {
 // The key layer on a pseudo-terminal in a child, with `input` written to it by the parent as
 // fast as the child reads, in pieces of `input`, each after its pause in milliseconds. The
-// child's exit status is the result of body.
-int withInput(const std::vector<std::pair<int, std::string>>& input, const std::function<int()>& body) {
+// child's exit status is the result of body (128 + the signal that ended it; -4 when it did not
+// end within 20 seconds). With goAway the parent then closes its end: the terminal is gone.
+int withInput(const std::vector<std::pair<int, std::string>>& input, const std::function<int()>& body,
+              bool goAway = false) {
     int master = -1, slave = -1;
     struct termios raw {};
     cfmakeraw(&raw);   // no line editing may drop or change bytes before the child is ready
@@ -181,13 +184,21 @@ int withInput(const std::vector<std::pair<int, std::string>>& input, const std::
             if (waitpid(pid, nullptr, WNOHANG) == pid) return -2;
         }
     }
+    if (goAway) {
+        close(master);
+        master = -1;
+    }
     int status = 0;
-    for (;;) {
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        while (read(master, sink, sizeof sink) > 0) {}
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) != pid; waited++) {
+        if (master >= 0) while (read(master, sink, sizeof sink) > 0) {}
+        if (waited == 20000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -4;
+        }
         usleep(1000);
     }
-    close(master);
+    if (master >= 0) close(master);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 }  // namespace
@@ -224,4 +235,14 @@ TEST(TerminalInput, APasteWhoseEndMarkerNeverCameEndsAfterAQuietSecond) {
         return terminalReadKey() == 'x' ? 0 : 3;   // a key again, not pasted text
     });
     EXPECT_EQ(r, 0);
+}
+
+TEST(TerminalInput, ATerminalThatGoesAwayEndsTheEditorAsAHangup) {
+    // The other end closes without any SIGHUP (the pty is not the child's controlling terminal):
+    // reading fails, and the editor ends as a hang-up would end it instead of reading on.
+    int r = withInput({{0, "a"}}, [] {
+        for (int i = 0; i < 1000; i++) terminalReadKey();
+        return 97;
+    }, true);
+    EXPECT_EQ(r, 128 + SIGHUP);
 }

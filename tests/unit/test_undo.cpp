@@ -133,6 +133,21 @@ TEST_F(Undo, AJoinIsSplitAgainWithoutIndent) {
     EXPECT_TRUE(settings.autoIndent);   // only off for the replay
 }
 
+TEST_F(Undo, AReplayWithoutMemoryKeepsItsRecordForTheNextPress) {
+    Window* w = restart({"ab", "    cd"}, 2, 1);
+    press({KeyBackspace});   // the cursor stays at the join: the first UNDO is the replay
+    ASSERT_EQ(w->undoCount, 1u);
+    memFailAfter(0);
+    EXPECT_EQ(command(UNDO), ResultDone);
+    memFailNever();
+    EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
+    EXPECT_EQ(lines(), (Lines{"ab    cd"}));
+    EXPECT_EQ(w->undoCount, 1u);   // not lost: the same UNDO works with memory back
+    command(UNDO);
+    EXPECT_EQ(lines(), (Lines{"ab", "    cd"}));
+    EXPECT_EQ(w->undoCount, 0u);
+}
+
 TEST_F(Undo, ADeletedLineComesBackAboveTheCursorLine) {
     Window* w = restart({"a", "b", "c"}, 2, 1);
     press({ctlKey('Y')});

@@ -57,10 +57,11 @@ protected:
         setTextDisplay(TextDisplay::Utf8);
     }
     // A fresh editor on the lines, the cursor on (line, column).
-    Window* open(const Lines& text, uint32_t line = 1, uint32_t column = 1) {
+    Window* open(const Lines& text, uint32_t line = 1, uint32_t column = 1,
+                 const std::string& name = "text.c") {
         TearDown();
         SetUp();
-        Window* w = openText(text);
+        Window* w = openText(text, name);
         place(w, line, 1, line - 1);
         moveTo(w, w->curLine, 0, column);
         return w;
@@ -186,21 +187,34 @@ TEST_F(Utf8, TheCursorNeverStandsInsideACharacter) {
     EXPECT_EQ(cells(0, 4), (std::vector<std::string>{" ", "語", "", "x"}));
 }
 
-// Word moves step over whole characters; only ASCII letters and digits make words.
-TEST_F(Utf8, WordMovesStepOverCharacters) {
-    Window* w = open({"café au lait", "日本 x"});
-    command(NextWord);
-    EXPECT_EQ(w->column, 6u);   // "caf" is a word, é and the blank are not
-    EXPECT_EQ(w->textIndex, 6u);
-    command(NextWord);
-    EXPECT_EQ(w->column, 9u);
-    command(PrevWord);
-    EXPECT_EQ(w->column, 6u);
-    command(NextWord);
-    command(NextWord);
-    EXPECT_EQ(w->lineNo, 2u);
-    EXPECT_EQ(w->column, 6u);   // past 日本 and the blank
-    EXPECT_EQ(w->textIndex, 7u);
+// Word moves step over whole characters (only ASCII letters and digits make words); tab stops
+// and the skip moves count cells.
+TEST_F(Utf8, WordAndTabMovesStepOverCharacters) {
+    struct Step {
+        uint32_t code;
+        uint32_t lineNo, column, offset;
+    };
+    const Step steps[] = {
+        {NextWord, 1, 6, 6},     // "caf" is a word; é and the blank are not
+        {NextWord, 1, 9, 9},
+        {PrevWord, 1, 6, 6},
+        {NextWord, 1, 9, 9},
+        {NextWord, 2, 6, 7},     // past 日本 and the blank
+        {StartOfLine, 2, 1, 0},
+        {SkipRight, 2, 8, 9},    // eight cells on: the right half of 語, so 語 itself
+        {SkipLeft, 2, 1, 0},
+        {TabFwd, 2, 10, 12},     // overwrite mode: right up to the tab stop, or past a wide one
+        {TabBackward, 2, 8, 9},
+    };
+    Window* w = open({"café au lait", "日本 x 語語z"}, 1, 1, "notes.txt");   // tabs of 8
+    w->flags &= ~uint32_t(WinInsert);
+    for (const Step& st : steps) {
+        SCOPED_TRACE(testing::Message() << "after " << commandName(st.code));
+        command(st.code);
+        EXPECT_EQ(w->lineNo, st.lineNo);
+        EXPECT_EQ(w->column, st.column);
+        EXPECT_EQ(w->textIndex, st.offset);
+    }
 }
 
 // Typing a character of several bytes inserts it whole; overwriting replaces a whole character; a
