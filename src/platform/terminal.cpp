@@ -1159,7 +1159,18 @@ void terminalWriteNormal(const char* text, size_t n) {
 
 void terminalWriteNormalName(const char* name, size_t n) {
     std::string out;
-    appendGlyphs(out, name, n);
+    if (!utf8Display()) {
+        appendGlyphs(out, name, n);
+    } else {
+        // As names show on the editor's screen: UTF-8 characters as they are, every other byte
+        // (the controls too) as its glyph.
+        for (size_t i = 0; i < n;) {
+            CharSpan c = charAt(name + i, n - i, true);
+            if (c.bytes == 1) appendGlyphs(out, name + i, 1);
+            else out.append(name + i, c.bytes);
+            i += c.bytes;
+        }
+    }
     writeNormalOut(out);
 }
 

@@ -52,7 +52,9 @@ void terminalInvalidate();           // next flush repaints every cell
 
 // Text for the user's normal screen: written now, or kept until the editor leaves its screen.
 void terminalWriteNormal(const char* text, size_t n);
-void terminalWriteNormalName(const char* name, size_t n);   // every byte as its glyph
+// A name as the editor's screen shows it: every byte as its glyph, or with the UTF-8 display
+// its characters as they are.
+void terminalWriteNormalName(const char* name, size_t n);
 
 // The shell screen's input field (see platformPromptField): from grid column `col` of the
 // cursor's row, shown at each flush on the terminal's cursor line; the prompt has `above` rows

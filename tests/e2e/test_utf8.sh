@@ -67,4 +67,17 @@ e2e_wait_line '^Caf├⌐ cr├¿me *$' >/dev/null
 e2e_wait_line '  Sv  C►13 ' >/dev/null
 e2e_keys M-x n
 e2e_wait_for 'rc=0'
+
+# A name of UTF-8 characters on the status line and on the normal screen.
+e2e_line clear
+e2e_file '日本.txt' 'x\n'
+e2e_vorla '日本.txt'
+e2e_wait_for '╔══'
+e2e_type 'é'
+e2e_wait_line '^éx *$' >/dev/null
+e2e_wait_line "/work/日本.txt  .* Ch  C►2 " >/dev/null   # the end of a long name, cut by cells
+e2e_keys M-x z
+e2e_wait_for 'rc=0'
+e2e_wait_for "(OS) Saving ═════► $E2E_WORK/日本.txt"
+[ "$(cat "$E2E_WORK/日本.txt")" = "éx" ] || e2e_fail "日本.txt on disk: $(od -An -tx1 "$E2E_WORK/日本.txt")"
 e2e_pass
