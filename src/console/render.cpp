@@ -55,7 +55,8 @@ uint32_t scrollColumn(const Window* w) { return w->column - 1 - (w->cursorX - w-
 // byte path, which costs what it always did.
 bool byteRow(const Window* w, const LineNode* line, uint32_t h, uint32_t width) {
     if (!line || !showsUtf8(w)) return true;
-    return allAscii(line->text(), std::min<uint64_t>(line->length, uint64_t(h) + width + 1));
+    uint32_t upTo = uint32_t(std::min<uint64_t>(line->length, uint64_t(h) + width + 1));
+    return asciiRunOf(line, upTo) == upTo;
 }
 
 // A byte row's characters into `out`: text from offset h, then blanks up to width.

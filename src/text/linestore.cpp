@@ -17,6 +17,15 @@
 #include "text/lineindex.h"
 
 namespace {
+// What is known of one line's start, the one mapped last: its first `known` bytes are below 0x80,
+// and with `exact` the byte after them is not (or the text ends there). Edits through the API
+// take back what they may have changed (noteLineChanged); a freed line is forgotten.
+struct AsciiStart {
+    const LineNode* line;
+    uint32_t known;
+    bool exact;
+} asciiStart = {};
+
 
 struct ArenaBlock {
     char* base;        // the memAlloc block
@@ -169,6 +178,7 @@ LineNode* resizeLine(LineNode* node, uint32_t capacity) {
     }
     heapLine(n)->capacity = capacity;
     n->length = keep;
+    if (asciiStart.line == node) asciiStart = AsciiStart{};   // its address may hold another line
     if (n->next) n->next->prev = n;
     if (n->prev) n->prev->next = n;
     return n;
@@ -213,6 +223,7 @@ LineNode* copyLineRun(const LineNode* first, uint32_t n, LineNode** last) {
 
 void freeLine(LineNode* node) {
     if (!node) return;
+    if (asciiStart.line == node) asciiStart = AsciiStart{};
     if (blockCount && releaseSlot(node)) return;
     heapLines--;
     memFree(heapBlock(node));
@@ -323,12 +334,10 @@ extern "C" const char* __lsan_default_options() { return "use_unaligned=1"; }
 
 // --- columns and offsets ---------------------------------------------------------------------
 
-
 namespace {
-// Leading bytes of the text below 0x80, at most `limit`.
-uint32_t asciiRun(const char* p, uint32_t n, uint32_t limit) {
-    uint32_t end = n < limit ? n : limit;
-    uint32_t i = 0;
+// Bytes below 0x80 from `from` on, up to `end` at the most: where the first other one is.
+uint32_t scanAscii(const char* p, uint32_t from, uint32_t end) {
+    uint32_t i = from;
     for (uint64_t word; i + 8 <= end; i += 8) {
         std::memcpy(&word, p + i, 8);
         if (word & 0x8080808080808080ull) break;
@@ -336,6 +345,25 @@ uint32_t asciiRun(const char* p, uint32_t n, uint32_t limit) {
     while (i < end && static_cast<unsigned char>(p[i]) < 0x80) i++;
     return i;
 }
+}  // namespace
+
+// Repeated mappings on one long line cost a scan once, not each time.
+uint32_t asciiRunOf(const LineNode* line, uint32_t limit) {
+    uint32_t n = line->length, end = n < limit ? n : limit;
+    if (n <= 256) return scanAscii(line->text(), 0, end);   // short: a scan costs nothing
+    AsciiStart& a = asciiStart;
+    if (a.line != line) a = AsciiStart{line, 0, false};
+    if (a.known > n) a = AsciiStart{line, 0, false};
+    if (a.known >= end) return end;
+    if (a.exact) return a.known;
+    uint32_t run = scanAscii(line->text(), a.known, end);
+    a.known = run;
+    a.exact = run < end || run == n;
+    return run;
+}
+
+namespace {
+uint32_t asciiRun(const LineNode* line, uint32_t limit) { return asciiRunOf(line, limit); }
 
 // Walks the characters from the start until stop(place) says the place is the one; past the
 // end, the blank of one byte at the cell or byte asked for.
@@ -356,7 +384,7 @@ template <class Stop, class Past> TextPlace walk(const LineNode* line, uint32_t 
 TextPlace placeOfUtf8Column(const LineNode* line, uint32_t column0) {
     uint32_t n = line->length;
     // ASCII up to the byte after the cell: that byte is the cell, and nothing joins it.
-    uint32_t run = asciiRun(line->text(), n, column0 + 2);
+    uint32_t run = asciiRun(line, column0 + 2);
     if (run > column0 + 1 || (run == n && column0 < n)) return TextPlace{column0, 1, column0, 1};
     if (run == n) return TextPlace{n + (column0 - n), 1, column0, 1};
     uint32_t from = run > 0 ? run - 1 : 0;   // the last ASCII byte may take marks
@@ -367,7 +395,7 @@ TextPlace placeOfUtf8Column(const LineNode* line, uint32_t column0) {
 
 TextPlace placeOfUtf8Offset(const LineNode* line, uint32_t offset) {
     uint32_t n = line->length;
-    uint32_t run = asciiRun(line->text(), n, offset + 2);
+    uint32_t run = asciiRun(line, offset + 2);
     if (run > offset + 1 || (run == n && offset < n)) return TextPlace{offset, 1, offset, 1};
     if (run == n) return TextPlace{offset, 1, offset, 1};   // all ASCII, and past its end
     uint32_t from = run > 0 ? run - 1 : 0;
@@ -376,10 +404,17 @@ TextPlace placeOfUtf8Offset(const LineNode* line, uint32_t offset) {
         [&](uint32_t end, uint32_t cols) { return TextPlace{offset, 1, cols + (offset - end), 1}; });
 }
 
+void noteLineChanged(const LineNode* line, uint32_t at) {
+    AsciiStart& a = asciiStart;
+    if (!line || a.line != line) return;
+    if (a.known > at) a.known = at;
+    a.exact = false;
+}
+
 uint32_t lineColumns(bool utf8, const LineNode* line) {
     uint32_t n = line->length;
     if (!utf8) return n;
-    uint32_t run = asciiRun(line->text(), n, n);
+    uint32_t run = asciiRun(line, n);
     if (run == n) return n;
     TextPlace end = walk(
         line, run > 0 ? run - 1 : 0, [](const TextPlace&) { return false; },

@@ -53,6 +53,13 @@ CharSpan charBefore(bool utf8, const LineNode* line, uint32_t offset, uint32_t* 
 // The character at byte `offset` (a character's start): its bytes and cells; past the end a blank.
 CharSpan charAtOffset(bool utf8, const LineNode* line, uint32_t offset);
 
+// Leading bytes of the line below 0x80, at most `limit` (what the last long line mapped is
+// remembered, so that drawing and moving on it do not scan it again and again).
+uint32_t asciiRunOf(const LineNode* line, uint32_t limit);
+// The text-edit API tells the mapping which line changed, from which offset (null: none), so
+// that what it remembers of a line's ASCII start stays true.
+void noteLineChanged(const LineNode* line, uint32_t at);
+
 // The same in a window's display.
 inline TextPlace placeOfColumn(const Window* w, const LineNode* line, uint32_t column0) {
     return placeOfColumn(showsUtf8(w), line, column0);

@@ -39,27 +39,44 @@ void keepLineOneOnTop(Window* q) {
     if (q->cursorY - q->top > q->lineNo - 1) q->cursorY = q->top + q->lineNo - 1;
 }
 
+// Where the text changed: a line and the offset from which its bytes may differ.
+struct Changed {
+    const LineNode* line;
+    uint32_t at;
+};
+
 // A cursor keeps its column; where characters of several bytes are shown, the byte offset of
-// that column follows the text that changed under it.
-void followColumn(Window* q) {
-    if (q->curLine && showsUtf8(q)) q->textIndex = offsetOfColumn(q, q->curLine, q->column - 1);
+// that column follows the text that changed under it. Bytes changed after the cursor's offset,
+// behind a byte below 0x80 (which ends every character but an ASCII one, and nothing can
+// continue), leave the cells up to the cursor as they were.
+void followColumn(Window* q, const LineNode* before, Changed changed) {
+    if (!q->curLine || !showsUtf8(q)) return;
+    if (q->curLine == before && q->curLine != changed.line) return;
+    uint32_t at = changed.at;
+    if (q->curLine == before && q->textIndex < at && at <= q->curLine->length &&
+        static_cast<unsigned char>(q->curLine->text()[at - 1]) < 0x80)
+        return;
+    q->textIndex = offsetOfColumn(q, q->curLine, q->column - 1);
 }
 
 // After a change: the file-level fields from w to the other windows, the change state, the
 // redraw flags, and what `renumber` does to each window's cursor line (w's too).
-template <class F> void settle(Window* w, bool marksChanged, F renumber) {
+template <class F> void settle(Window* w, bool marksChanged, F renumber, Changed changed = {}) {
     if (marksChanged) {
         w->changeState = 1;
         changes++;
     }
+    noteLineChanged(changed.line, changed.at);
     if (w->windowCount == 1 && w->nextScreen == w) {   // the file's one window, typing on
+        const LineNode* before = w->curLine;
         renumber(w);
-        followColumn(w);
+        followColumn(w, before, changed);
         return;
     }
     eachWindowOnFile(w, [&](Window* q) {
+        const LineNode* before = q->curLine;
         renumber(q);
-        followColumn(q);
+        followColumn(q, before, changed);
         if (q == w) return;
         q->firstLine = w->firstLine;
         q->lastLine = w->lastLine;
@@ -115,7 +132,7 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
     if (n == 1) text[offset] = bytes[0];
     else std::memcpy(text + offset, bytes, n);
     line->length = uint32_t(newLength);
-    settle(w, true, noRenumbering);
+    settle(w, true, noRenumbering, Changed{line, offset < start ? offset : start});
     after(edit);
     if (lineOut) *lineOut = line;
     return true;
@@ -138,7 +155,7 @@ void cut(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t c
     char* text = line->text();
     if (uint32_t tail = length - offset - count) std::memmove(text + offset, text + offset + count, tail);
     line->length = length - count;
-    settle(w, marks, noRenumbering);
+    settle(w, marks, noRenumbering, Changed{line, offset});
     after(edit);
 }
 }  // namespace
@@ -173,9 +190,11 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     if (w->lastLine == line) w->lastLine = fresh;
     w->lineCount++;
     indexLinesInserted(w->firstLine, lineNo + 1, 1);
-    settle(w, true, [&](Window* q) {
-        if (q->lineNo > lineNo) q->lineNo++;
-    });
+    settle(
+        w, true, [&](Window* q) {
+            if (q->lineNo > lineNo) q->lineNo++;
+        },
+        Changed{line, offset});
     after(edit);
     return true;
 }
@@ -197,16 +216,19 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     unlinkLine(lower);
     w->lineCount--;
     indexLinesRemoved(w->firstLine, lineNo + 1, 1);
-    settle(w, true, [&](Window* q) {
-        if (q->curLine == lower) {
-            q->curLine = line;
-            q->lineNo = lineNo;
-            if (q->cursorY > q->top) q->cursorY--;
-        } else if (q->lineNo > lineNo + 1) {
-            q->lineNo--;
-            keepLineOneOnTop(q);
-        }
-    });
+    settle(
+        w, true,
+        [&](Window* q) {
+            if (q->curLine == lower) {
+                q->curLine = line;
+                q->lineNo = lineNo;
+                if (q->cursorY > q->top) q->cursorY--;
+            } else if (q->lineNo > lineNo + 1) {
+                q->lineNo--;
+                keepLineOneOnTop(q);
+            }
+        },
+        Changed{line, upperLength});
     freeLine(lower);
     after(edit);
     return true;

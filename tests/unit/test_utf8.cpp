@@ -2,6 +2,7 @@
 // cursor column, movement, typing, deletion, column blocks, undo and macros over them, the key
 // decoder's characters, and the code-page display that stays for binary windows and other
 // locales.
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -472,5 +473,69 @@ TEST_F(Scenario, TheOptionsChooseTheDisplay) {
         EXPECT_EQ(utf8Display(), c.utf8);
         EXPECT_EQ(lineColumns(currentWindow, currentWindow->firstLine), c.utf8 ? 4u : 6u);
         EXPECT_EQ(countFileWindows(currentWindow->fileId), 1u);   // no file named "-U"
+    }
+}
+
+// On a long line the mapping remembers how far its text is ASCII: random edits and moves there
+// must keep every figure what a walk from the line's start gives.
+TEST_F(Utf8, ALongLineMapsAsAWalkFromItsStart) {
+    // The offset of a column, by walking the characters from the start.
+    auto walkedOffset = [](const LineNode* line, uint32_t column0) {
+        uint32_t offset = 0, col = 0;
+        while (offset < line->length) {
+            CharSpan c = charAt(line->text() + offset, line->length - offset, true);
+            if (col + c.cells > column0) return offset;
+            offset += c.bytes;
+            col += c.cells;
+        }
+        return offset + (column0 - col);
+    };
+    Window* w = open({std::string(300, 'a') + "z", "short"}, 1, 280);
+    const Keys moves[] = {{KeyRight}, {KeyLeft}, {KeyEnd}, {KeyHome}, {KeyDown}, {KeyUp}, {kBackspace},
+                          {kDelKey}, keysOf("é"), keysOf("日"), {'x'}, {KeyIns}};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 400; round++) {
+        const Keys& k = moves[rng() % std::size(moves)];
+        if (rng() % 8 == 0) moveTo(w, w->curLine, 0, 1 + rng() % 320);
+        press(k);
+        SCOPED_TRACE(round);
+        ASSERT_EQ(w->textIndex, walkedOffset(w->curLine, w->column - 1));
+        uint32_t cells = 0;
+        for (uint32_t o = 0; o < w->curLine->length;) {
+            CharSpan c = charAt(w->curLine->text() + o, w->curLine->length - o, true);
+            cells += c.cells;
+            o += c.bytes;
+        }
+        ASSERT_EQ(lineColumns(w, w->curLine), cells);
+    }
+}
+
+// Another window on the line keeps its column while text changes before it; its byte offset
+// follows, also where that column is a wide character's right half (the command fuzzer's case).
+TEST_F(Utf8, OtherWindowsKeepTheirColumnAsTheTextMoves) {
+    Window* w = open({"ab😀x"}, 1, 3);
+    Window* other = sibling(w);
+    moveTo(other, other->curLine, 0, 5);   // on x
+    other->column = 4;                     // as an edit there left it: on 😀's right half
+    other->textIndex = offsetOfColumn(other, other->curLine, 3);
+    other->cursorX--;
+    struct Step {
+        Keys keys;
+        std::string text;
+        uint32_t offset;   // the other window's, at column 4
+    };
+    const Step steps[] = {
+        {{'Z'}, "abZ😀x", 3},
+        {{kBackspace}, "ab😀x", 2},
+        {keysOf("é"), "abé😀x", 4},
+        {keysOf("\xcc\x81"), "abé\xcc\x81😀x", 6},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.text);
+        press(st.keys);
+        EXPECT_EQ(lines(), Lines{st.text});
+        EXPECT_EQ(other->column, 4u);
+        EXPECT_EQ(other->textIndex, st.offset);
+        expectInvariants();
     }
 }
