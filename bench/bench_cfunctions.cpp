@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "bench_util.h"
 #include "config/settings.h"
 #include "console/screen.h"
 #include "core/codes.h"
@@ -50,10 +51,8 @@ void writeBlock(FILE* f, uint32_t n) {
 }
 
 std::string writeFile(uint32_t lines) {
-    char dirTemplate[] = "/tmp/vorla-bench-XXXXXX";
-    if (!mkdtemp(dirTemplate)) return "";
-    std::string path = std::string(dirTemplate) + "/big.c";
-    FILE* f = std::fopen(path.c_str(), "wb");
+    std::string path;
+    FILE* f = createScratchFile("big.c", &path);
     if (!f) return "";
     uint32_t blocks = lines / 20;
     // The last function of the file sorts first.

@@ -51,6 +51,15 @@ inline long statusKiB(const char* field) {
     return v;
 }
 
+// A new file named `leaf` in a fresh /tmp/vorla-bench-XXXXXX directory, opened for writing; its
+// path in *path. Null when either cannot be made.
+inline FILE* createScratchFile(const char* leaf, std::string* path) {
+    char dirTemplate[] = "/tmp/vorla-bench-XXXXXX";
+    if (!mkdtemp(dirTemplate)) return nullptr;
+    *path = std::string(dirTemplate) + "/" + leaf;
+    return std::fopen(path->c_str(), "wb");
+}
+
 inline double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 inline off_t fileSize(const char* name) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/startup.h"
+#include "bench_util.h"
 #include "config/settings.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -33,10 +34,8 @@ void lineText(uint32_t n, char* out) {
 }
 
 std::string writeFile(uint32_t lines) {
-    char dirTemplate[] = "/tmp/vorla-bench-XXXXXX";
-    if (!mkdtemp(dirTemplate)) return "";
-    std::string path = std::string(dirTemplate) + "/big.txt";
-    FILE* f = std::fopen(path.c_str(), "wb");
+    std::string path;
+    FILE* f = createScratchFile("big.txt", &path);
     if (!f) return "";
     char text[kLineBytes + 1];
     for (uint32_t n = 1; n <= lines; n++) {
