@@ -1040,7 +1040,12 @@ void terminalEnterScreen() {
     shownValid = false;
 }
 
-void terminalLeaveScreen() {
+namespace {
+// Out of the editor's screen onto the normal one. The terminal is given back in its saved cooked
+// mode only with giveBack (a program runs, the editor stops or ends): while the editor still reads
+// its keys there, a Ctl-C or Ctl-\ typed ahead stays a key rather than a signal, and nothing is
+// echoed.
+void leaveScreen(bool giveBack) {
     if (!opened) return;
     if (onScreen) {
         std::string leave(kResetModes);
@@ -1050,19 +1055,22 @@ void terminalLeaveScreen() {
         asyncScreen = 0;
         shownValid = false;
     }
-    if (rawOn) terminalRaw(false);
+    if (rawOn && giveBack) terminalRaw(false);
     if (!kept.empty()) {
         std::string text;
         text.swap(kept);
         writeAll(outFd, text.data(), text.size());
     }
 }
+}  // namespace
+
+void terminalLeaveScreen() { leaveScreen(true); }
 
 bool terminalOnScreen() { return onScreen; }
 
 void terminalHoldNormalScreen(bool hold) {
     normalHeld = hold;
-    if (hold) terminalLeaveScreen();
+    if (hold) leaveScreen(false);
 }
 
 void terminalWrite(const char* bytes, size_t n) { writeAll(outFd, bytes, n); }
@@ -1304,9 +1312,11 @@ int terminalRunProgram(const char* const argv[]) {
     }
     // A stop meant for the child is not one for the editor.
     sigTstp = 0;
+    // Raw before the editor's own handlers come back: a Ctl-C typed as the program ends is then
+    // the program's (ignored here), never an end of the editor.
+    if (wasRaw) setRawNow();
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
-    if (wasRaw) setRawNow();
     shownValid = false;
     if (status < 0) errno = runError;
     return status;

@@ -12,7 +12,8 @@ void terminalRaw(bool raw);          // raw keys (true) or the saved termios (fa
 void terminalEnterScreen();          // alternate screen, bracketed paste, metaSendsEscape
 void terminalLeaveScreen();          // the reverse; restores colours, cursor and termios
 bool terminalOnScreen();
-void terminalHoldNormalScreen(bool hold);   // true: leave, and stay off the editor's screen
+// true: leave, and stay off the editor's screen; the keys stay raw, as the editor still reads them
+void terminalHoldNormalScreen(bool hold);
 void terminalWrite(const char* bytes, size_t n);  // loops until every byte is written
 bool terminalSize(uint32_t* cols, uint32_t* rows);
 

@@ -144,6 +144,29 @@ TEST(TerminalProgram, RunsInCookedModeAndComesBack) {
     EXPECT_NE(o.bytes.find("\x1b[?1049l"), std::string::npos);
 }
 
+TEST(TerminalProgram, TheNormalScreenHeldForTheEditorKeepsItsKeysRaw) {
+    // The shell screen and the questions at exit show the normal screen while the editor reads
+    // keys: a Ctl-C typed there must arrive as a key, not end the editor as SIGINT, nor echo.
+    // A program run from there gets the cooked mode and leaves it raw again.
+    Outcome o = runInPty([] {
+        auto keysRaw = [] {
+            struct termios t;
+            tcgetattr(0, &t);
+            return !(t.c_lflag & (ISIG | ICANON | ECHO));
+        };
+        terminalHoldNormalScreen(true);
+        if (terminalOnScreen()) _exit(1);
+        if (!keysRaw()) _exit(2);
+        const char* const cooked[] = {"sh", "-c", "case \"$(stty -a)\" in *-isig*) exit 1;; esac; exit 0", nullptr};
+        if (terminalRunProgram(cooked) != 0) _exit(3);
+        if (!keysRaw()) _exit(4);
+        terminalHoldNormalScreen(false);
+        _exit(keysRaw() ? 0 : 5);
+    });
+    ASSERT_TRUE(WIFEXITED(o.status)) << o.status;
+    EXPECT_EQ(WEXITSTATUS(o.status), 0);
+}
+
 namespace {
 // The key layer on a pseudo-terminal in a child, with `input` written to it by the parent as
 // fast as the child reads, in pieces of `input`, each after its pause in milliseconds. The
