@@ -465,7 +465,7 @@ bool sameLook(const Cell& a, const Cell& b) {
 
 size_t glyphBytes(uint32_t ch) {
     static uint8_t length[256];
-    if (!length['A'])
+    if (!length[uint8_t('A')])
         for (int b = 0; b < 256; b++) length[b] = uint8_t(std::strlen(cp437ToUtf8(uint8_t(b))));
     if (ch < 0x100) return length[ch];
     char buf[kGlyphMax];
