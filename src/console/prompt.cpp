@@ -149,8 +149,10 @@ namespace {
 // The input field's private copy of the text: edits reach the caller only when the input ends
 // with a code other than Abort.
 char fieldText[kNameMax];
-// The pick list's type-ahead characters.
+// The pick list's type-ahead characters, and for each the bytes of the character it ends (so
+// DelLastChar takes a character of several bytes back whole).
 char typed[kNameMax];
+uint8_t typedStep[kNameMax];
 
 bool isUpperCaseable(uint32_t c) { return c >= 'a' && c <= 'z'; }
 
@@ -446,7 +448,13 @@ void showSelection(const PickList& p) {
         }
         putAttrs(p.left + 1, p.top + 1 + p.s, p.width + 1, settings.blockColour);
     }
-    setCursor(std::min(p.left + 2 + p.t, p.left + 1 + p.width), p.top + 1 + p.s);
+    uint32_t cells = 0;   // the cursor follows the typed characters as they are drawn
+    for (uint32_t i = 0; i < p.t;) {
+        CharSpan c = charAt(typed + i, p.t - i, utf8Display());
+        cells += c.cells;
+        i += c.bytes;
+    }
+    setCursor(std::min(p.left + 2 + cells, p.left + 1 + p.width), p.top + 1 + p.s);
     showCursor();
 }
 
@@ -572,21 +580,31 @@ uint32_t pickFromList(const void* items, const char* const* messages, uint32_t c
                 beep();
                 break;
             }
-            t--;
+            t -= typedStep[t - 1];
             if (t == 0) break;   // an empty prefix leaves the selection where it is
             [[fallthrough]];
         default: {
             bool typedChar = code != DelLastChar;
+            uint32_t n = 0;
             if (typedChar) {
-                if (code == 0 || code >= 0x100 || t + 1 >= kNameMax) {
+                char bytes[4];
+                if (code != 0 && code < 0x100) {
+                    bytes[0] = char(code);
+                    n = 1;
+                } else if (isCharCode(code) && validCodePoint(codePointOf(code))) {
+                    n = encodeUtf8(codePointOf(code), bytes);
+                }
+                if (n == 0 || t + n >= kNameMax) {
                     beep();
                     break;
                 }
-                typed[t++] = char(code);
+                std::memcpy(typed + t, bytes, n);
+                t += n;
+                typedStep[t - 1] = uint8_t(n);
             }
             uint32_t i = findTyped(p, t);
             if (i == count) {
-                if (typedChar) t--;
+                if (typedChar) t -= n;
                 beep();
                 break;
             }

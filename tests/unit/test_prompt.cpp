@@ -9,6 +9,7 @@
 #include "core/codes.h"
 #include "platform/dirs.h"
 #include "platform/headless.h"
+#include "platform/utf8.h"
 #include "scenario.h"
 #include "scripted.h"
 
@@ -361,6 +362,24 @@ TEST_F(PickList, TypeAhead) {
     EXPECT_EQ(pick(many, {'i', 't', 'e', 'm', '1', '2', NewLine}), 12u);
     EXPECT_EQ(item(0), "item00");
     EXPECT_EQ(selectedRow(), 12u);
+}
+
+TEST_F(PickList, TypeAheadTakesCharactersOfSeveralBytesWhole) {
+    setTextDisplay(TextDisplay::Utf8);
+    openText({""});
+    ItemList l({"cafard", "café", "日記", "日本"});
+    const uint32_t e = charCode(0xE9), nichi = charCode(0x65E5), hon = charCode(0x672C);
+    EXPECT_EQ(pick(l, {'c', 'a', 'f', e, NewLine}), 1u);
+    EXPECT_EQ(pick(l, {nichi, hon, NewLine}), 3u);
+    EXPECT_EQ(readStates()[2].col, 34u);   // after two wide characters: four cells
+    // DelLastChar takes the whole character back: the prefix is "日" again, whose first name is
+    // "日記".
+    EXPECT_EQ(pick(l, {nichi, hon, DelLastChar, NewLine}), 2u);
+    EXPECT_EQ(pick(l, {'c', 'a', 'f', e, DelLastChar, 'a', NewLine}), 0u);
+    // A character no name goes on with is refused and leaves the prefix as it was.
+    uint32_t before = headlessBells();
+    EXPECT_EQ(pick(l, {nichi, e, hon, NewLine}), 3u);
+    EXPECT_EQ(headlessBells(), before + 1);
 }
 
 TEST_F(PickList, AbortLeavesTheBox) {
