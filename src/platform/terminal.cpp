@@ -1252,14 +1252,14 @@ uint32_t terminalTakeEvents() {
 int terminalRunProgram(const char* const argv[]) {
     if (!argv || !argv[0]) return -1;
     bool wasRaw = rawOn;
-    terminalLeaveScreen();
-
+    // Ignored before the cooked mode comes: from then on a Ctl-C or Ctl-\ is the program's.
     struct sigaction ign, oldInt, oldQuit;
     std::memset(&ign, 0, sizeof ign);
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     sigaction(SIGINT, &ign, &oldInt);
     sigaction(SIGQUIT, &ign, &oldQuit);
+    terminalLeaveScreen();
 
     int status = -1, runError = 0;
     int errPipe[2];
