@@ -235,9 +235,7 @@ void queryScreenSize(uint32_t* lastColOut, uint32_t* lastRowOut) {
 }
 
 bool setScreenRows(uint32_t rows) {
-    // A terminal's size belongs to the user; only the headless console changes.
-    if (activeBackend != Backend::Headless || rows == displayRows()) return true;
-    return displayResizeKeep(displayCols(), rows);
+    return platformSetConsoleRows(rows);
 }
 
 void saveScreen(uint8_t* buffer, uint32_t bytes) {
@@ -290,13 +288,13 @@ void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t righ
 }
 
 void showShellScreen(const uint8_t* buffer, uint32_t bytes) {
-    if (activeBackend != Backend::Terminal) restoreScreen(buffer, bytes);
+    if (!platformOwnsNormalScreen()) restoreScreen(buffer, bytes);
     platformHoldNormalScreen(true);
 }
 
 void hideShellScreen(uint8_t* buffer, uint32_t bytes) {
     platformHoldNormalScreen(false);
-    if (activeBackend != Backend::Terminal) saveScreen(buffer, bytes);
+    if (!platformOwnsNormalScreen()) saveScreen(buffer, bytes);
 }
 
 bool reserveScreenBuffer(uint32_t bytes) {

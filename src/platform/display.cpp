@@ -5,11 +5,10 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "platform/utf8.h"
-
-Backend activeBackend = Backend::None;
 
 namespace displayGrid {
 Cell* cells = nullptr;   // cols x rows cells, row by row
@@ -158,13 +157,8 @@ void displayTeletypeErase(uint32_t up) {
     wrapPending = false;
 }
 
-void displayInvalidate() {
-    if (activeBackend == Backend::Terminal) terminalInvalidate();
-}
-
-void displayFlush() {
-    if (activeBackend == Backend::Terminal) terminalFlush();
-}
+void displayInvalidate() { backend().invalidate(); }
+void displayFlush() { backend().flush(); }
 
 bool clusterIsWide(uint32_t ch) {
     uint32_t id = ch & ~kCellKind;

@@ -59,9 +59,6 @@ inline void displayKeepPairs(size_t from, size_t to) {
         displayKeepPairsAt(from, to);
 }
 
-enum class Backend : uint8_t { None, Terminal, Headless };
-extern Backend activeBackend;
-
 // The smallest grid the editor lays out; a smaller terminal shows "Terminal too small".
 constexpr uint32_t kMinCols = 50;
 constexpr uint32_t kMinRows = 8;

@@ -23,7 +23,6 @@ HeadlessHook exitHook = nullptr;
 uint32_t bells = 0;
 std::string normalScreen;
 int (*programRunner)(const char* const argv[]) = nullptr;
-int lastProgramStatus = 0;
 int endSignal = 0;
 
 // The script is used up where the editor waits: the end hook may queue more keys and return,
@@ -36,7 +35,7 @@ void scriptUsedUp() {
 }  // namespace
 
 void headlessStart(uint32_t cols, uint32_t rows) {
-    activeBackend = Backend::Headless;
+    useBackend(headlessBackend);
     displayResize(cols, rows);
 }
 
@@ -64,7 +63,6 @@ void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
 std::string headlessNormalScreen() { return normalScreen; }
-int headlessLastProgramStatus() { return lastProgramStatus; }
 void headlessSetProgramRunner(int (*runner)(const char* const argv[])) { programRunner = runner; }
 
 void resetHeadless() {
@@ -75,18 +73,15 @@ void resetHeadless() {
     bells = 0;
     normalScreen.clear();
     programRunner = nullptr;
-    lastProgramStatus = 0;
     endSignal = 0;
 }
 
-// --- the back end's side of platform/input.h and platform/system.h ---
+// --- the back end's side of platform/backend.h ---
 
 uint32_t headlessPeekKey() {
     if (!keys.empty() && keys.front().typeahead) return keys.front().raw;
     return 0;
 }
-
-[[noreturn]] void headlessExit(int code);
 
 // A signal the script has reached is recorded, and acted on at once as the terminal's key reads do.
 static void takeScriptedEnd() {
@@ -126,6 +121,10 @@ uint32_t headlessTakeEvents() {
     return e;
 }
 
+bool headlessSetRows(uint32_t rows) {
+    return rows == displayRows() || displayResizeKeep(displayCols(), rows);
+}
+
 bool headlessFitGrid() {
     bool ok = true;
     if (pendingCols && (pendingCols != displayCols() || pendingRows != displayRows()))
@@ -137,21 +136,47 @@ bool headlessFitGrid() {
 void headlessBell() { bells++; }
 void headlessWriteNormal(const char* text, size_t n) { normalScreen.append(text, n); }
 
-void headlessWriteNormalName(const char* name) {
-    for (const char* p = name; *p; p++) {
-        uint8_t c = uint8_t(*p);
+void headlessWriteNormalName(const char* name, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        uint8_t c = uint8_t(name[i]);
         if (c < 0x20) normalScreen += cp437ToUtf8(c);
         else normalScreen += char(c);
     }
 }
 DateTime headlessNow() { return clockNow; }
 
-int headlessRunProgram(const char* const argv[]) {
-    lastProgramStatus = programRunner ? programRunner(argv) : -1;
-    return lastProgramStatus;
-}
+int headlessRunProgram(const char* const argv[]) { return programRunner ? programRunner(argv) : -1; }
 
 [[noreturn]] void headlessExit(int code) {
     if (exitHook) exitHook(code);
     std::exit(code);
 }
+
+const Backend headlessBackend = {
+    .open = [] { return true; },   // the grid was made by headlessStart
+    .peekKey = headlessPeekKey,
+    .readKey = headlessReadKey,
+    .waitKey = headlessWaitKey,
+    .takeEvents = headlessTakeEvents,
+    .flush = [] {},
+    .invalidate = [] {},
+    .fitGrid = headlessFitGrid,
+    .setRows = headlessSetRows,
+    .rawMode = [](bool) {},
+    .leaveScreen = [] {},
+    .onEditorScreen = [] { return false; },
+    .holdNormalScreen = [](bool) {},
+    .promptField = [](uint32_t, uint32_t) {},
+    .promptEnds = [](bool) {},
+    .writeNormal = headlessWriteNormal,
+    .writeNormalName = headlessWriteNormalName,
+    .ownsNormalScreen = false,
+    .followsLocale = false,
+    .bell = headlessBell,
+    .now = headlessNow,
+    .runProgram = headlessRunProgram,
+    .endSignal = headlessEndSignal,
+    .endBySignal = [](int s) { headlessExit(128 + s); },
+    .writeCrashText = headlessWriteCrashText,
+    .exit = headlessExit,
+};

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/system.h"
 
-void headlessStart(uint32_t cols = 80, uint32_t rows = 25);  // choose the headless back end
+void headlessStart(uint32_t cols = 80, uint32_t rows = 25);  // the back end from now on
 // As a terminal resize would: an EventResize now, the grid resized when the editor lays itself
 // out again (handleConsoleEvents).
 void headlessResize(uint32_t cols, uint32_t rows);
@@ -38,6 +39,22 @@ uint32_t headlessBells();                      // BELs rung so far
 // Text written to the normal screen so far, as CP437 bytes; the control bytes of names (written
 // as glyphs) appear as the UTF-8 of their glyphs, so a test can tell them from line controls.
 std::string headlessNormalScreen();
-int headlessLastProgramStatus();
 void headlessSetProgramRunner(int (*runner)(const char* const argv[]));
 void resetHeadless();
+
+// The back end's side of platform/backend.h: the entries of headlessBackend.
+extern const Backend headlessBackend;
+uint32_t headlessPeekKey();     // typeahead keys only
+uint32_t headlessReadKey();     // script used up: the end hook
+bool headlessWaitKey();
+uint32_t headlessTakeEvents();
+bool headlessFitGrid();         // takes the size of the last headlessResize
+bool headlessSetRows(uint32_t rows);
+void headlessBell();
+void headlessWriteNormal(const char* text, size_t n);
+void headlessWriteNormalName(const char* name, size_t n);
+DateTime headlessNow();
+int headlessRunProgram(const char* const argv[]);   // the runner's status; -1 without one
+int headlessEndSignal();
+void headlessWriteCrashText(const char* text);
+[[noreturn]] void headlessExit(int code);   // the exit hook, then the process ends

@@ -1,4 +1,5 @@
-// Key input from the active back end, as raw PC key values (scan code << 8 | character).
+// Key input from the back end in force (platform/backend.h), as raw PC key values
+// (scan code << 8 | character).
 #pragma once
 #include <cstdint>
 

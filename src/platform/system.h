@@ -15,11 +15,17 @@ void platformLeaveScreen();
 // After EventResize (platform/input.h): the console grid takes the terminal's size (at least
 // 50 x 8), every cell blank. false when out of memory: the grid keeps its old size.
 bool platformFitConsole();
+// The editor asks for a number of rows (the settings' screen rows): a terminal's size belongs to
+// the user and stays; the headless console's grid takes them, its rows kept. false: no memory.
+bool platformSetConsoleRows(uint32_t rows);
 bool platformOnEditorScreen();
 // The shell screen: true leaves the editor's screen and keeps the user's normal screen shown
 // (flushes do not bring the editor's back) until it is called with false. Meanwhile the text
 // written there goes into the grid too (displayTeletype), so the grid's cursor follows it.
 void platformHoldNormalScreen(bool hold);
+// Whether the back end shows the user's normal screen itself (a terminal does); otherwise the
+// grid stands for it while the shell screen is held, and the console keeps the grid's cells.
+bool platformOwnsNormalScreen();
 // The shell screen's command line. Begins: the next text written is a prompt. Field: the input
 // field starts at column `col` of the row the prompt left the cursor on; until Ends, each flush
 // shows the grid's cells of the cursor's row from that column (where the field is drawn) on the
@@ -36,9 +42,6 @@ void platformWriteNormal(const char* text);
 // Writes a file or directory name to the normal screen with every byte shown as its glyph, as the
 // editor's screen shows it: a CR, BS or BEL in a name never moves the cursor or rings.
 void platformWriteNormalName(const char* name);
-
-// Size of the terminal; false when unknown.
-bool platformTerminalSize(uint32_t* cols, uint32_t* rows);
 
 void platformBell();                 // BEL
 

@@ -1020,6 +1020,14 @@ bool terminalOpen() {
     return true;
 }
 
+bool terminalOpenConsole() {
+    if (!terminalOpen()) return false;
+    useBackend(terminalBackend);
+    uint32_t cols = 80, rows = 25;
+    terminalSize(&cols, &rows);
+    return displayResize(std::max(cols, kMinCols), std::max(rows, kMinRows));
+}
+
 void terminalRaw(bool raw) {
     if (!opened) return;
     if (raw) {
@@ -1182,6 +1190,13 @@ void terminalWriteNormalName(const char* name, size_t n) {
     writeNormalOut(out);
 }
 
+void terminalBell() { writeAll(outFd, "\a", 1); }
+
+void terminalExit(int code) {
+    terminalLeaveScreen();
+    std::exit(code);
+}
+
 int terminalEndSignal() { return int(sigEnd); }
 
 void terminalEndBySignal(int s) { endBySignal(s); }
@@ -1341,3 +1356,32 @@ void resetTerminal() {
     fieldOn = false;
     fieldShown.clear();
 }
+
+const Backend terminalBackend = {
+    .open = terminalOpenConsole,
+    .peekKey = terminalPeekKey,
+    .readKey = terminalReadKey,
+    .waitKey = terminalWaitKey,
+    .takeEvents = terminalTakeEvents,
+    .flush = terminalFlush,
+    .invalidate = terminalInvalidate,
+    .fitGrid = terminalFitGrid,
+    .setRows = [](uint32_t) { return true; },   // the terminal's size belongs to the user
+    .rawMode = terminalRaw,
+    .leaveScreen = terminalLeaveScreen,
+    .onEditorScreen = terminalOnScreen,
+    .holdNormalScreen = terminalHoldNormalScreen,
+    .promptField = terminalPromptField,
+    .promptEnds = terminalPromptEnds,
+    .writeNormal = terminalWriteNormal,
+    .writeNormalName = terminalWriteNormalName,
+    .ownsNormalScreen = true,
+    .followsLocale = true,
+    .bell = terminalBell,
+    .now = localNow,
+    .runProgram = terminalRunProgram,
+    .endSignal = terminalEndSignal,
+    .endBySignal = terminalEndBySignal,
+    .writeCrashText = writeStandardOutput,
+    .exit = terminalExit,
+};

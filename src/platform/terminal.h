@@ -5,7 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/backend.h"
 #include "platform/display.h"
+
+// The table of platform/backend.h for the terminal; its entries are the functions below.
+extern const Backend terminalBackend;
+// Opens the terminal, makes it the back end and sizes the grid to it (at least 50 x 8); false:
+// stdin or stdout is no terminal, or its modes cannot be read.
+bool terminalOpenConsole();
 
 bool terminalOpen();                 // isatty checks, termios saved, signals installed
 void terminalRaw(bool raw);          // raw keys (true) or the saved termios (false)
@@ -66,6 +73,8 @@ void terminalPromptEnds(bool erase);
 // Runs argv on the normal screen in cooked mode (see platformRunProgram).
 int terminalRunProgram(const char* const argv[]);
 
+void terminalBell();
+[[noreturn]] void terminalExit(int code);   // leaves the screen, then ends the process
 int terminalEndSignal();             // the ending signal recorded (SIGHUP: the terminal gone); 0
 // Gives the terminal back and ends as signal s ends a process (128 + s when it is ignored).
 [[noreturn]] void terminalEndBySignal(int s);

@@ -1,7 +1,7 @@
 // UTF-8 decoding and character widths.
 #include "platform/utf8.h"
 
-#include "platform/display.h"
+#include "platform/backend.h"
 
 #include <langinfo.h>
 
@@ -36,8 +36,7 @@ bool codesetIsUtf8() {
 void setTextDisplay(TextDisplay how) {
     std::setlocale(LC_CTYPE, "");
     utf8Locale = codesetIsUtf8();
-    // The headless console follows no locale: a test is the same everywhere unless it asks.
-    bool follow = how == TextDisplay::Auto && activeBackend != Backend::Headless;
+    bool follow = how == TextDisplay::Auto && backend().followsLocale;
     utf8Shown = how == TextDisplay::Utf8 || (follow && utf8Locale);
     // The width rules come with a UTF-8 locale; C.UTF-8 has them whatever the user's is.
     if (utf8Shown && !utf8Locale && !std::setlocale(LC_CTYPE, "C.UTF-8"))

@@ -1,0 +1,70 @@
+// The console's back end: one table of functions, chosen when the console opens. The rest of
+// platform/ (input.h, system.h, display.h) routes every call that differs between back ends
+// through the table in force, and nothing else asks which back end that is.
+//
+// Implementations: terminalBackend (platform/terminal.h), the real terminal; headlessBackend
+// (platform/headless.h), the grid in memory with scripted keys, for tests and benchmarks. Until a
+// console opens (or when none could be opened) the no-console table below is in force: no keys,
+// text for the user on the standard output, and opening the console opens the terminal.
+//
+// A new function every back end must provide is a new entry here, filled in by each of the three
+// tables, and called from the platform function that the layers above use.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/system.h"
+
+struct Backend {
+    // Opens the console and makes this (or the terminal) the back end; false: no console (code 8).
+    bool (*open)();
+
+    // --- keys (platform/input.h), as raw PC key values
+    uint32_t (*peekKey)();       // the next waiting key, 0 when none; never blocks
+    uint32_t (*readKey)();       // the next key; blocks, and acts on a recorded end
+    bool (*waitKey)();           // blocks until a key waits (true) or an event came (false)
+    uint32_t (*takeEvents)();    // EventResize, EventRepaint since the last call; clears them
+
+    // --- the screen
+    void (*flush)();                    // shows the grid (displayFlush)
+    void (*invalidate)();               // what is shown is unknown: the next flush repaints all
+    bool (*fitGrid)();                  // the grid to the console's size; false: out of memory
+    bool (*setRows)(uint32_t rows);     // the editor asks for a number of rows; false: no memory
+    void (*rawMode)(bool raw);
+    void (*leaveScreen)();              // gives the user's terminal back (platformLeaveScreen)
+    bool (*onEditorScreen)();
+    void (*holdNormalScreen)(bool hold);
+    void (*promptField)(uint32_t col, uint32_t above);   // see platformPromptField
+    void (*promptEnds)(bool erase);
+    void (*writeNormal)(const char* text, size_t n);     // CP437 bytes for the normal screen
+    void (*writeNormalName)(const char* name, size_t n); // every byte a glyph
+    // The back end shows the user's normal screen itself; otherwise the grid stands for it
+    // while the shell screen is held (console/screen.cpp keeps its cells meanwhile).
+    bool ownsNormalScreen;
+    // Automatic text display follows the locale; the headless console follows none, so a test
+    // is the same everywhere unless it asks.
+    bool followsLocale;
+
+    // --- services (platform/system.h)
+    void (*bell)();
+    DateTime (*now)();
+    int (*runProgram)(const char* const argv[]);
+    int (*endSignal)();                 // the ending signal recorded, 0 for none
+    void (*endBySignal)(int signal);    // gives the console back and ends; does not return
+    void (*writeCrashText)(const char* text);   // async-signal-safe
+    void (*exit)(int code);             // ends the process; does not return
+};
+
+namespace backendState {
+extern const Backend* active;
+}
+inline const Backend& backend() { return *backendState::active; }
+// Makes b the back end in force: headlessStart, and the terminal when it opens.
+void useBackend(const Backend& b);
+
+extern const Backend noConsoleBackend;
+
+// For the implementations: the local time, and text written as it is to the standard output
+// (async-signal-safe).
+DateTime localNow();
+void writeStandardOutput(const char* text);
