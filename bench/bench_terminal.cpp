@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/screendiff.h"
 #include "platform/terminal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/terminal.h"
+#include "platform/signals.h"
 
 namespace {
 bool normalHeld = false;    // the normal screen is shown: its text goes into the grid too
@@ -79,7 +79,7 @@ void platformActOnEnd() {
 }
 
 void setEndingHook(void (*hook)(int signal)) { endingHook = hook; }
-void setCrashHook(void (*hook)(int signal)) { terminalSetCrashHook(hook); }
+void setCrashHook(void (*hook)(int signal)) { signalsSetCrashHook(hook); }
 void platformWriteCrashText(const char* text) { backend().writeCrashText(text); }
 
 const char* platformSignalName(int signal) {

@@ -27,24 +27,7 @@ bool terminalSize(uint32_t* cols, uint32_t* rows);
 // Makes the terminal show the grid (called by displayFlush); enters the screen first if needed.
 void terminalFlush();
 
-// What the terminal holds besides its cells: where its cursor is and whether it shows, and the
-// colours in force (PC colour numbers, -1 unknown: the next colours written reset the rest).
-struct TermState {
-    uint32_t col, row;
-    bool visible;
-    int fg = -1, bg = -1;
-};
-// Appends to out the bytes that turn a terminal showing `shown` into one showing `want` (both
-// cols x rows, row by row, the rows ending at the terminal's right edge), with the cursor left at
-// (cx, cy) and visible or not; `shown` ends as what the terminal then shows. Cells only need to
-// look alike: a blank shows its background alone. shown null: what the terminal shows is
-// unknown; the screen is erased first and the cursor's visibility set. state: where the cursor
-// is and the colours in force, updated to what the bytes leave; null: the cursor at (cx, cy),
-// colours unknown, so an unchanged grid gives no bytes at all.
-void terminalEncodeDiff(Cell* shown, const Cell* want, uint32_t cols, uint32_t rows, uint32_t cx,
-                        uint32_t cy, bool cursorVisible, std::string& out,
-                        TermState* state = nullptr);
-// The bytes of the next flush for a terminal of termCols x termRows showing the grid; takes
+// The bytes of the next flush (the encoder of platform/screendiff.h over the grid) for a terminal of termCols x termRows showing the grid; takes
 // them as shown. Only cells inside the terminal are written; below 50 x 8 the terminal shows
 // only "Terminal too small".
 void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out);
@@ -78,7 +61,6 @@ void terminalBell();
 int terminalEndSignal();             // the ending signal recorded (SIGHUP: the terminal gone); 0
 // Gives the terminal back and ends as signal s ends a process (128 + s when it is ignored).
 [[noreturn]] void terminalEndBySignal(int s);
-void terminalSetCrashHook(void (*hook)(int signal));
 
 // Forgets what the terminal is taken to show and any half-read input (a fresh editor).
 void resetTerminal();

@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
+#include "platform/screendiff.h"
 #include "platform/terminal.h"
 #include "platform/utf8.h"
 #include "scenario.h"
