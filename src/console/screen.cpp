@@ -163,10 +163,6 @@ void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
     putRepeated(col, row, ' ', count, attr);
 }
 
-void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count) {
-    forCells(col, row, count, [&](Cell& cell, size_t) { cell.ch = ' '; });
-}
-
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
     forCells(col, row, count, [&](Cell& c, size_t) { c.attr = attr; }, false);
 }

@@ -41,7 +41,6 @@ uint32_t cellOfText(const char* p, CharSpan c);
 void putByteRow(uint32_t col, uint32_t row, const char* bytes, uint32_t n, uint32_t width, uint8_t attr,
                 bool keepAttr);
 void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
-void putBlanksKeepAttr(uint32_t col, uint32_t row, uint32_t count);
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
 void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom, uint8_t attr);
 void fillRect(uint32_t left, uint32_t top, uint32_t height, uint32_t width, char fill, uint8_t attr);

@@ -15,7 +15,6 @@ bool shown = false;
 
 namespace {
 bool& utf8Shown = utf8State::shown;
-bool utf8Locale = false;
 
 // Widths of the Basic Multilingual Plane, asked of the C library once each: 0..2, 3 for "not
 // shown", 0xFF for "not asked yet".
@@ -35,7 +34,7 @@ bool codesetIsUtf8() {
 
 void setTextDisplay(TextDisplay how) {
     std::setlocale(LC_CTYPE, "");
-    utf8Locale = codesetIsUtf8();
+    bool utf8Locale = codesetIsUtf8();
     bool follow = how == TextDisplay::Auto && backend().followsLocale;
     utf8Shown = how == TextDisplay::Utf8 || (follow && utf8Locale);
     // The width rules come with a UTF-8 locale; C.UTF-8 has them whatever the user's is.
@@ -46,8 +45,6 @@ void setTextDisplay(TextDisplay how) {
     if (!utf8Shown) std::setlocale(LC_CTYPE, "C");
     clearWidths();
 }
-
-bool localeIsUtf8() { return utf8Locale; }
 
 void resetUtf8() {
     if (utf8Shown) std::setlocale(LC_CTYPE, "C");

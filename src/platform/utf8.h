@@ -19,7 +19,6 @@ namespace utf8State {
 extern bool shown;
 }
 inline bool utf8Display() { return utf8State::shown; }   // text windows show UTF-8 characters
-bool localeIsUtf8();    // the locale's character set is UTF-8
 
 // A valid sequence at p (n bytes there): its length 2..4 and *cp, or 0 for anything else (ASCII
 // included: a byte below 0x80 is a character of its own, never part of a sequence).
