@@ -7,8 +7,6 @@
 #include "platform/input.h"
 #include "platform/system.h"
 
-uint32_t shiftState = 0;
-
 // 0xE0 with a scan code marks the grey keys of enhanced keyboards: they are their keypad twins.
 // A character 0xE0 without one (typed or pasted text) stays a character.
 static uint32_t greyKeysAsKeypad(uint32_t raw) {
@@ -48,6 +46,5 @@ void tone(uint32_t, uint32_t) {}
 void setTypematic(int) {}
 
 void resetKeyboard() {
-    shiftState = 0;
     lastRaw = 0;
 }

@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-extern uint32_t shiftState;   // lock bits of the last key read or peeked (always 0 on a terminal)
-
 uint32_t readKeyRaw();        // raw value scan << 8 | character; blocks
 uint32_t readKey();           // key code: the character, else scan << 8 (CodePasted kept)
 uint32_t peekKey();           // raw value of a waiting key, or 0; never blocks

@@ -7,6 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "core/digits.h"
 #include "core/settings.h"
 #include "platform/display.h"
 #include "platform/utf8.h"
@@ -15,7 +16,7 @@
 namespace {
 // What the status fields showed last, so they are rewritten only when their values change.
 struct ShownStatus {
-    uint32_t shift = 0, flags = 0;
+    uint32_t flags = 0;
     uint32_t column = 0, lineNo = 0;
     int32_t changeState = 0;
     uint32_t cols = 0, colWidth = 0, rowWidth = 0;   // the layout the line was drawn with
@@ -25,15 +26,6 @@ struct ShownStatus {
 uint32_t recordingBuffer = 0;   // the macro being recorded, 0 for none
 
 constexpr uint32_t kMinNameRoom = 8;   // "..." and the last five characters of a name
-
-uint32_t digitsOf(uint32_t n) {
-    uint32_t d = 1;
-    while (n >= 10) {
-        n /= 10;
-        d++;
-    }
-    return d;
-}
 
 bool sameLayout(const Window* w, const StatusLayout& a) {
     return shown.cols == screenCols && shown.colWidth == a.colWidth && shown.rowWidth == a.rowWidth &&
@@ -179,8 +171,8 @@ void redrawPendingWindows() {
 StatusLayout statusLayout(const Window* w) {
     StatusLayout a{};
     int32_t cols = int32_t(screenCols);
-    a.rowWidth = std::max(5u, digitsOf(w->lineNo));
-    a.colWidth = std::max(5u, digitsOf(w->column) + 1);   // a blank before the line marker
+    a.rowWidth = std::max(5u, decimalDigits(w->lineNo));
+    a.colWidth = std::max(5u, decimalDigits(w->column) + 1);   // a blank before the line marker
     a.rowAt = uint32_t(std::max(cols - int32_t(a.rowWidth), 0));
     a.rowMarkAt = a.rowAt >= 2 ? a.rowAt - 2 : 0;
     a.colAt = a.rowMarkAt >= a.colWidth ? a.rowMarkAt - a.colWidth : 0;
@@ -221,19 +213,16 @@ uint32_t messageRoom() {
 void drawKeyStateField() {
     Window* w = currentWindow;
     if (!w || (w->flags & WinShell)) return;
-    peekKey();
+    peekKey();   // takes in what the terminal sent meanwhile: keys, a stop, a resumption
     if ((displayFlags & DispMsgLock) || screenCols <= 26) return;
     StatusLayout a = statusLayout(w);
     if (a.keyAt < 0) return;
     // Only the insert flag is shown: WinRedraw and the others change without a need to redraw.
-    bool changed = shiftState != shown.shift || (w->flags & WinInsert) != shown.flags;
+    bool changed = (w->flags & WinInsert) != shown.flags;
     if (!changed && !(displayFlags & DispStatusDirty)) return;
-    shown.shift = shiftState;
     shown.flags = w->flags & WinInsert;
+    // The caps, num and scroll lock places stay dots: a terminal does not tell its lock state.
     char field[] = "[....]";
-    if (shiftState & 0x40) field[1] = 'c';
-    if (shiftState & 0x20) field[2] = 'n';
-    if (shiftState & 0x10) field[3] = 's';
     if (w->flags & WinInsert) field[4] = 'i';
     putString(uint32_t(a.keyAt), lastRow, field, settings.statusColour);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "core/digits.h"
 #include "platform/cp437.h"
 
 namespace {
@@ -23,15 +24,6 @@ template <class Out> void appendNum(Out& out, uint32_t n) {
     char buf[12];
     int len = std::snprintf(buf, sizeof buf, "%u", n);
     append(out, buf, size_t(len));
-}
-
-size_t digits(uint32_t n) {
-    size_t d = 1;
-    while (n >= 10) {
-        n /= 10;
-        d++;
-    }
-    return d;
 }
 
 // A cell that shows no glyph: only its background is seen, whatever its foreground.
@@ -63,7 +55,7 @@ size_t glyphBytes(uint32_t ch) {
 bool isWidePart(const Cell& c) { return isWideTail(c) || isWideHead(c); }
 
 // CSI n X, the n left out when it is 1.
-size_t csiCost(uint32_t n) { return n == 1 ? 3 : 3 + digits(n); }
+size_t csiCost(uint32_t n) { return n == 1 ? 3 : 3 + decimalDigits(n); }
 
 template <class Out> void appendCsi(Out& out, uint32_t n, char final) {
     append(out, "\x1b[");
@@ -73,8 +65,8 @@ template <class Out> void appendCsi(Out& out, uint32_t n, char final) {
 
 size_t cupCost(uint32_t col, uint32_t row) {
     size_t n = 3;
-    if (row > 0 || col > 0) n += digits(row + 1);
-    if (col > 0) n += 1 + digits(col + 1);
+    if (row > 0 || col > 0) n += decimalDigits(row + 1);
+    if (col > 0) n += 1 + decimalDigits(col + 1);
     return n;
 }
 
@@ -126,7 +118,7 @@ template <class Out> struct Encoder {
         bool needFg = !isBlank(c) && st.fg != fg, needBg = st.bg != bg;
         if (st.fg < 0 || st.bg < 0) return 4 + 3 + 4;   // reset and both: ESC [ 0 ; f ; b m
         if (!needFg && !needBg) return 0;
-        return 3 + (needFg ? digits(uint32_t(fgCode(fg))) : 0) + (needBg ? digits(uint32_t(bgCode(bg))) : 0) +
+        return 3 + (needFg ? decimalDigits(uint32_t(fgCode(fg))) : 0) + (needBg ? decimalDigits(uint32_t(bgCode(bg))) : 0) +
                (needFg && needBg ? 1 : 0);
     }
 
@@ -432,7 +424,7 @@ template <class E> void encodeRow(E& e, uint32_t r) {
         for (uint32_t k = j; k > c0; k--)
             if (!sameLook(e.shownAt(k - 1), w[k - 1])) {
                 int bg = background(w[k - 1].attr), want = background(w[cols - 1].attr);
-                colours = bg == want ? 0 : 3 + digits(uint32_t(bgCode(want)));
+                colours = bg == want ? 0 : 3 + decimalDigits(uint32_t(bgCode(want)));
                 break;
             }
         if (j < cols && 3 + colours < blanks) end = j;

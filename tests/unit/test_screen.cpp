@@ -105,7 +105,6 @@ TEST_F(Scenario, KeyCodesFromRawValues) {
     EXPECT_EQ(readKey(), 0xE0u);
     EXPECT_EQ(readKey(), 0xE0u | CodePasted);
     EXPECT_EQ(peekKey(), 0u);   // script keys are not typeahead
-    EXPECT_EQ(shiftState, 0u);
 }
 
 namespace {
