@@ -1,5 +1,5 @@
-// The terminal back end: raw mode, the alternate screen, signals, the key decoder over the
-// terminal's bytes and the diffed screen.
+// The terminal back end: raw mode, the alternate screen, the key decoder over the terminal's
+// bytes, what the terminal shows, the recorded signals acted on, and programs run.
 #include "platform/terminal.h"
 
 #include <errno.h>
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
 #include "core/memory.h"
 #include "platform/cp437.h"

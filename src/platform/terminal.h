@@ -1,5 +1,6 @@
-// The terminal back end: raw mode, the alternate screen, signals, key bytes in and the diffed
-// screen out. Only platform/ includes this.
+// The terminal back end: raw mode, the alternate screen, key bytes in, the grid out (through the
+// encoder of platform/screendiff.h), acting on the signals platform/signals.h records, and
+// running programs. Only platform/ includes this.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,7 @@ bool terminalSize(uint32_t* cols, uint32_t* rows);
 // Makes the terminal show the grid (called by displayFlush); enters the screen first if needed.
 void terminalFlush();
 
-// The bytes of the next flush (the encoder of platform/screendiff.h over the grid) for a terminal of termCols x termRows showing the grid; takes
+// The bytes of the next flush for a terminal of termCols x termRows showing the grid; takes
 // them as shown. Only cells inside the terminal are written; below 50 x 8 the terminal shows
 // only "Terminal too small".
 void terminalRender(uint32_t termCols, uint32_t termRows, std::string& out);
