@@ -7,8 +7,8 @@
 // console opens (or when none could be opened) the no-console table below is in force: no keys,
 // text for the user on the standard output, and opening the console opens the terminal.
 //
-// A new function every back end must provide is a new entry here, filled in by each of the three
-// tables, and called from the platform function that the layers above use.
+// A new function that differs between back ends is a new entry here, filled in by each table (or
+// given a default that does nothing), and called from the platform function the layers above use.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,16 +26,18 @@ struct Backend {
     uint32_t (*takeEvents)();    // EventResize, EventRepaint since the last call; clears them
 
     // --- the screen
-    void (*flush)();                    // shows the grid (displayFlush)
-    void (*invalidate)();               // what is shown is unknown: the next flush repaints all
     bool (*fitGrid)();                  // the grid to the console's size; false: out of memory
     bool (*setRows)(uint32_t rows);     // the editor asks for a number of rows; false: no memory
-    void (*rawMode)(bool raw);
-    void (*leaveScreen)();              // gives the user's terminal back (platformLeaveScreen)
-    bool (*onEditorScreen)();
-    void (*holdNormalScreen)(bool hold);
-    void (*promptField)(uint32_t col, uint32_t above);   // see platformPromptField
-    void (*promptEnds)(bool erase);
+    // A table without a terminal screen of its own leaves these out: they then do nothing.
+    void (*flush)() = [] {};            // shows the grid (displayFlush)
+    void (*invalidate)() = [] {};       // what is shown is unknown: the next flush repaints all
+    void (*rawMode)(bool raw) = [](bool) {};
+    void (*leaveScreen)() = [] {};      // gives the user's terminal back (platformLeaveScreen)
+    bool (*onEditorScreen)() = [] { return false; };
+    void (*holdNormalScreen)(bool hold) = [](bool) {};
+    // The shell screen's input field, `above`: the prompt's rows above it (platformPromptField).
+    void (*promptField)(uint32_t col, uint32_t above) = [](uint32_t, uint32_t) {};
+    void (*promptEnds)(bool erase) = [](bool) {};
     void (*writeNormal)(const char* text, size_t n);     // CP437 bytes for the normal screen
     void (*writeNormalName)(const char* name, size_t n); // every byte a glyph
     // The back end shows the user's normal screen itself; otherwise the grid stands for it
