@@ -185,7 +185,7 @@ TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
     for (const Case& c : cases) {
         ASSERT_EQ(std::string(w->fileName), path(c.name));
         if (w->flags & WinNotLoaded) {
-            ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
+            ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         }
         replaceLine(w, 1, "A");
         ASSERT_TRUE(saveFile(w)) << c.name;
