@@ -69,15 +69,15 @@ int measure(const char* name) {
     long hwm0 = statusKiB("VmHWM:");
     long f0 = minorFaults();
     double c0 = cpuSeconds(), u0 = userSeconds(), w0 = wallSeconds();
-    ReadResult read = readLines(name, 0, 0);
+    ReadResult loaded = readLines(name, 0, 0);
     double c1 = cpuSeconds(), u1 = userSeconds(), w1 = wallSeconds();
     long f1 = minorFaults();
     long hwm1 = statusKiB("VmHWM:");
-    LineNode* first = read.first;
-    uint32_t count = read.lines;
-    if (read.status != ReadStatus::Read) {
+    LineNode* first = loaded.first;
+    uint32_t count = loaded.lines;
+    if (loaded.status != ReadStatus::Read) {
         std::printf("%s: readLines gave %d (%s)\n", name,
-                    read.status == ReadStatus::NoMemory ? ResultNoMemory : ResultDone, read.reason);
+                    loaded.status == ReadStatus::NoMemory ? ResultNoMemory : ResultDone, loaded.reason);
         return 1;
     }
     uint64_t text = 0, headroom = 0, nodes = 0, slots = 0;

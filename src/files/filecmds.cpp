@@ -219,14 +219,15 @@ int readScreen(Window* w, uint32_t code) {
 
 int leaveEditor(Window* w, uint32_t code) {
     activateWindow(w, shellWindow);
-    int outcome = code == SaveNone ? ExitAllSaved : saveOnExit(w, code);
+    ExitResult exit = code == SaveNone ? ExitResult{} : saveOnExit(w, code);
+    int outcome = exit.outcome;
     if (outcome == ExitAllSaved) return ResultQuit;
     // Something is still unsaved: back to the editor, with the reason on the message line too
     // since the normal screen is hidden again.
     platformWriteNormal("\r\n");
     activateWindow(shellWindow, w);
     if (outcome == ExitCancelled) showAborted();
-    else showError(saveFailureText());
+    else showError(exit.failed.message);
     return ResultDone;
 }
 }  // namespace
