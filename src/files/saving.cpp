@@ -187,14 +187,6 @@ SaveResult saveCopy(Window* w, const char* path) {
     return r;
 }
 
-// Normalises a typed name as a window's name would be, in place.
-void normaliseName(char* name) {
-    static Window probe;
-    probe.flags = 0;
-    probe.fileName[0] = 0;
-    setFileName(&probe, name);
-}
-
 bool sameFile(const char* a, const char* b) {
     if (std::strcmp(a, b) == 0) return true;
     FileInfo ia, ib;
