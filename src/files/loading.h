@@ -3,6 +3,7 @@
 // Every list ends with the empty end line. Text files split at LF (a CR before it dropped);
 // lines of any length load whole. Binary files are records of binaryLineLength bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/codes.h"
