@@ -76,8 +76,8 @@ int measure(const char* name) {
     LineNode* first = loaded.first;
     uint32_t count = loaded.lines;
     if (loaded.status != ReadStatus::Read) {
-        std::printf("%s: readLines gave %d (%s)\n", name,
-                    loaded.status == ReadStatus::NoMemory ? ResultNoMemory : ResultDone, loaded.reason);
+        int r = loaded.status == ReadStatus::NoMemory ? ResultNoMemory : ResultDone;
+        std::printf("%s: readLines gave %d (%s)\n", name, r, loaded.reason);
         return 1;
     }
     uint64_t text = 0, headroom = 0, nodes = 0, slots = 0;

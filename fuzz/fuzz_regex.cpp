@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         want = reverse.find(limit);
         back = regexFindReverse(pattern, search, text, n, limit);
         FUZZ_CHECK(back == want.start, "reverse start differs from the reference: " + e);
-        if (back < limit) FUZZ_CHECK(search.matchLength == want.length, "reverse length differs: " + e);
+        if (back < limit)
+            FUZZ_CHECK(search.matchLength == want.length, "reverse length differs: " + e);
     }
     return 0;
 }

@@ -125,7 +125,8 @@ TEST_F(Scenario, ScreenBufferHasOneHolderAtATime) {
         EXPECT_FALSE(second.held());   // refused: it takes its way around the buffer
         if (kCheckedBuild) {
             ASSERT_EQ(holdReports.size(), 1u);
-            EXPECT_EQ(holdReports[0], "screenBuffer held by the picker is wanted by window composition");
+            EXPECT_EQ(holdReports[0],
+                      "screenBuffer held by the picker is wanted by window composition");
         }
     }
     ScreenBufferHold again("window composition");
