@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     Window* w = newWindow();
     std::snprintf(w->fileName, kNameMax, "%s", path.c_str());
     w->fileId = nextFileId++;
-    if (path.empty() || loadFile(w, 0, w->flags) != ResultDone || w->lineCount < lines) {
+    if (path.empty() || loadFile(w, 0, w->flags).result != ResultDone || w->lineCount < lines) {
         std::printf("could not write or read %s\n", path.c_str());
         return 1;
     }

@@ -69,14 +69,15 @@ int measure(const char* name) {
     long hwm0 = statusKiB("VmHWM:");
     long f0 = minorFaults();
     double c0 = cpuSeconds(), u0 = userSeconds(), w0 = wallSeconds();
-    uint32_t count = 0;
-    LineNode *first = nullptr, *last = nullptr;
-    int r = readLines(&count, &first, &last, name, 0, 0);
+    ReadResult loaded = readLines(name, 0, 0);
     double c1 = cpuSeconds(), u1 = userSeconds(), w1 = wallSeconds();
     long f1 = minorFaults();
     long hwm1 = statusKiB("VmHWM:");
-    if (r != ResultDone || *readFailureReason()) {
-        std::printf("%s: readLines gave %d (%s)\n", name, r, readFailureReason());
+    LineNode* first = loaded.first;
+    uint32_t count = loaded.lines;
+    if (loaded.status != ReadStatus::Read) {
+        int r = loaded.status == ReadStatus::NoMemory ? ResultNoMemory : ResultDone;
+        std::printf("%s: readLines gave %d (%s)\n", name, r, loaded.reason);
         return 1;
     }
     uint64_t text = 0, headroom = 0, nodes = 0, slots = 0;

@@ -112,11 +112,11 @@ int main(int argc, char** argv) {
         bool peakReset = resetPeak();
         long rssBefore = statusKiB("VmRSS:");
         double p0 = cpuSeconds(), w0 = wallSeconds(), u0 = userSeconds();
-        bool ok = saveFile(w);
+        SaveResult r = saveFile(w);
         double p1 = cpuSeconds(), w1 = wallSeconds(), u1 = userSeconds();
         long peak = statusKiB("VmHWM:");
-        if (!ok) {
-            std::printf("save failed: %s\n", saveFailureText());
+        if (r.status != SaveStatus::Saved) {
+            std::printf("save failed: %s\n", r.message);
             return 1;
         }
         char extra[32];

@@ -78,13 +78,13 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
     Window* w = newWindow();
     std::snprintf(w->fileName, kNameMax, "%s", path.c_str());
     w->fileId = nextFileId++;
-    LineNode *first = nullptr, *last = nullptr;
-    uint32_t count = 0;
     AnchorRun anchors{};   // the line index, as loadFile gathers it
-    *loaded = readLines(&count, &first, &last, w->fileName, 0, 0, &w->lineEnd, &anchors) == ResultDone &&
-              !*readFailureReason() &&
-              count >= lines;
+    ReadResult read = readLines(w->fileName, 0, 0, 0, &anchors);
+    LineNode *first = read.first, *last = read.last;
+    uint32_t count = read.lines;
+    *loaded = read.status == ReadStatus::Read && count >= lines;
     if (*loaded) {
+        w->lineEnd = read.lineEnd;
         w->firstLine = first;
         w->lastLine = last;
         w->lineCount = count;

@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool folded = in.below(2);
     std::string e = expression(in);
     e = e.substr(0, e.find('\0'));
-    RegexStatus status = regexCompile(e.c_str(), folded);
-    const uint8_t* program = regexProgram();
-    FUZZ_CHECK(program[0] <= 1, "anchor flag");
+    RegexPattern pattern;
+    RegexStatus status = regexCompile(pattern, e.c_str(), folded);
+    FUZZ_CHECK(pattern.program[0] <= 1, "anchor flag");
     while (in.more()) {
         std::string subject = in.text(in.below(8) == 0 ? 255 : 24);
         uint32_t n = uint32_t(subject.size());
@@ -43,28 +43,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<char> line(subject.begin(), subject.end());
         const char* text = line.empty() ? "" : line.data();
         if (status != RegexStatus::Ok) continue;
-        regexBeginSearch();
-        uint32_t got = regexFindForward(text, n);
+        RegexSearch search;
+        uint32_t got = regexFindForward(pattern, search, text, n);
         FUZZ_CHECK(got <= n, "forward match past the end");
-        if (got < n) FUZZ_CHECK(got + regexMatchLength() <= n, "match runs past the line");
+        if (got < n) FUZZ_CHECK(got + search.matchLength <= n, "match runs past the line");
         uint32_t limit = in.below(n + 1);
-        uint32_t back = regexFindReverse(text, n, limit);
+        uint32_t back = regexFindReverse(pattern, search, text, n, limit);
         FUZZ_CHECK(back <= limit, "reverse match past the limit");
-        if (back < limit) FUZZ_CHECK(back + regexMatchLength() <= n, "reverse match past the line");
-        if (regexGaveUp() || !smallEnough(e, subject)) continue;
+        if (back < limit) FUZZ_CHECK(back + search.matchLength <= n, "reverse match past the line");
+        if (search.gaveUp || !smallEnough(e, subject)) continue;
         reference::Expression x = reference::parse(e);
         FUZZ_CHECK(x.error == regexErrorText(status), "verdict differs from the reference: " + e);
         reference::Matcher forward(x, subject, folded);
         reference::Match want = forward.find(n);
         FUZZ_CHECK(got == want.start, "forward start differs from the reference: " + e);
-        regexBeginSearch();
-        regexFindForward(text, n);
-        if (got < n) FUZZ_CHECK(regexMatchLength() == want.length, "forward length differs: " + e);
+        search = RegexSearch{};
+        regexFindForward(pattern, search, text, n);
+        if (got < n) FUZZ_CHECK(search.matchLength == want.length, "forward length differs: " + e);
         reference::Matcher reverse(x, subject, folded);
         want = reverse.find(limit);
-        back = regexFindReverse(text, n, limit);
+        back = regexFindReverse(pattern, search, text, n, limit);
         FUZZ_CHECK(back == want.start, "reverse start differs from the reference: " + e);
-        if (back < limit) FUZZ_CHECK(regexMatchLength() == want.length, "reverse length differs: " + e);
+        if (back < limit)
+            FUZZ_CHECK(search.matchLength == want.length, "reverse length differs: " + e);
     }
     return 0;
 }

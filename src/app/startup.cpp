@@ -133,6 +133,7 @@ void processCommandLine(int n, char** a) {
 
     displayFlags |= DispStatusDirty | DispLive;
     int accepted = 0;
+    LoadResult firstLoad;
     static char match[kNameMax];
     static char name[kNameMax + 4];
     for (int f = 0; f < fileArgs; f++) {
@@ -172,7 +173,8 @@ void processCommandLine(int n, char** a) {
             if (kind == NameReadOnly) w->flags |= WinReadOnly;
             w->fileId = nextFileId++;
             if (accepted == 1) {
-                if (loadFile(w, 1, w->flags) == ResultNoMemory) shutdown(2);
+                firstLoad = loadFile(w, 1, w->flags);
+                if (firstLoad.result == ResultNoMemory) shutdown(2);
             } else {
                 w->flags |= WinNotLoaded;
             }
@@ -195,7 +197,9 @@ void processCommandLine(int n, char** a) {
     idleRefresh();
     // The first file was read before the screen was up: what its load had to say comes now,
     // or else a name refused for its length.
-    if (loadNoticeText()[0]) showMessage(loadNoticeText());
+    char notice[kNameMax + 160];
+    if (firstLoad.notice != LoadNotice::None)
+        showMessage(loadNoticeText(firstLoad, notice, sizeof notice));
     else if (nameTooLongNotice()[0]) showError(nameTooLongNotice());
 
     {

@@ -77,7 +77,7 @@ void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t righ
 void showShellScreen(const uint8_t* buffer, uint32_t bytes);
 void hideShellScreen(uint8_t* buffer, uint32_t bytes);
 
-// screenBuffer: the shared scratch buffer (window composition, saved screens, file I/O),
+// screenBuffer: the shared scratch buffer (window composition, saved screens),
 // at least 50,000 bytes; grows on request, never while held. Null only when growing failed.
 extern uint8_t* screenBuffer;
 extern uint32_t screenBufferBytes;

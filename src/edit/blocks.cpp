@@ -403,10 +403,12 @@ void blockWrite() {
     if (!checkBeforeOpen(blockFileName, true)) return;
     bool columns = pasteBuffer.kind == BlockOfColumns;
     uint32_t width = columns ? pasteBuffer.endOffset - pasteBuffer.startOffset : 0;
-    if (!writeLineRun(blockFileName, pasteBuffer.first, pasteBuffer.startOffset, width, pasteBuffer.utf8)) {
+    SaveResult r = writeLineRun(blockFileName, pasteBuffer.first, pasteBuffer.startOffset, width,
+                                pasteBuffer.utf8);
+    if (r.status != SaveStatus::Saved) {
         char text[kNameMax + 320];
         showError(nameMessage(text, sizeof text, "Cannot write %s: %s", blockFileName,
-                              writeFailureReason()));
+                              saveFailureReason(r)));
         return;
     }
     showMessage("Write complete");

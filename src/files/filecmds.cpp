@@ -20,20 +20,21 @@
 
 namespace {
 char nameScratch[kNameMax];   // the name typed at the "File:" prompt
-bool readFailed = false;      // a load of this command had a notice: unreadable, or binary
+LoadResult noted;             // the load of this command that had a notice: unreadable, or binary
 
 // loadFile for the window being opened or shared; notes a notice of the load (an unreadable
 // file's reason, a binary file), shown again once the new layout and its status line are drawn.
 int loadNow(Window* w) {
-    int r = loadFile(w, 0, w->flags);
-    if (r != ResultNoMemory && loadNoticeText()[0]) readFailed = true;
-    return r;
+    LoadResult load = loadFile(w, 0, w->flags);
+    if (load.result != ResultNoMemory && load.notice != LoadNotice::None) noted = load;
+    return load.result;
 }
 
 // The last word of an open command: the load's notice, when it had one.
 void showReadFailure() {
-    if (readFailed) showMessage(loadNoticeText());
-    readFailed = false;
+    char text[kNameMax + 160];
+    if (noted.notice != LoadNotice::None) showMessage(loadNoticeText(noted, text, sizeof text));
+    noted = LoadResult{};
 }
 
 // Asks for a file name; false when the user gave up.
@@ -113,17 +114,17 @@ int insertFile(Window* w) {
         showError("Bad file name");
         return ResultDone;
     }
-    uint32_t counter = 0;
-    LineNode *first = nullptr, *last = nullptr;
-    if (readLines(&counter, &first, &last, nameScratch, 0, 0) == ResultNoMemory) {
+    ReadResult read = readLines(nameScratch, 0, 0);
+    LineNode *first = read.first, *last = read.last;
+    uint32_t counter = read.lines;
+    if (read.status == ReadStatus::NoMemory) {
         freeLineList(first);
         return ResultNoMemory;
     }
-    if (*readFailureReason()) {
+    if (read.status == ReadStatus::Unreadable) {
         freeLineList(first);
         char text[kNameMax + 160];
-        showError(nameMessage(text, sizeof text, "Cannot read %s: %s", nameScratch,
-                              readFailureReason()));
+        showError(nameMessage(text, sizeof text, "Cannot read %s: %s", nameScratch, read.reason));
         return ResultDone;
     }
     if (first == last) {
@@ -173,7 +174,7 @@ int readBeside(Window* w, uint32_t code) {
     uint32_t options;
     int kind;
     if (!askFileToOpen(&options, &kind)) return ResultDone;
-    readFailed = false;
+    noted = LoadResult{};
     Window* n = newWindow();
     if (!n) return ResultNoMemory;
     w->windowCount++;
@@ -200,7 +201,7 @@ int readScreen(Window* w, uint32_t code) {
     uint32_t options;
     int kind;
     if (!askFileToOpen(&options, &kind)) return ResultDone;
-    readFailed = false;
+    noted = LoadResult{};
     Window* n = newWindow();
     if (!n) return ResultNoMemory;
     bool shared;
@@ -218,14 +219,15 @@ int readScreen(Window* w, uint32_t code) {
 
 int leaveEditor(Window* w, uint32_t code) {
     activateWindow(w, shellWindow);
-    int outcome = code == SaveNone ? ExitAllSaved : saveOnExit(w, code);
+    ExitResult exit = code == SaveNone ? ExitResult{} : saveOnExit(w, code);
+    int outcome = exit.outcome;
     if (outcome == ExitAllSaved) return ResultQuit;
     // Something is still unsaved: back to the editor, with the reason on the message line too
     // since the normal screen is hidden again.
     platformWriteNormal("\r\n");
     activateWindow(shellWindow, w);
     if (outcome == ExitCancelled) showAborted();
-    else showError(saveFailureText());
+    else showError(exit.failed.message);
     return ResultDone;
 }
 }  // namespace

@@ -55,13 +55,6 @@ struct Reader {
 };
 Reader rd;
 
-const char* failureReason = "";
-// What the last loadFile had to say beyond its announcement, composed when it is shown.
-enum class Notice { None, Unreadable, Binary, Rescued } notice = Notice::None;
-DiskStamp readStamp{};   // the file the last readLines opened, as it was then
-char noticeName[kNameMax];
-const char* noticeReason = "";
-
 // The standard block stays for the next load; a block grown for a long line goes.
 void trimBuffer() {
     if (rd.size > kReadBlock) {
@@ -199,10 +192,6 @@ uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width) 
     return uint32_t(o - out);
 }
 
-const char* readFailureReason() { return failureReason; }
-
-bool lastReadHeldNul() { return rd.sawNul; }
-
 namespace {
 
 // Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
@@ -278,19 +267,18 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
 
 }  // namespace
 
-int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
-              int isNew, uint32_t windowFlags, LineEnd* lineEnd, AnchorRun* anchors) {
-    failureReason = "";
+ReadResult readLines(const char* fileName, int isNew, uint32_t windowFlags, uint32_t counted,
+                     AnchorRun* anchors) {
+    ReadResult out;
     rd.sawNul = false;
-    readStamp = DiskStamp{};
-    if (isNew) readStamp.known = true;
+    if (isNew) out.disk.known = true;
     // The end line comes first, so that it shares the arena block with the lines it will follow.
     if (!isNew) loadArenaBegin();
     LineNode* end = isNew ? allocLine(0) : allocLoadedLine(0);
     if (!end) {
         if (!isNew) loadArenaEnd();
-        *first = nullptr;
-        return ResultNoMemory;
+        out.status = ReadStatus::NoMemory;
+        return out;
     }
     LineEnd ending = LineEndLF;
     Read result = Read::Whole;
@@ -307,49 +295,53 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
             result = Read::Failed;
         } else if (info.kind != FileKind::Regular) {
             // A FIFO would wait for a writer, and a device may never end.
-            failureReason = "Not a regular file";
+            out.reason = "Not a regular file";
             result = Read::Failed;
         } else {
-            readStamp = DiskStamp{true, true, info.size, info.modifiedNs, info.device, info.inode};
+            out.disk = DiskStamp{true, true, info.size, info.modifiedNs, info.device, info.inode};
             LineNode* tail = end;
             result = readOpenFile(file.fd, info.size, fileName, windowFlags,
-                                  uint64_t(UINT32_MAX) - *counter, end, &tail, &count, &ending, &err,
+                                  uint64_t(UINT32_MAX) - counted, end, &tail, &count, &ending, &err,
                                   anchors);
             trimBuffer();
             if (result != Read::Whole && anchors) dropAnchorRun(*anchors);
             if (result == Read::NoMemory) {
                 loadArenaEnd();
-                *first = end;
-                return ResultNoMemory;
+                out = ReadResult{};
+                out.status = ReadStatus::NoMemory;
+                out.first = end;
+                return out;
             }
             if (result == Read::Whole && tail != end) {
                 // The end line moves behind the last line read.
-                *first = end->next;
-                (*first)->prev = nullptr;
+                out.first = end->next;
+                out.first->prev = nullptr;
                 tail->next = end;
                 end->prev = tail;
                 end->next = nullptr;
             }
         }
         if (result != Read::Whole) {
-            readStamp = DiskStamp{};
+            out.disk = DiskStamp{};
             // Nothing of an unreadable file is kept: its window gets one empty line.
-            if (!*failureReason) failureReason = std::strerror(err);
+            out.status = ReadStatus::Unreadable;
+            out.error = err;
+            if (!*out.reason) out.reason = std::strerror(err);
             dropLinesAfter(end);
             count = 1;
             ending = LineEndLF;
         }
         loadArenaEnd();
     }
-    if (count == 1) *first = end;
-    *last = end;
-    *counter += uint32_t(count);
-    if (lineEnd) *lineEnd = ending;
-    if (result != Read::Whole) errno = err ? err : EINVAL;
-    return ResultDone;
+    if (count == 1) out.first = end;
+    out.last = end;
+    out.lines = uint32_t(count);
+    out.lineEnd = ending;
+    out.heldNul = rd.sawNul;
+    return out;
 }
 
-int loadFile(Window* w, int mode, uint32_t windowFlags) {
+LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     // Only a name that is plainly absent is a new file; one we may not even look at is not.
     bool isNew = fileMissing(w->fileName);
     const char* verb = isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ";
@@ -367,55 +359,58 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
                                 w->fileName));
     }
     w->flags &= ~WinNotLoaded;
-    notice = Notice::None;
-    LineNode *first = nullptr, *last = nullptr;
-    LineEnd ending = LineEndLF;
+    LoadResult load;
     AnchorRun anchors{};
-    int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending, &anchors);
-    bool unreadable = r == ResultDone && *failureReason;
+    ReadResult r = readLines(w->fileName, isNew, windowFlags, w->lineCount, &anchors);
+    bool unreadable = r.status == ReadStatus::Unreadable;
     // Until the file has been read, no save may put the window's text in its place, not even
     // after the window was made writable.
-    if (r == ResultDone && !unreadable) w->flags &= ~WinUnread;
+    if (r.status == ReadStatus::Read) w->flags &= ~WinUnread;
     else if (!isNew) w->flags |= WinUnread;
-    if (r == ResultNoMemory) {
-        freeLineList(first);
-        return ResultNoMemory;
+    if (r.status == ReadStatus::NoMemory) {
+        freeLineList(r.first);
+        load.result = ResultNoMemory;
+        return load;
     }
+    w->lineCount += r.lines;
+    bool looksBinary = !(windowFlags & WinBinary) && r.heldNul;
+    char text[kNameMax + 160];
     if (unreadable) {
         w->flags |= WinReadOnly;
-        notice = Notice::Unreadable;
-        std::memcpy(noticeName, w->fileName, sizeof noticeName);
-        noticeReason = readFailureReason();
+        load.notice = LoadNotice::Unreadable;
+        std::memcpy(load.noticeName, w->fileName, sizeof load.noticeName);
+        load.reason = r.reason;
         if (mode == 1) {
             platformWriteNormal("Cannot read ");
             platformWriteNormalName(w->fileName);
             platformWriteNormal(": ");
-            platformWriteNormal(noticeReason);
+            platformWriteNormal(load.reason);
             platformWriteNormal("\r\n");
         }
-        showError(loadNoticeText());
+        showError(loadNoticeText(load, text, sizeof text));
     } else if (const char* copy = rescueCopyOf(w->fileName)) {
         // Text an ended editor could not save: the user decides what becomes of it.
-        notice = Notice::Rescued;
-        std::snprintf(noticeName, sizeof noticeName, "%s", copy);
-        if (!(windowFlags & WinBinary) && lastReadHeldNul()) w->flags |= WinReadOnly;
-        showMessage(loadNoticeText());
-    } else if (!(windowFlags & WinBinary) && lastReadHeldNul()) {
+        load.notice = LoadNotice::Rescued;
+        std::snprintf(load.noticeName, sizeof load.noticeName, "%s", copy);
+        if (looksBinary) w->flags |= WinReadOnly;
+        showMessage(loadNoticeText(load, text, sizeof text));
+    } else if (looksBinary) {
         w->flags |= WinReadOnly;
-        notice = Notice::Binary;
-        showMessage(loadNoticeText());
+        load.notice = LoadNotice::Binary;
+        showMessage(loadNoticeText(load, text, sizeof text));
     }
-    w->firstLine = w->curLine = first;
-    w->lastLine = last;
-    w->lineEnd = ending;
-    w->disk = readStamp;
-    adoptAnchors(first, anchors);
-    return ResultDone;
+    w->firstLine = w->curLine = r.first;
+    w->lastLine = r.last;
+    w->lineEnd = r.lineEnd;
+    w->disk = r.disk;
+    adoptAnchors(r.first, anchors);
+    return load;
 }
 
 bool loadDeferredFile(Window* w) {
     if (!(w->flags & WinNotLoaded)) return true;
-    if (loadFile(w, 0, w->flags) == ResultNoMemory) {
+    LoadResult load = loadFile(w, 0, w->flags);
+    if (load.result == ResultNoMemory) {
         reportOutOfMemory();
         // The file was not read: show an empty read-only text so no save can replace it.
         LineNode* empty = allocLine(0);
@@ -426,7 +421,7 @@ bool loadDeferredFile(Window* w) {
         w->firstLine = w->lastLine = w->curLine = empty;
         w->lineCount = 1;
         w->flags |= WinReadOnly | WinRedraw;
-    } else if (!*loadNoticeText()) {
+    } else if (load.notice == LoadNotice::None) {
         displayFlags |= DispStatusDirty;
         drawStatusLine();
     }   // an unreadable or binary file keeps its notice on the message line until a key
@@ -435,13 +430,12 @@ bool loadDeferredFile(Window* w) {
     return true;
 }
 
-const char* loadNoticeText() {
-    static char text[kNameMax + 160];
-    switch (notice) {
-    case Notice::Unreadable:
-        return nameMessage(text, sizeof text, "Cannot read %s: %s", noticeName, noticeReason);
-    case Notice::Binary: return kLooksBinary;
-    case Notice::Rescued: return nameMessage(text, sizeof text, kRescuedFormat, noticeName);
+const char* loadNoticeText(const LoadResult& load, char* out, size_t size) {
+    switch (load.notice) {
+    case LoadNotice::Unreadable:
+        return nameMessage(out, size, "Cannot read %s: %s", load.noticeName, load.reason);
+    case LoadNotice::Binary: return kLooksBinary;
+    case LoadNotice::Rescued: return nameMessage(out, size, kRescuedFormat, load.noticeName);
     default: return "";
     }
 }
@@ -449,8 +443,4 @@ const char* loadNoticeText() {
 void resetLoading() {
     memFree(rd.buf);
     rd = Reader{};
-    failureReason = "";
-    notice = Notice::None;
-    noticeReason = "";
-    readStamp = DiskStamp{};
 }

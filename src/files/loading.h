@@ -3,48 +3,68 @@
 // Every list ends with the empty end line. Text files split at LF (a CR before it dropped);
 // lines of any length load whole. Binary files are records of binaryLineLength bytes.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
+#include "core/codes.h"
 #include "core/state.h"
 
 struct AnchorRun;
 
-// Reads fileName into a new list; adds its node count to *counter. ResultDone, or ResultNoMemory
-// (then *first holds the partial list for the caller to free). isNew: no file, one empty line.
-// *lineEnd (may be null) receives the file's line end: CR LF when the first line end of a text
-// file is CR LF, else LF. A file that cannot be read (or is no regular file) gives ResultDone
-// with *first and *last one empty line (counted), errno set and readFailureReason() saying why.
-// *anchors (may be null) gathers the new list's line index (text/lineindex.h); emptied unless the
-// whole file was read.
-int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* fileName,
-              int isNew, uint32_t windowFlags, LineEnd* lineEnd = nullptr,
-              AnchorRun* anchors = nullptr);
-// Why the last readLines could not read its file, as shown to the user; empty when it could.
-const char* readFailureReason();
+// What readLines read. status Read: first..last is the new list (its node count in lines).
+// NoMemory: first holds the partial list for the caller to free. Unreadable (no regular file,
+// or a read failed): first and last are one empty line, error its errno (0 where none applies)
+// and reason the text shown to the user. lineEnd: CR LF when the first line end of a text file
+// is CR LF, else LF. heldNul: a text-mode read met a NUL byte (the file is not text). disk: the
+// file as it was opened (known and not present for a new file; unknown when it was not read).
+enum class ReadStatus : uint8_t { Read, Unreadable, NoMemory };
+struct ReadResult {
+    ReadStatus status = ReadStatus::Read;
+    LineNode* first = nullptr;
+    LineNode* last = nullptr;
+    uint32_t lines = 0;
+    LineEnd lineEnd = LineEndLF;
+    bool heldNul = false;
+    DiskStamp disk{};
+    int error = 0;
+    const char* reason = "";   // "" unless Unreadable
+};
+// Reads fileName into a new list. isNew: no file, one empty line. counted: the lines the caller
+// holds already (the new list may not take the total past UINT32_MAX). *anchors (may be null)
+// gathers the new list's line index (text/lineindex.h); emptied unless the whole file was read.
+ReadResult readLines(const char* fileName, int isNew, uint32_t windowFlags, uint32_t counted = 0,
+                     AnchorRun* anchors = nullptr);
 // The next text line from the open file, in a buffer valid until the next call; null at end
 // (and on a read error or when the buffer cannot grow for a long line).
 const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut);
 // Every tab becomes `width` spaces, wherever it stands; width 0 keeps the tabs. out must hold
 // length + tabs * (width - 1) bytes.
 uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width);
-// True when the last text-mode readLines met a NUL byte: the file is not text.
-bool lastReadHeldNul();
+// What loadFile came to. result: ResultDone, or ResultNoMemory (the partial list freed, the
+// window's lines and lineCount as they were). notice: what the load had to say beyond its
+// announcement, with its name (the file, or its emergency copy) and reason.
+enum class LoadNotice : uint8_t { None, Unreadable, Binary, Rescued };
+struct LoadResult {
+    int result = ResultDone;
+    LoadNotice notice = LoadNotice::None;
+    char noticeName[kNameMax] = "";
+    const char* reason = "";   // Unreadable: why
+};
 // Announces and loads the window's file (mode 1: announcement on the normal screen at start-up).
-// ResultDone, or ResultNoMemory (the partial list freed, the window's lines and lineCount as they
-// were). A file that exists but cannot be read is reported with its reason and the window gets
-// one empty line and WinReadOnly. WinUnread stays set on the window until a load has read the
-// file (also after running out of memory), so no save replaces a file that was not read. A file
-// read in text mode that holds NUL bytes opens read-only with kLooksBinary on the message line:
-// saving it as text would rewrite its bytes (the writable question can still allow it).
-int loadFile(Window* w, int mode, uint32_t windowFlags);
+// A file that exists but cannot be read is reported with its reason and the window gets one
+// empty line and WinReadOnly. WinUnread stays set on the window until a load has read the file
+// (also after running out of memory), so no save replaces a file that was not read. A file read
+// in text mode that holds NUL bytes opens read-only with kLooksBinary on the message line: saving
+// it as text would rewrite its bytes (the writable question can still allow it). The load also
+// sets the window's disk stamp: the file as it was opened.
+LoadResult loadFile(Window* w, int mode, uint32_t windowFlags);
 constexpr const char* kLooksBinary = "Looks binary, so read-only: -B edits it byte for byte";
 // A file with an emergency copy (files/rescue.h) opens with this notice; %s is the copy's name.
 constexpr const char* kRescuedFormat = "Unsaved text was kept in %s";
-// What the last loadFile had to say beyond its announcement: "Cannot read NAME: REASON" when the
-// file was unreadable, the emergency copy found for it (kRescuedFormat), kLooksBinary, or "".
-// The load also sets the window's disk stamp: the file as it was opened. For callers that redraw the status line after a
-// load, so the notice stays in sight.
-const char* loadNoticeText();
+// The load's notice fitted to the message line as it is now, in out: "Cannot read NAME: REASON"
+// when the file was unreadable, kRescuedFormat with the copy's name, kLooksBinary, or "". For
+// callers that redraw the status line after a load, so the notice stays in sight.
+const char* loadNoticeText(const LoadResult& load, char* out, size_t size);
 // Reads w's file when its load was deferred (WinNotLoaded), as the idle step does: the
 // announcement, then the status line or the read error. false when memory ran out before w got
 // any lines (reported; w stays deferred).

@@ -192,22 +192,26 @@ const char* expandUserHome(const char* name, char* out) {
     return out;
 }
 
-bool setFileName(Window* w, char* name) {
+bool normaliseName(char* name) {
     size_t skip = optionWordLength(name);
-    for (size_t i = 1; i + 1 < skip; i++) w->flags |= optionBit(name[i]);
-    if (w->flags & WinBinary) w->flags &= ~WinInsert;
-
     char expanded[kNameMax];
     const char* given = expandUserHome(name + skip, expanded);
     char result[kNameMax];
     if (!absoluteName(given, result)) {
-        std::snprintf(w->fileName, kNameMax, "%s", name + skip);
-        std::memmove(name, w->fileName, std::strlen(w->fileName) + 1);
+        std::memmove(name, name + skip, std::strlen(name + skip) + 1);
         return false;
     }
-    std::memcpy(w->fileName, result, std::strlen(result) + 1);
     std::memcpy(name, result, std::strlen(result) + 1);
     return true;
+}
+
+bool setFileName(Window* w, char* name) {
+    size_t skip = optionWordLength(name);
+    for (size_t i = 1; i + 1 < skip; i++) w->flags |= optionBit(name[i]);
+    if (w->flags & WinBinary) w->flags &= ~WinInsert;
+    bool fits = normaliseName(name);
+    std::memcpy(w->fileName, name, std::strlen(name) + 1);
+    return fits;
 }
 
 int checkFileName(const char* name) {

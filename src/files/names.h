@@ -16,9 +16,12 @@ enum NameClass : int {
     NameWritable = 3,
 };
 
-// Normalises name (kNameMax bytes) into w->fileName and back into name, after taking a leading
-// option word into w->flags (WinBinary also clears WinInsert). false when the normalised name
-// would not fit, and then the name is kept as given.
+// Normalises name (kNameMax bytes) in place, as a window's name: a leading option word dropped,
+// "~/" expanded, made absolute. false when the normalised name would not fit, and then the name
+// is kept as given (less its option word).
+bool normaliseName(char* name);
+// normaliseName into w->fileName and back into name, after taking a leading option word into
+// w->flags (WinBinary also clears WinInsert).
 bool setFileName(Window* w, char* name);
 int checkFileName(const char* name);               // NameClass; never opens the file
 // Read-only is the owner's write permission missing; directory is S_ISDIR. 0 when found, else

@@ -11,6 +11,7 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/memory.h"
 #include "core/settings.h"
 #include "files/names.h"
 #include "files/picker.h"
@@ -24,22 +25,34 @@ namespace {
 // Room for a message that names a file and gives a reason.
 constexpr size_t kMessageMax = kNameMax + 512;
 
-char failureText[kMessageMax];   // the last failed save, for the message line
-char reasonText[256];            // why it failed
-char backupReason[256];          // why the last save that succeeded made no .bak; "" when it did
 char keptName[kNameMax];         // the window's own name while the "File:" prompt edits it
 char typedName[kNameMax];        // the name given at that prompt, normalised
 
-// The text gathered in screenBuffer and handed to the safe writer a block at a time.
+// The save's own buffer, where the text is gathered and handed to the safe writer a block at a
+// time: kSaveBlock bytes from the allocator, or when memory is short a small block of its own,
+// so that no save fails for want of a buffer (only the writes grow smaller).
 struct Output {
     SafeWriter sw;
+    char* bytes;
     uint32_t used = 0;
-    uint32_t block = 0;
+    uint32_t block;
+    char spare[4096];
+    Output() : bytes(static_cast<char*>(memAlloc(kSaveBlock))), block(kSaveBlock) {
+        if (!bytes) {
+            bytes = spare;
+            block = uint32_t(sizeof spare);
+        }
+    }
+    ~Output() {
+        if (bytes != spare) memFree(bytes);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 };
 
 bool flushOutput(Output& o) {
     if (o.used == 0) return true;
-    bool ok = safeWriteBytes(o.sw, screenBuffer, o.used);
+    bool ok = safeWriteBytes(o.sw, o.bytes, o.used);
     o.used = 0;
     return ok;
 }
@@ -49,7 +62,7 @@ bool put(Output& o, const char* p, size_t n) {
         if (o.used == 0 && n >= o.block) return safeWriteBytes(o.sw, p, n);   // no copy needed
         size_t k = o.block - o.used;
         if (k > n) k = n;
-        std::memcpy(screenBuffer + o.used, p, k);
+        std::memcpy(o.bytes + o.used, p, k);
         o.used += uint32_t(k);
         p += k;
         n -= k;
@@ -85,45 +98,40 @@ bool putCompressed(Output& o, const char* text, uint32_t length, uint32_t width)
     return put(o, text + lead, length - lead);
 }
 
-// One write through the safe writer, the text gathered in screenBuffer: `body` puts the bytes
-// (false when a write failed). On failure reasonText says why; *backupError tells of a .bak
-// that could not be made.
-template <class F> bool writeThrough(const char* path, bool makeBackup, int* backupError, F body) {
+// One write through the safe writer, the text gathered in the save's buffer: `body` puts the
+// bytes (false when a write failed). Saved (with the errno of a .bak that could not be made), or
+// Failed with the errno.
+template <class F> SaveResult writeThrough(const char* path, bool makeBackup, F body) {
     Output o;
-    *backupError = 0;
-    bool room = reserveScreenBuffer(kSaveBlock) || reserveScreenBuffer(50000);
-    ScreenBufferHold hold("the text being written");
-    if (!room || !hold.held()) {
-        o.sw.error = ENOMEM;
-        std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
-        return false;
-    }
-    o.block = screenBufferBytes < kSaveBlock ? screenBufferBytes : kSaveBlock;
     bool ok = safeWriteBegin(o.sw, path, makeBackup) && body(o);
     if (ok) ok = flushOutput(o);
     if (ok) ok = safeWriteCommit(o.sw);
     else safeWriteAbort(o.sw);
-    if (!ok) std::snprintf(reasonText, sizeof reasonText, "%s", safeWriteReason(o.sw));
-    *backupError = o.sw.backupError;
-    return ok;
+    SaveResult r;
+    if (ok) {
+        r.backupError = o.sw.backupError;
+    } else {
+        r.status = SaveStatus::Failed;
+        r.error = o.sw.error;
+    }
+    return r;
 }
 
 // Writes w's lines to path through the safe writer. The lines in memory are not touched.
-bool writeLines(Window* w, const char* path) {
+SaveResult writeLines(Window* w, const char* path) {
     bool text = !(w->flags & WinBinary);
     bool strip = text && settings.stripTrailing;
     uint32_t width = text && settings.compressOnSave ? tabWidthInUse(path) : 0;
     const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
-    int backupError;
-    bool ok = writeThrough(path, settings.createBak != 0, &backupError, [&](Output& o) {
+    return writeThrough(path, settings.createBak != 0, [&](Output& o) {
         for (const LineNode* line = w->firstLine; line; line = line->next) {
             uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
             uint32_t e = line->next ? endLength : 0;
             if (!width && o.block - o.used > n + e) {
                 // The common case: the line and its end fit in the block.
-                std::memcpy(screenBuffer + o.used, line->text(), n);
-                std::memcpy(screenBuffer + o.used + n, end, e);
+                std::memcpy(o.bytes + o.used, line->text(), n);
+                std::memcpy(o.bytes + o.used + n, end, e);
                 o.used += n + e;
                 continue;
             }
@@ -133,16 +141,12 @@ bool writeLines(Window* w, const char* path) {
         }
         return true;
     });
-    backupReason[0] = 0;
-    if (ok && backupError)
-        std::snprintf(backupReason, sizeof backupReason, "%s", std::strerror(backupError));
-    return ok;
 }
 
 // "Cannot save NAME: REASON", the name shortened from the left so that the reason stays on the
 // message line.
-void composeFailure(const char* path) {
-    nameMessage(failureText, sizeof failureText, "Cannot save %s: %s", path, reasonText);
+void composeFailure(const char* path, SaveResult& r) {
+    nameMessage(r.message, sizeof r.message, "Cannot save %s: %s", path, saveFailureReason(r));
 }
 
 // A line on the user's normal screen: text, a name shown as the editor shows it, text.
@@ -152,17 +156,17 @@ void writeNormal(const char* before, const char* name, const char* after = "") {
     platformWriteNormal(after);
 }
 
-void reportFailure(const char* path) {
+void reportFailure(const char* path, SaveResult& r) {
     if (currentWindow && currentWindow == shellWindow) {
         // At exit the user's own screen is shown: the full name goes there.
         writeNormal("\r\n(OS) Cannot save ", path, ": ");
-        platformWriteNormal(reasonText);
-        composeFailure(path);
+        platformWriteNormal(saveFailureReason(r));
+        composeFailure(path, r);
         beep();
         return;
     }
-    composeFailure(path);
-    showError(failureText);
+    composeFailure(path, r);
+    showError(r.message);
 }
 
 // Shortens the lines in memory as the save wrote them; true when a line changed.
@@ -177,18 +181,10 @@ bool stripLinesInMemory(Window* w) {
     return changed;
 }
 
-bool saveCopy(Window* w, const char* path) {
-    if (writeLines(w, path)) return true;
-    reportFailure(path);
-    return false;
-}
-
-// Normalises a typed name as a window's name would be, in place.
-void normaliseName(char* name) {
-    static Window probe;
-    probe.flags = 0;
-    probe.fileName[0] = 0;
-    setFileName(&probe, name);
+SaveResult saveCopy(Window* w, const char* path) {
+    SaveResult r = writeLines(w, path);
+    if (r.status != SaveStatus::Saved) reportFailure(path, r);
+    return r;
 }
 
 bool sameFile(const char* a, const char* b) {
@@ -202,11 +198,12 @@ void showSaving(const char* name) {
     showMessage(nameMessage(text, sizeof text, "Saving %s", name));
 }
 
-// The last save succeeded but made no .bak: say so, after the status line it drew.
-void reportNoBackup(const char* path) {
-    if (!backupReason[0]) return;
+// The save succeeded but made no .bak: say so, after the status line it drew.
+void reportNoBackup(const char* path, const SaveResult& r) {
+    if (!r.backupError) return;
     char text[kMessageMax];
-    showError(nameMessage(text, sizeof text, "Saved %s; no backup: %s", path, backupReason));
+    showError(nameMessage(text, sizeof text, "Saved %s; no backup: %s", path,
+                          std::strerror(r.backupError)));
 }
 
 DiskStamp stampOf(const char* path) {
@@ -225,8 +222,8 @@ bool changedOnDisk(const Window* w) {
 }
 
 // Asks before a save writes over another program's change; true on Y. N (or Esc) keeps the file
-// and the window as they are: the save fails, with failureText saying why.
-bool overwriteChanged(Window* w) {
+// and the window as they are: the save is Declined, its message saying why.
+bool overwriteChanged(Window* w, SaveResult& r) {
     constexpr const char* kQuestion = "%s changed on disk since it was read. Overwrite (Y,N)?";
     bool atExit = currentWindow && currentWindow == shellWindow;
     int answer;
@@ -242,50 +239,56 @@ bool overwriteChanged(Window* w) {
         displayFlags |= DispStatusDirty;
     }
     if (answer == 'Y') return true;
-    nameMessage(failureText, sizeof failureText, "Not saved: %s changed on disk", w->fileName);
+    r.status = SaveStatus::Declined;
+    nameMessage(r.message, sizeof r.message, "Not saved: %s changed on disk", w->fileName);
     if (atExit) writeNormal("\r\n(OS) Not Saved \xCD\xCD\x10 ", w->fileName);
-    else showMessage(failureText);
+    else showMessage(r.message);
     return false;
 }
 
 // Saves w as its own file and brings its siblings and the status line up to date.
 void saveOwnFile(Window* w) {
     showSaving(w->fileName);
-    if (!saveFile(w)) return;   // the error stays on the message line
+    SaveResult r = saveFile(w);
+    if (r.status != SaveStatus::Saved) return;   // the error stays on the message line
     syncSiblingWindows(w);
     drawStatusLine();
-    reportNoBackup(w->fileName);
+    reportNoBackup(w->fileName, r);
 }
 }  // namespace
 
-bool saveFile(Window* w) {
+const char* saveFailureReason(const SaveResult& r) {
+    if (r.status == SaveStatus::Unread) return "the file on disk was never read";
+    return r.error ? std::strerror(r.error) : "no error";
+}
+
+SaveResult saveFile(Window* w) {
+    SaveResult r;
     // A window whose file was never read holds nothing to write: writing would empty the file.
-    if (!w->firstLine || (w->flags & WinNotLoaded)) return true;
+    if (!w->firstLine || (w->flags & WinNotLoaded)) return r;
     if (w->flags & WinUnread) {
         // Its text is not the file's: writing it would destroy what could not be read.
-        std::snprintf(reasonText, sizeof reasonText, "%s", "the file on disk was never read");
-        reportFailure(w->fileName);
-        return false;
+        r.status = SaveStatus::Unread;
+        reportFailure(w->fileName, r);
+        return r;
     }
-    if (changedOnDisk(w) && !overwriteChanged(w)) return false;
-    if (!writeLines(w, w->fileName)) {
-        reportFailure(w->fileName);
-        return false;
+    if (changedOnDisk(w) && !overwriteChanged(w, r)) return r;
+    r = writeLines(w, w->fileName);
+    if (r.status != SaveStatus::Saved) {
+        reportFailure(w->fileName, r);
+        return r;
     }
     w->disk = stampOf(w->fileName);
     if (!(w->flags & WinBinary) && settings.stripTrailing && stripLinesInMemory(w))
         w->flags |= WinRedraw;
     discardUndo(w);
     w->changeState = 2;
-    return true;
+    return r;
 }
 
-const char* saveFailureText() { return failureText; }
-
-bool writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width,
-                  bool utf8) {
-    int backupError;
-    return writeThrough(path, false, &backupError, [&](Output& o) {
+SaveResult writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width,
+                        bool utf8) {
+    return writeThrough(path, false, [&](Output& o) {
         for (const LineNode* line = first; line; line = line->next) {
             const char* bytes = line->text();
             uint32_t n = line->length;
@@ -301,8 +304,6 @@ bool writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32
         return true;
     });
 }
-
-const char* writeFailureReason() { return reasonText; }
 
 const char* backupName(const char* fileName) {
     static char name[kNameMax + 8];
@@ -361,9 +362,10 @@ void saveFileCommand(Window* w) {
     // history, since its own file still lacks the edits.
     if (kind != NameMissing && !checkBeforeOpen(typedName, true)) return;
     showSaving(typedName);
-    if (!saveCopy(w, typedName)) return;
+    SaveResult r = saveCopy(w, typedName);
+    if (r.status != SaveStatus::Saved) return;
     drawStatusLine();
-    reportNoBackup(typedName);
+    reportNoBackup(typedName, r);
 }
 
 void quickSaveCommand(Window* w) {
@@ -374,8 +376,9 @@ void quickSaveCommand(Window* w) {
     saveOwnFile(w);
 }
 
-int saveOnExit(Window* w, uint32_t command) {
-    int outcome = ExitAllSaved;
+ExitResult saveOnExit(Window* w, uint32_t command) {
+    ExitResult result;
+    int& outcome = result.outcome;
     forEachFileWindow(w, [&](Window* q) {
         if (q->changeState != 1 || outcome == ExitCancelled) return;
         // A file shown in several windows is offered once: at its first window. (A saved file's
@@ -399,17 +402,17 @@ int saveOnExit(Window* w, uint32_t command) {
             return;
         }
         if (answer != 'Y') return;
-        if (!saveFile(q)) {
+        SaveResult r = saveFile(q);
+        if (r.status != SaveStatus::Saved) {
             outcome = ExitSaveFailed;
+            result.failed = r;
             return;
         }
         syncSiblingWindows(q);
-        if (backupReason[0]) {
+        if (r.backupError) {
             writeNormal("\r\n(OS) Saved ", q->fileName, "; no backup: ");
-            platformWriteNormal(backupReason);
+            platformWriteNormal(std::strerror(r.backupError));
         }
     });
-    return outcome;
+    return result;
 }
-
-const char* backupFailure() { return backupReason; }

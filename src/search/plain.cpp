@@ -4,18 +4,12 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kMaxPattern = 261;
-
-uint8_t pattern[kMaxPattern];   // folded when the comparison is
-uint32_t m = 0;
-bool folded = false;
-// The shift of each text byte, the folding already applied to the index, so the scan looks a
-// byte up once.
-int32_t shift[256];
-
 template <bool Fold> inline uint8_t seen(uint8_t c) { return Fold ? foldByte(c) : c; }
 
-template <bool Fold> uint32_t findForward(const uint8_t* t, uint32_t n) {
+template <bool Fold> uint32_t findForward(const PlainPattern& p, const uint8_t* t, uint32_t n) {
+    const uint8_t* pattern = p.bytes;
+    const int32_t* shift = p.shift;
+    const uint32_t m = p.length;
     if (m == 0 || m > n) return n;
     const uint8_t last = pattern[m - 1];
     uint32_t end = m - 1;   // offset of the window's last byte
@@ -42,11 +36,11 @@ int commonness(uint8_t c) {
     return c >= 0x80 || c < ' ' ? 1 : 3;
 }
 
-uint32_t rareAt = 0;   // position in the pattern of its rarest byte
-
 // Exact comparison: the rarest byte's candidates come from memchr, which scans many bytes at a
 // time; each is checked whole. The first candidate that matches is the first match.
-uint32_t findForwardExact(const uint8_t* t, uint32_t n) {
+uint32_t findForwardExact(const PlainPattern& compiled, const uint8_t* t, uint32_t n) {
+    const uint8_t* pattern = compiled.bytes;
+    const uint32_t m = compiled.length, rareAt = compiled.rareAt;
     if (m == 0 || m > n) return n;
     const uint8_t c = pattern[rareAt];
     const uint8_t* p = t + rareAt;
@@ -61,7 +55,11 @@ uint32_t findForwardExact(const uint8_t* t, uint32_t n) {
     return n;
 }
 
-template <bool Fold> uint32_t findReverse(const uint8_t* t, uint32_t limit) {
+template <bool Fold>
+uint32_t findReverse(const PlainPattern& p, const uint8_t* t, uint32_t limit) {
+    const uint8_t* pattern = p.bytes;
+    const int32_t* shift = p.shift;
+    const uint32_t m = p.length;
     if (m == 0 || m > limit) return limit;
     uint32_t start = limit - m;
     for (;;) {
@@ -76,42 +74,34 @@ template <bool Fold> uint32_t findReverse(const uint8_t* t, uint32_t limit) {
 }
 }  // namespace
 
-void plainCompile(const char* text, uint32_t length, bool forward, bool fold) {
-    m = length < kMaxPattern ? length : kMaxPattern;
-    folded = fold;
+void plainCompile(PlainPattern& p, const char* text, uint32_t length, bool forward, bool fold) {
+    const uint32_t m = length < kPlainPatternMax ? length : kPlainPatternMax;
+    p.length = m;
+    p.folded = fold;
     for (uint32_t i = 0; i < m; i++) {
         uint8_t c = uint8_t(text[i]);
-        pattern[i] = fold ? foldByte(c) : c;
+        p.bytes[i] = fold ? foldByte(c) : c;
     }
     // By pattern byte: the rightmost occurrence decides forwards, the leftmost backwards.
     int32_t byPattern[256];
     for (int32_t& s : byPattern) s = int32_t(m);
     if (forward) {
-        for (uint32_t k = 0; k < m; k++) byPattern[pattern[k]] = int32_t(m - 1 - k);
+        for (uint32_t k = 0; k < m; k++) byPattern[p.bytes[k]] = int32_t(m - 1 - k);
     } else {
-        for (uint32_t k = m; k-- > 0;) byPattern[pattern[k]] = int32_t(k);
+        for (uint32_t k = m; k-- > 0;) byPattern[p.bytes[k]] = int32_t(k);
     }
-    for (int c = 0; c < 256; c++) shift[c] = byPattern[fold ? foldByte(uint8_t(c)) : c];
-    rareAt = 0;
+    for (int c = 0; c < 256; c++) p.shift[c] = byPattern[fold ? foldByte(uint8_t(c)) : c];
+    p.rareAt = 0;
     for (uint32_t k = 1; k < m; k++)
-        if (commonness(pattern[k]) <= commonness(pattern[rareAt])) rareAt = k;
+        if (commonness(p.bytes[k]) <= commonness(p.bytes[p.rareAt])) p.rareAt = k;
 }
 
-uint32_t plainFindForward(const char* text, uint32_t n) {
+uint32_t plainFindForward(const PlainPattern& p, const char* text, uint32_t n) {
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text);
-    return folded ? findForward<true>(t, n) : findForwardExact(t, n);
+    return p.folded ? findForward<true>(p, t, n) : findForwardExact(p, t, n);
 }
 
-uint32_t plainFindReverse(const char* text, uint32_t limit) {
+uint32_t plainFindReverse(const PlainPattern& p, const char* text, uint32_t limit) {
     const uint8_t* t = reinterpret_cast<const uint8_t*>(text);
-    return folded ? findReverse<true>(t, limit) : findReverse<false>(t, limit);
-}
-
-uint32_t plainMatchLength() { return m; }
-
-void resetPlain() {
-    m = 0;
-    rareAt = 0;
-    folded = false;
-    std::memset(shift, 0, sizeof shift);
+    return p.folded ? findReverse<true>(p, t, limit) : findReverse<false>(p, t, limit);
 }

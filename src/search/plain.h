@@ -6,11 +6,22 @@
 // The byte as folded comparison sees it: a..z become A..Z, every other byte stays.
 inline constexpr uint8_t foldByte(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
-// Makes the pattern (m bytes, m <= 261) and the shift table for the direction.
-void plainCompile(const char* pattern, uint32_t m, bool forward, bool folded);
+constexpr uint32_t kPlainPatternMax = 261;
+
+// A compiled pattern, for one direction; the caller holds it. Every match is `length` bytes.
+struct PlainPattern {
+    uint8_t bytes[kPlainPatternMax];   // folded when the comparison is
+    uint32_t length = 0;
+    bool folded = false;
+    uint32_t rareAt = 0;               // position of its rarest byte, where the exact scan looks
+    // The shift of each text byte, the folding already applied to the index, so the scan looks a
+    // byte up once.
+    int32_t shift[256];
+};
+
+// Compiles the pattern (m bytes, cut to kPlainPatternMax) and its shift table for the direction.
+void plainCompile(PlainPattern& p, const char* pattern, uint32_t m, bool forward, bool folded);
 // Offset of the first match lying wholly in text[0, n), or n.
-uint32_t plainFindForward(const char* text, uint32_t n);
+uint32_t plainFindForward(const PlainPattern& p, const char* text, uint32_t n);
 // Offset of the last match ending at or before limit, or limit.
-uint32_t plainFindReverse(const char* text, uint32_t limit);
-uint32_t plainMatchLength();   // m
-void resetPlain();
+uint32_t plainFindReverse(const PlainPattern& p, const char* text, uint32_t limit);

@@ -6,23 +6,10 @@
 #include "search/plain.h"
 
 namespace {
-uint8_t program[kRegexBuffer];
-bool folded = false;
-
-// Steps: the first allowance of a search, and what each byte of text given to a find adds.
-// A search that needs more backtracks more than any line-by-line search of its text could,
-// and is given up.
-constexpr int64_t kBaseSteps = int64_t(1) << 22;
+// Steps: what each byte of text given to a find adds to the search's first allowance
+// (kRegexBaseSteps). A search that needs more backtracks more than any line-by-line search of
+// its text could, and is given up.
 constexpr int64_t kStepsPerByte = 16;
-int64_t stepsLeft = kBaseSteps;
-bool gaveUp = false;
-
-uint32_t matchLength = 0;
-
-// The longest run of literals every match holds (no closure, class or any inside it): a
-// subject without it is passed over at once.
-uint8_t required[kRegexBuffer];
-uint32_t requiredLength = 0;
 
 constexpr uint32_t itemSize(uint8_t code) {
     switch (code) {
@@ -87,11 +74,12 @@ bool readClass(const uint8_t*& p, uint8_t* bits) {
     return true;
 }
 
-void findRequiredRun() {
+void findRequiredRun(RegexPattern& pattern) {
+    uint32_t& requiredLength = pattern.requiredLength;
     requiredLength = 0;
     uint32_t length = 0;
     uint8_t run[kRegexBuffer];   // the run being read
-    for (const uint8_t* ip = program + 1; *ip != ReEnd; ip += itemSize(*ip)) {
+    for (const uint8_t* ip = pattern.program + 1; *ip != ReEnd; ip += itemSize(*ip)) {
         if (*ip == ReLiteral) {
             run[length++] = ip[1];
         } else if (*ip != ReGroupStart && *ip != ReGroupEnd) {
@@ -99,15 +87,15 @@ void findRequiredRun() {
         }
         if (length > requiredLength) {
             requiredLength = length;
-            std::memcpy(required, run, length);
+            std::memcpy(pattern.required, run, length);
         }
     }
 }
 }  // namespace
 
-RegexStatus regexCompile(const char* expression, bool fold) {
-    folded = fold;
-    uint8_t* b = program;
+RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fold) {
+    pattern.folded = fold;
+    uint8_t* b = pattern.program;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(expression);
     uint32_t out = 1;
     b[0] = 0;
@@ -201,7 +189,7 @@ RegexStatus regexCompile(const char* expression, bool fold) {
     }
     if (openCount) return RegexStatus::Error;
     b[out] = ReEnd;
-    findRequiredRun();
+    findRequiredRun(pattern);
     return RegexStatus::Ok;
 }
 
@@ -214,36 +202,44 @@ const char* regexErrorText(RegexStatus status) {
     }
 }
 
-const uint8_t* regexProgram() { return program; }
-
 // --- the matcher --------------------------------------------------------------------------
 
 namespace {
-const uint8_t* subject;
-uint32_t subjectEnd;
-uint32_t groupStart[9], groupEnd[9];
-uint32_t matchEnd;
+// One find: the pattern, the search it belongs to, the subject and the groups' bounds.
+struct Matcher {
+    const RegexPattern& pattern;
+    RegexSearch& search;
+    const uint8_t* subject;
+    uint32_t subjectEnd;
+    uint32_t groupStart[9], groupEnd[9];
+    uint32_t matchEnd;
+};
 
-inline bool same(uint8_t a, uint8_t b) { return a == b || (folded && foldByte(a) == foldByte(b)); }
+inline bool same(bool folded, uint8_t a, uint8_t b) {
+    return a == b || (folded && foldByte(a) == foldByte(b));
+}
 
 inline bool inClass(const uint8_t* bits, uint8_t c) {
     c &= 0x7F;
     return (bits[c >> 3] >> (c & 7)) & 1;
 }
 
-bool sameText(const uint8_t* a, const uint8_t* b, uint32_t n) {
+bool sameText(bool folded, const uint8_t* a, const uint8_t* b, uint32_t n) {
     if (!folded) return std::memcmp(a, b, n) == 0;
     for (uint32_t i = 0; i < n; i++)
-        if (!same(a[i], b[i])) return false;
+        if (!same(folded, a[i], b[i])) return false;
     return true;
 }
 
 // How many characters from p the single-character closure at ip takes at most.
-uint32_t runLength(const uint8_t* ip, uint32_t p) {
+uint32_t runLength(const Matcher& m, const uint8_t* ip, uint32_t p) {
+    const uint8_t* subject = m.subject;
+    const uint32_t subjectEnd = m.subjectEnd;
+    const bool folded = m.pattern.folded;
     uint32_t k = 0;
     switch (*ip) {
     case ReLiteralStar:
-        while (p + k < subjectEnd && same(subject[p + k], ip[1])) k++;
+        while (p + k < subjectEnd && same(folded, subject[p + k], ip[1])) k++;
         break;
     case ReAnyStar: k = subjectEnd - p; break;
     case ReClassStar:
@@ -254,21 +250,25 @@ uint32_t runLength(const uint8_t* ip, uint32_t p) {
     return k;
 }
 
-bool spend(int64_t steps) {
-    stepsLeft -= steps;
-    if (stepsLeft >= 0) return true;
-    gaveUp = true;
+bool spend(RegexSearch& s, int64_t steps) {
+    s.stepsLeft -= steps;
+    if (s.stepsLeft >= 0) return true;
+    s.gaveUp = true;
     return false;
 }
 
 // Matches the items from ip at position p. Recursion happens only at closures, one level per
 // closure item, so its depth is bounded by the buffer (at most 254 closures).
-bool match(const uint8_t* ip, uint32_t p) {
+bool match(Matcher& m, const uint8_t* ip, uint32_t p) {
+    const uint8_t* subject = m.subject;
+    const uint32_t subjectEnd = m.subjectEnd;
+    const bool folded = m.pattern.folded;
+    RegexSearch& s = m.search;
     for (;;) {
-        if (!spend(1)) return false;
+        if (!spend(s, 1)) return false;
         switch (*ip) {
         case ReLiteral:
-            if (p >= subjectEnd || !same(subject[p], ip[1])) return false;
+            if (p >= subjectEnd || !same(folded, subject[p], ip[1])) return false;
             p++;
             break;
         case ReAny:
@@ -282,17 +282,18 @@ bool match(const uint8_t* ip, uint32_t p) {
         case ReEndOfLine:
             if (p != subjectEnd) return false;
             break;
-        case ReGroupStart: groupStart[ip[1]] = p; break;
-        case ReGroupEnd: groupEnd[ip[1]] = p; break;
+        case ReGroupStart: m.groupStart[ip[1]] = p; break;
+        case ReGroupEnd: m.groupEnd[ip[1]] = p; break;
         case ReBackRef: {
-            uint32_t n = groupEnd[ip[1]] - groupStart[ip[1]];
-            if (n > subjectEnd - p || !sameText(subject + p, subject + groupStart[ip[1]], n))
+            uint32_t n = m.groupEnd[ip[1]] - m.groupStart[ip[1]];
+            if (n > subjectEnd - p ||
+                !sameText(folded, subject + p, subject + m.groupStart[ip[1]], n))
                 return false;
-            if (!spend(n)) return false;
+            if (!spend(s, n)) return false;
             p += n;
             break;
         }
-        case ReEnd: matchEnd = p; return true;
+        case ReEnd: m.matchEnd = p; return true;
         case ReLiteralStar:
         case ReAnyStar:
         case ReClassStar:
@@ -300,28 +301,29 @@ bool match(const uint8_t* ip, uint32_t p) {
             // Greedy: the longest run first, then shorter ones, down to none.
             uint32_t unit = 1, k;
             if (*ip == ReBackRefStar) {
-                unit = groupEnd[ip[1]] - groupStart[ip[1]];
-                const uint8_t* copy = subject + groupStart[ip[1]];
+                unit = m.groupEnd[ip[1]] - m.groupStart[ip[1]];
+                const uint8_t* copy = subject + m.groupStart[ip[1]];
                 k = 0;
                 // An empty group text matches the empty string once.
                 while (unit && unit <= subjectEnd - p - k * unit &&
-                       sameText(subject + p + k * unit, copy, unit))
+                       sameText(folded, subject + p + k * unit, copy, unit))
                     k++;
-                if (!spend(int64_t(k) * unit)) return false;
+                if (!spend(s, int64_t(k) * unit)) return false;
             } else {
-                k = runLength(ip, p);
-                if (!spend(k)) return false;
+                k = runLength(m, ip, p);
+                if (!spend(s, k)) return false;
             }
             const uint8_t* rest = ip + itemSize(*ip);
             for (uint32_t j = k + 1; j-- > 0;) {
                 uint32_t at = p + j * unit;
                 // A literal next can follow only where its character stands.
-                if (*rest == ReLiteral && (at >= subjectEnd || !same(subject[at], rest[1]))) {
-                    if (!spend(1)) return false;
+                if (*rest == ReLiteral &&
+                    (at >= subjectEnd || !same(folded, subject[at], rest[1]))) {
+                    if (!spend(s, 1)) return false;
                     continue;
                 }
-                if (match(rest, at)) return true;
-                if (gaveUp) return false;
+                if (match(m, rest, at)) return true;
+                if (s.gaveUp) return false;
             }
             return false;
         }
@@ -334,82 +336,71 @@ bool match(const uint8_t* ip, uint32_t p) {
 bool isLetter(uint8_t c) { return foldByte(c) != c || (c >= 'A' && c <= 'Z'); }
 
 // The next position from p up to last (inclusive) where the literal c stands, or last + 1.
-uint32_t nextLiteral(uint8_t c, uint32_t p, uint32_t last) {
+uint32_t nextLiteral(const Matcher& m, uint8_t c, uint32_t p, uint32_t last) {
+    const uint8_t* subject = m.subject;
     if (p > last) return last + 1;
-    if (!folded || !isLetter(c)) {
+    if (!m.pattern.folded || !isLetter(c)) {
         const void* q = std::memchr(subject + p, c, last + 1 - p);
         return q ? uint32_t(static_cast<const uint8_t*>(q) - subject) : last + 1;
     }
-    while (p <= last && !same(subject[p], c)) p++;
+    while (p <= last && !same(true, subject[p], c)) p++;
     return p;
 }
 
 // Whether the subject holds the literal run that every match contains.
-bool holdsRequired() {
+bool holdsRequired(const Matcher& m) {
+    const RegexPattern& pattern = m.pattern;
+    const uint32_t requiredLength = pattern.requiredLength;
     if (requiredLength == 0) return true;
-    if (requiredLength > subjectEnd) return false;
-    uint32_t last = subjectEnd - requiredLength;
-    for (uint32_t p = nextLiteral(required[0], 0, last); p <= last;
-         p = nextLiteral(required[0], p + 1, last)) {
-        if (sameText(subject + p, required, requiredLength)) return true;
+    if (requiredLength > m.subjectEnd) return false;
+    uint32_t last = m.subjectEnd - requiredLength;
+    for (uint32_t p = nextLiteral(m, pattern.required[0], 0, last); p <= last;
+         p = nextLiteral(m, pattern.required[0], p + 1, last)) {
+        if (sameText(pattern.folded, m.subject + p, pattern.required, requiredLength)) return true;
     }
     return false;
 }
 
 // Tries the start positions below bound (none past the subject's end); the first that
 // matches, or bound.
-uint32_t search(const uint8_t* text, uint32_t length, uint32_t bound) {
-    if (gaveUp || bound == 0) return bound;
+uint32_t search(const RegexPattern& pattern, RegexSearch& s, const uint8_t* text, uint32_t length,
+                uint32_t bound) {
+    if (s.gaveUp || bound == 0) return bound;
     const void* nul = std::memchr(text, 0, length);
-    subject = text;
-    subjectEnd = nul ? uint32_t(static_cast<const uint8_t*>(nul) - text) : length;
-    if (!holdsRequired()) return bound;
+    Matcher m{pattern, s, text, nul ? uint32_t(static_cast<const uint8_t*>(nul) - text) : length,
+              {}, {}, 0};
+    const uint32_t subjectEnd = m.subjectEnd;
+    if (!holdsRequired(m)) return bound;
     int64_t allowance = kStepsPerByte * (int64_t(subjectEnd) + 1);
-    if (stepsLeft < INT64_MAX / 2) stepsLeft += allowance;
-    const uint8_t* first = program + 1;
+    if (s.stepsLeft < INT64_MAX / 2) s.stepsLeft += allowance;
+    const uint8_t* first = pattern.program + 1;
     uint32_t last = bound - 1 < subjectEnd ? bound - 1 : subjectEnd;
-    if (program[0]) last = 0;   // anchored: the subject's start only
+    if (pattern.program[0]) last = 0;   // anchored: the subject's start only
     uint32_t p = 0;
     while (p <= last) {
         if (*first == ReLiteral) {
             if (p >= subjectEnd) return bound;
-            p = nextLiteral(first[1], p, last < subjectEnd ? last : subjectEnd - 1);
+            p = nextLiteral(m, first[1], p, last < subjectEnd ? last : subjectEnd - 1);
             if (p > last) return bound;
         }
-        if (match(first, p)) {
-            matchLength = matchEnd - p;
+        if (match(m, first, p)) {
+            s.matchLength = m.matchEnd - p;
             return p;
         }
-        if (gaveUp) return bound;
+        if (s.gaveUp) return bound;
         // A leading closure failed with every run from p: it fails from every position that run
         // covers too (their runs are shorter, their tries a subset), and just past it.
-        p += isSingleCharStar(*first) ? runLength(first, p) + 1 : 1;
+        p += isSingleCharStar(*first) ? runLength(m, first, p) + 1 : 1;
     }
     return bound;
 }
 }  // namespace
 
-uint32_t regexFindForward(const char* text, uint32_t n) {
-    return search(reinterpret_cast<const uint8_t*>(text), n, n);
+uint32_t regexFindForward(const RegexPattern& p, RegexSearch& s, const char* text, uint32_t n) {
+    return search(p, s, reinterpret_cast<const uint8_t*>(text), n, n);
 }
 
-uint32_t regexFindReverse(const char* text, uint32_t length, uint32_t limit) {
-    return search(reinterpret_cast<const uint8_t*>(text), length, limit);
-}
-
-uint32_t regexMatchLength() { return matchLength; }
-
-void regexBeginSearch() {
-    stepsLeft = kBaseSteps;
-    gaveUp = false;
-}
-
-bool regexGaveUp() { return gaveUp; }
-
-void resetRegex() {
-    std::memset(program, 0, sizeof program);
-    program[1] = ReEnd;
-    folded = false;
-    matchLength = 0;
-    regexBeginSearch();
+uint32_t regexFindReverse(const RegexPattern& p, RegexSearch& s, const char* text,
+                          uint32_t length, uint32_t limit) {
+    return search(p, s, reinterpret_cast<const uint8_t*>(text), length, limit);
 }

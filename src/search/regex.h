@@ -23,28 +23,39 @@ enum RegexItem : uint8_t {
 
 constexpr uint32_t kRegexBuffer = 256;
 
+// A compiled expression; the caller holds it. required: the longest run of literals every match
+// holds (no closure, class or any inside it), so that a subject without it is passed over at once.
+struct RegexPattern {
+    uint8_t program[kRegexBuffer] = {0, ReEnd};   // the buffer
+    bool folded = false;
+    uint8_t required[kRegexBuffer];
+    uint32_t requiredLength = 0;
+};
+
+// Backtracking is bounded: one search (a command's run of finds) may take a fixed number of
+// steps plus a number for every byte of text it was given. A find that runs out returns "no
+// match" and the search is over: gaveUp says so for the rest of it. A new search starts from a
+// fresh record.
+constexpr int64_t kRegexBaseSteps = int64_t(1) << 22;
+struct RegexSearch {
+    int64_t stepsLeft = kRegexBaseSteps;
+    bool gaveUp = false;
+    uint32_t matchLength = 0;   // of the last match found
+};
+
 enum class RegexStatus : uint8_t { Ok, NoSpace, NullInClass, Error };
-// Compiles into the buffer. Literals and back-references compare with the ASCII letters folded
+// Compiles into p's buffer. Literals and back-references compare with the ASCII letters folded
 // when `folded`; classes always compare exactly.
-RegexStatus regexCompile(const char* expression, bool folded);
+RegexStatus regexCompile(RegexPattern& p, const char* expression, bool folded);
 // "No expression space.", "Null value in C-class." or "RE error."; empty for Ok.
 const char* regexErrorText(RegexStatus status);
-const uint8_t* regexProgram();   // the buffer
 
 // The subject of a find ends at its bound or at its first NUL byte, whichever comes first;
 // nothing past that end is read.
 // First position in text[0, n) where the expression matches, or n (also for an empty match
 // at n itself).
-uint32_t regexFindForward(const char* text, uint32_t n);
+uint32_t regexFindForward(const RegexPattern& p, RegexSearch& s, const char* text, uint32_t n);
 // The same over the whole line (its first `length` bytes), trying the positions before limit:
 // the first match starting there, which may run on past limit; limit when there is none.
-uint32_t regexFindReverse(const char* text, uint32_t length, uint32_t limit);
-uint32_t regexMatchLength();   // of the last match found
-
-// Backtracking is bounded: one search (a command's run of finds) may take a fixed number of
-// steps plus a number for every byte of text it was given. A find that runs out returns "no
-// match" and the search is over: regexGaveUp says so until the next regexBeginSearch.
-void regexBeginSearch();
-bool regexGaveUp();
-
-void resetRegex();
+uint32_t regexFindReverse(const RegexPattern& p, RegexSearch& s, const char* text,
+                          uint32_t length, uint32_t limit);

@@ -13,8 +13,6 @@
 #include "core/settings.h"
 #include "edit/movement.h"
 #include "platform/utf8.h"
-#include "search/plain.h"
-#include "search/regex.h"
 #include "text/textedit.h"
 
 namespace {
@@ -29,39 +27,21 @@ MatchRecord matchRecord{};
 
 // --- the two engines ------------------------------------------------------------------------
 
-bool compilePlain(const char* text, bool forward) {
-    plainCompile(text, uint32_t(std::strlen(text)), forward, !settings.caseSensitive);
-    return true;
+uint32_t findForward(SearchPattern& p, const char* text, uint32_t n) {
+    return p.regex ? regexFindForward(p.expression, p.progress, text, n)
+                   : plainFindForward(p.plain, text, n);
 }
 
-uint32_t findReversePlain(const char* text, uint32_t, uint32_t limit) {
-    return plainFindReverse(text, limit);
+uint32_t findReverse(SearchPattern& p, const char* text, uint32_t length, uint32_t limit) {
+    return p.regex ? regexFindReverse(p.expression, p.progress, text, length, limit)
+                   : plainFindReverse(p.plain, text, limit);
 }
 
-bool compileRegex(const char* text, bool) {
-    regexBeginSearch();
-    RegexStatus status = regexCompile(text, !settings.caseSensitive);
-    if (status == RegexStatus::Ok) return true;
-    showError(regexErrorText(status));
-    return false;
+uint32_t matchLength(const SearchPattern& p) {
+    return p.regex ? p.progress.matchLength : p.plain.length;
 }
 
-struct Engine {
-    bool (*compile)(const char* text, bool forward);   // false: an error was shown
-    uint32_t (*findForward)(const char* text, uint32_t n);
-    uint32_t (*findReverse)(const char* text, uint32_t length, uint32_t limit);
-    uint32_t (*matchLength)();
-    bool (*gaveUp)();   // null when the engine always finishes
-};
-
-constexpr Engine kEngines[2] = {
-    {compilePlain, plainFindForward, findReversePlain, plainMatchLength, nullptr},
-    {compileRegex, regexFindForward, regexFindReverse, regexMatchLength, regexGaveUp},
-};
-
-const Engine& engine() { return kEngines[settings.regexSearch ? 1 : 0]; }
-
-bool gaveUp(const Engine& e) { return e.gaveUp && e.gaveUp(); }
+bool gaveUp(const SearchPattern& p) { return p.regex && p.progress.gaveUp; }
 
 // --- picking a word up from the text ----------------------------------------------------------
 
@@ -173,23 +153,36 @@ void moveBy(Window* w, int64_t columns) {
 
 // --- searching the file ---------------------------------------------------------------------
 
-SearchOutcome searchFile(MatchRecord& r, bool forward, bool refuseEmptyAtStart) {
-    const Engine& e = engine();
+bool compileSearch(SearchPattern& p, const char* text, bool forward) {
+    p.regex = settings.regexSearch;
+    bool folded = !settings.caseSensitive;
+    if (!p.regex) {
+        plainCompile(p.plain, text, uint32_t(std::strlen(text)), forward, folded);
+        return true;
+    }
+    p.progress = RegexSearch{};
+    RegexStatus status = regexCompile(p.expression, text, folded);
+    if (status == RegexStatus::Ok) return true;
+    showError(regexErrorText(status));
+    return false;
+}
+
+SearchOutcome searchFile(SearchPattern& e, MatchRecord& r, bool forward, bool refuseEmptyAtStart) {
     // An anchored expression matches only at a line's start.
-    bool anchored = settings.regexSearch && searchString[0] == '^';
+    bool anchored = e.regex && e.expression.program[0];
     LineNode* line = r.node;
     uint32_t lineNo = r.lineNo;
     auto found = [&](uint32_t start) {
         r.node = line;
         r.lineNo = lineNo;
         r.start = start;
-        r.matchLength = e.matchLength();
+        r.matchLength = matchLength(e);
         return SearchOutcome::Found;
     };
     if (!forward) {
         uint32_t limit = anchored && r.start != 0 ? line->length : r.start;
         for (;;) {
-            uint32_t at = e.findReverse(line->text(), line->length, limit);
+            uint32_t at = findReverse(e, line->text(), line->length, limit);
             if (at < limit) return found(at);
             if (gaveUp(e)) return SearchOutcome::GaveUp;
             if (!line->prev) return SearchOutcome::NotFound;
@@ -201,19 +194,19 @@ SearchOutcome searchFile(MatchRecord& r, bool forward, bool refuseEmptyAtStart) 
     uint32_t offset = r.start;
     // The rest of the start line; an expression's subject ends at a NUL before the offset too.
     bool skipRest = (anchored && offset != 0) ||
-                    (settings.regexSearch && std::memchr(line->text(), 0, offset));
+                    (e.regex && std::memchr(line->text(), 0, offset));
     if (!skipRest && offset <= line->length) {
         const char* text = line->text() + offset;
         uint32_t n = line->length - offset;
-        uint32_t at = e.findForward(text, n);
-        if (at == 0 && n > 0 && refuseEmptyAtStart && e.matchLength() == 0)
-            at = anchored ? n : 1 + e.findForward(text + 1, n - 1);
+        uint32_t at = findForward(e, text, n);
+        if (at == 0 && n > 0 && refuseEmptyAtStart && matchLength(e) == 0)
+            at = anchored ? n : 1 + findForward(e, text + 1, n - 1);
         if (at < n) return found(offset + at);
         if (gaveUp(e)) return SearchOutcome::GaveUp;
     }
     for (line = line->next, lineNo++; line; line = line->next, lineNo++) {
         uint32_t n = line->length;
-        uint32_t at = e.findForward(line->text(), n);
+        uint32_t at = findForward(e, line->text(), n);
         if (at < n) return found(at);
         if (gaveUp(e)) return SearchOutcome::GaveUp;
     }
@@ -248,7 +241,8 @@ int searchCommand(Window* w, uint32_t code) {
             return ResultDone;
         }
     }
-    if (!engine().compile(searchString, forward)) return ResultDone;
+    SearchPattern pattern;
+    if (!compileSearch(pattern, searchString, forward)) return ResultDone;
 
     int count = 0;
     bool tooComplex = false;
@@ -267,7 +261,7 @@ int searchCommand(Window* w, uint32_t code) {
             r.node = w->curLine;
             r.lineNo = w->lineNo;
             r.start = startOffset(w);
-            SearchOutcome outcome = searchFile(r, forward, refuseEmpty && forward);
+            SearchOutcome outcome = searchFile(pattern, r, forward, refuseEmpty && forward);
             if (outcome != SearchOutcome::Found) {
                 tooComplex = outcome == SearchOutcome::GaveUp;
                 if (replacing) break;
@@ -343,6 +337,4 @@ int searchGroup(Window* w, uint32_t code) {
 void resetSearch() {
     searchString[0] = replaceString[0] = 0;
     matchRecord = MatchRecord{};
-    resetPlain();
-    resetRegex();
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "search/plain.h"
+#include "search/regex.h"
 #include "text/linestore.h"
 
 // The group's entry: PrevMatch, NextMatch, SearchFwd, SearchRev, ReplaceFwd, ReplaceRev,
@@ -27,12 +29,25 @@ struct MatchRecord {
     uint32_t matchLength;
 };
 
+// A search string compiled for the engine the setting picked, held by the command searching
+// with it; a regular expression's search keeps its step allowance here.
+struct SearchPattern {
+    bool regex = false;
+    PlainPattern plain;
+    RegexPattern expression;
+    RegexSearch progress;
+};
+// Compiles text for the engine regexSearch picks and the direction, caseSensitive deciding the
+// comparison; false when the expression is in error (the error was shown).
+bool compileSearch(SearchPattern& pattern, const char* text, bool forward);
+
 enum class SearchOutcome : uint8_t { Found, NotFound, GaveUp };   // GaveUp: too much backtracking
 // Searches the file from the record's line and offset with the compiled pattern, forwards
 // (matches from the offset on) or backwards (matches ending at or before it); leaves a match's
 // line, node, start and length in the record. With refuseEmptyAtStart an empty match right at
 // the starting offset is passed over.
-SearchOutcome searchFile(MatchRecord& record, bool forward, bool refuseEmptyAtStart = false);
+SearchOutcome searchFile(SearchPattern& pattern, MatchRecord& record, bool forward,
+                         bool refuseEmptyAtStart = false);
 // Replaces the record's replaceLength bytes at its start by the n bytes of replacement, through
 // the text-edit API (a line that must grow gets exactly the room it needs); the record gets the
 // line's node, which may have moved. false when out of memory, nothing changed.

@@ -84,7 +84,7 @@ bool showHelp(Window* w) {
     if (!h) return false;
     setFileName(h, name);
     h->fileId = nextFileId++;
-    if (loadFile(h, 0, h->flags) == ResultNoMemory) {
+    if (loadFile(h, 0, h->flags).result == ResultNoMemory) {
         freeWindow(h);
         return false;
     }

@@ -62,7 +62,8 @@ int deleteWindow(Window* w) {
             }
             if (answer == 'Y') {
                 showMessage("Saving...");
-                if (!saveFile(w)) return ResultDone;   // the save said why; nothing is lost
+                // The save said why; nothing is lost.
+                if (saveFile(w).status != SaveStatus::Saved) return ResultDone;
             }
         }
         if (!lastOne) {

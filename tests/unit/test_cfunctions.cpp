@@ -212,9 +212,10 @@ TEST_F(Edit, CFunctionListOverEveryInstalledHeader) {
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         std::string name = it->path().string();
-        uint32_t count = 0;
-        LineNode *first = nullptr, *last = nullptr;
-        ASSERT_EQ(readLines(&count, &first, &last, name.c_str(), 0, 0), ResultDone) << name;
+        ReadResult read = readLines(name.c_str(), 0, 0);
+        ASSERT_NE(read.status, ReadStatus::NoMemory) << name;
+        LineNode* first = read.first;
+        uint32_t count = read.lines;
         CFunctionList list{};
         ASSERT_TRUE(scanCFunctions(first, &list)) << name;
         sortCFunctions(&list);

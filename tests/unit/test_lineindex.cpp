@@ -46,7 +46,7 @@ protected:
         freeLineList(w->firstLine);
         w->firstLine = w->lastLine = w->curLine = nullptr;
         w->lineCount = 0;
-        EXPECT_EQ(loadFile(w, 0, w->flags), ResultDone);
+        EXPECT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         return w;
     }
 };

@@ -20,7 +20,7 @@ protected:
         freeLineList(w->firstLine);
         w->firstLine = w->lastLine = w->curLine = nullptr;
         w->lineCount = 0;
-        EXPECT_EQ(loadFile(w, 0, w->flags), ResultDone);
+        EXPECT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         return w;
     }
 
@@ -274,10 +274,10 @@ TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
     EXPECT_EQ(s.arenaBlocks, 1u);
 
     // A second file's lines continue in the same block; the block stays while either holds it.
-    LineNode *first, *last;
-    uint32_t count = 0;
     writeFile("g.txt", "g1\ng2\n");
-    ASSERT_EQ(readLines(&count, &first, &last, path("g.txt").c_str(), 0, 0), ResultDone);
+    ReadResult read = readLines(path("g.txt").c_str(), 0, 0);
+    ASSERT_EQ(read.status, ReadStatus::Read);
+    LineNode* first = read.first;
     EXPECT_EQ(lineStoreStats().arenaBlocks, 1u);
     LineNode* mid = w->firstLine->next;
     unlinkLine(mid);
@@ -324,10 +324,10 @@ TEST_F(LineStore, ManyBlocksAreFoundAndReleasedInAnyOrder) {
     std::string bytes;
     for (int i = 0; i < 60000; i++) bytes += std::string(size_t(i % 97), char('a' + i % 26)) + "\n";
     writeFile("big.txt", bytes);
-    LineNode *first, *last;
-    uint32_t count = 0;
-    ASSERT_EQ(readLines(&count, &first, &last, path("big.txt").c_str(), 0, 0), ResultDone);
-    ASSERT_EQ(count, 60001u);
+    ReadResult read = readLines(path("big.txt").c_str(), 0, 0);
+    ASSERT_EQ(read.status, ReadStatus::Read);
+    ASSERT_EQ(read.lines, 60001u);
+    LineNode* first = read.first;
     EXPECT_GT(lineStoreStats().arenaBlocks, 2u);
     std::vector<LineNode*> nodes;
     for (LineNode* p = first; p; p = p->next) nodes.push_back(p);

@@ -23,7 +23,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 struct Loaded {
-    int result = 0;
+    ReadStatus result = ReadStatus::Read;
     Lines lines;
     LineEnd lineEnd = LineEndLF;
     uint32_t count = 0;
@@ -40,10 +40,12 @@ protected:
 
     Loaded loadPath(const std::string& p, uint32_t flags = 0) {
         Loaded r;
-        LineNode *first = nullptr, *last = nullptr;
-        r.lineEnd = LineEnd(7);
-        r.result = readLines(&r.count, &first, &last, p.c_str(), 0, flags, &r.lineEnd);
-        if (r.result == ResultNoMemory) {
+        ReadResult read = readLines(p.c_str(), 0, flags);
+        LineNode *first = read.first, *last = read.last;
+        r.result = read.status;
+        r.lineEnd = read.lineEnd;
+        r.count = read.lines;
+        if (r.result == ReadStatus::NoMemory) {
             freeLineList(first);
             return r;
         }
@@ -103,7 +105,7 @@ TEST_F(Loading, TextFilesSplitAtLineFeeds) {
     };
     for (const Case& c : cases) {
         Loaded r = load(c.bytes);
-        EXPECT_EQ(r.result, ResultDone);
+        EXPECT_EQ(r.result, ReadStatus::Read);
         EXPECT_EQ(r.lines, c.lines) << testing::PrintToString(c.bytes);
         EXPECT_EQ(r.lineEnd, c.lineEnd) << testing::PrintToString(c.bytes);
     }
@@ -130,7 +132,7 @@ TEST_F(Loading, LongLinesLoadWhole) {
         line.back() = '>';
         std::string eol = c.crlf ? "\r\n" : "\n";
         Loaded r = load(head + line + eol + "tail");
-        ASSERT_EQ(r.result, ResultDone);
+        ASSERT_EQ(r.result, ReadStatus::Read);
         size_t headLines = std::count(head.begin(), head.end(), '\n');
         ASSERT_EQ(r.lines.size(), headLines + 3) << c.length;
         EXPECT_EQ(r.lines[headLines], line) << c.offset << " " << c.length;
@@ -155,7 +157,7 @@ TEST_F(Loading, MatchesASimpleSplitOnAnyMix) {
     want.push_back("");
     settings.expandTabsOnLoad = 0;
     Loaded r = load(bytes);
-    ASSERT_EQ(r.result, ResultDone);
+    ASSERT_EQ(r.result, ReadStatus::Read);
     ASSERT_EQ(r.lines.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(r.lines[i], want[i]) << "line " << i + 1;
 }
@@ -242,7 +244,7 @@ TEST_F(Loading, BinaryRecords) {
         std::string file = bytes;
         file.resize(c.fileBytes, 'z');
         Loaded r = load(file, WinBinary | WinReadOnly);
-        ASSERT_EQ(r.result, ResultDone);
+        ASSERT_EQ(r.result, ReadStatus::Read);
         EXPECT_EQ(r.lineEnd, LineEndLF);
         ASSERT_EQ(r.lines.size(), c.lengths.size() + 1) << c.setting << " " << c.fileBytes;
         std::string joined;
@@ -254,22 +256,25 @@ TEST_F(Loading, BinaryRecords) {
     }
 }
 
-TEST_F(Loading, CounterAddsAndNewFilesAreOneLine) {
-    LineNode *first, *last;
-    uint32_t counter = 5;
-    LineEnd le = LineEndCRLF;
-    ASSERT_EQ(readLines(&counter, &first, &last, path("missing.c").c_str(), 1, 0, &le), ResultDone);
-    EXPECT_EQ(counter, 6u);
-    EXPECT_EQ(first, last);
-    EXPECT_EQ(first->length, 0u);
-    EXPECT_EQ(first->next, nullptr);
-    EXPECT_EQ(le, LineEndLF);
-    freeLine(first);
+TEST_F(Loading, NewFilesAreOneLineAndTheResultCountsTheNodes) {
+    ReadResult r = readLines(path("missing.c").c_str(), 1, 0, 5);
+    ASSERT_EQ(r.status, ReadStatus::Read);
+    EXPECT_EQ(r.lines, 1u);
+    EXPECT_EQ(r.first, r.last);
+    EXPECT_EQ(r.first->length, 0u);
+    EXPECT_EQ(r.first->next, nullptr);
+    EXPECT_EQ(r.lineEnd, LineEndLF);
+    EXPECT_TRUE(r.disk.known);
+    EXPECT_FALSE(r.disk.present);
+    freeLine(r.first);
 
     writeFile("two.txt", "a\nb\n");
-    ASSERT_EQ(readLines(&counter, &first, &last, path("two.txt").c_str(), 0, 0), ResultDone);
-    EXPECT_EQ(counter, 9u);
-    freeLineList(first);
+    r = readLines(path("two.txt").c_str(), 0, 0, 6);
+    ASSERT_EQ(r.status, ReadStatus::Read);
+    EXPECT_EQ(r.lines, 3u);
+    EXPECT_TRUE(r.disk.present);
+    EXPECT_EQ(r.disk.size, 4);
+    freeLineList(r.first);
 }
 
 TEST_F(Loading, NextTextLineByItself) {
@@ -304,7 +309,7 @@ TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
         Window* w = namedWindow(c.name);
         w->lineEnd = LineEnd(9);
         size_t before = normalScreen().size();
-        ASSERT_EQ(loadFile(w, c.mode, w->flags), ResultDone);
+        ASSERT_EQ(loadFile(w, c.mode, w->flags).result, ResultDone);
         std::string text = announcement(c.verb, w->fileName, c.mode == 1 ? "\r\n" : "");
         if (c.mode == 1) {
             EXPECT_EQ(normalScreen().substr(before), text);
@@ -362,16 +367,19 @@ TEST_F(Loading, NulBytesInTextModeOpenReadOnly) {
     EXPECT_NE(row(24).substr(0, 12), std::string(kLooksBinary).substr(0, 12));
     Window* w = namedWindow("plain.c");
     writeFile("plain.c", "text\n");
-    ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
+    LoadResult load = loadFile(w, 0, w->flags);
+    ASSERT_EQ(load.result, ResultDone);
     EXPECT_FALSE(w->flags & WinReadOnly);
-    EXPECT_STREQ(loadNoticeText(), "");
+    EXPECT_EQ(load.notice, LoadNotice::None);
     freeLineList(w->firstLine);
     freeWindow(w);
     // Opened later (a deferred screen), the notice stays over the status line.
     Window* later = namedWindow("true.copy");
-    ASSERT_EQ(loadFile(later, 0, later->flags), ResultDone);
+    load = loadFile(later, 0, later->flags);
+    ASSERT_EQ(load.result, ResultDone);
     EXPECT_TRUE(later->flags & WinReadOnly);
-    EXPECT_STREQ(loadNoticeText(), kLooksBinary);
+    char text[kNameMax + 160];
+    EXPECT_STREQ(loadNoticeText(load, text, sizeof text), kLooksBinary);
     freeLineList(later->firstLine);
     freeWindow(later);
 }
@@ -420,7 +428,7 @@ TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
         if (c.name[0] == '/') std::snprintf(w->fileName, kNameMax, "%s", c.name.c_str());
         w->flags |= c.flags;
         uint32_t bells = headlessBells();
-        ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone) << c.name;
+        ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone) << c.name;
         EXPECT_TRUE(messageWithName("Cannot read ", w->fileName, std::string(": ") + c.reason));
         EXPECT_GT(headlessBells(), bells);
         EXPECT_TRUE(w->flags & WinReadOnly);
@@ -441,7 +449,7 @@ TEST_F(Loading, PermissionDenied) {
     chmod(path("secret.c").c_str(), 0);
     openText({"x"});
     Window* w = namedWindow("secret.c");
-    ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
+    ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
     EXPECT_TRUE(messageWithName("Cannot read ", path("secret.c"), ": Permission denied"));
     EXPECT_TRUE(w->flags & WinReadOnly);
     EXPECT_EQ(w->lineCount, 1u);
@@ -457,7 +465,7 @@ TEST_F(Loading, UnreadableAtStartUpIsWrittenOnTheNormalScreen) {
     openText({"x"});
     Window* w = newWindow();
     std::snprintf(w->fileName, kNameMax, "%s", path("d").c_str());
-    ASSERT_EQ(loadFile(w, 1, w->flags), ResultDone);
+    ASSERT_EQ(loadFile(w, 1, w->flags).result, ResultDone);
     EXPECT_NE(normalScreen().find("Cannot read " + path("d") + ": Is a directory\r\n"),
               std::string::npos);
     freeLineList(w->firstLine);
@@ -485,7 +493,7 @@ TEST_F(Loading, OutOfMemoryAtEveryAllocation) {
         Window* w = namedWindow("big.c");
         long before = memFailuresInjected();
         memFailAfter(n);
-        int r = loadFile(w, 0, w->flags);
+        int r = loadFile(w, 0, w->flags).result;
         bool injected = memFailuresInjected() > before;
         memFailNever();
         EXPECT_FALSE(w->flags & WinNotLoaded);

@@ -70,6 +70,33 @@ TEST_F(Names, SetFileNameNormalises) {
         EXPECT_EQ(std::string(w.fileName), c.expected) << c.given;
         EXPECT_EQ(std::string(name), c.expected) << c.given;   // written back
         EXPECT_EQ(w.flags, 0u) << c.given;
+        // The same on the string alone, with no window.
+        std::snprintf(name, sizeof name, "%s", c.given);
+        EXPECT_TRUE(normaliseName(name)) << c.given;
+        EXPECT_EQ(std::string(name), c.expected) << c.given;
+    }
+}
+
+TEST_F(Names, NormaliseNameDropsTheOptionWordAndKeepsWhatDoesNotFit) {
+    const std::string base = realDir(dir);
+    mkdir(path("home").c_str(), 0755);
+    ScopedEnv home("HOME", dir + "/home");
+    const std::string deep(kNameMax - 10, 'd');   // relative, but too long once made absolute
+    struct {
+        std::string given, expected;
+        bool fits;
+    } cases[] = {
+        {"-R a.c", base + "/a.c", true},
+        {"-RB ~/h.c", base + "/home/h.c", true},
+        {"-b x/../a.c", base + "/a.c", true},
+        {"-R " + deep, deep, false},
+        {deep, deep, false},
+    };
+    for (auto& c : cases) {
+        char name[kNameMax];
+        std::snprintf(name, sizeof name, "%s", c.given.c_str());
+        EXPECT_EQ(normaliseName(name), c.fits) << c.given.substr(0, 20);
+        EXPECT_EQ(std::string(name), c.expected) << c.given.substr(0, 20);
     }
 }
 

@@ -12,8 +12,9 @@
 
 namespace {
 std::vector<int> compiled(const std::string& e) {
-    EXPECT_EQ(regexCompile(e.c_str(), false), RegexStatus::Ok) << e;
-    const uint8_t* b = regexProgram();
+    RegexPattern p;
+    EXPECT_EQ(regexCompile(p, e.c_str(), false), RegexStatus::Ok) << e;
+    const uint8_t* b = p.program;
     std::vector<int> out{b[0]};
     for (uint32_t i = 1; i < kRegexBuffer; i++) {
         out.push_back(b[i]);
@@ -26,8 +27,9 @@ std::vector<int> compiled(const std::string& e) {
 
 // The members of the class that the expression (one class) compiles to.
 std::string members(const std::string& e) {
-    EXPECT_EQ(regexCompile(e.c_str(), false), RegexStatus::Ok) << e;
-    const uint8_t* b = regexProgram();
+    RegexPattern p;
+    EXPECT_EQ(regexCompile(p, e.c_str(), false), RegexStatus::Ok) << e;
+    const uint8_t* b = p.program;
     EXPECT_EQ(b[1], ReClass) << e;
     std::string out;
     for (int c = 0; c < 128; c++)
@@ -122,8 +124,9 @@ TEST(Regex, RefusedExpressions) {
         {repeat("\\(\\)", 9), RegexStatus::Ok},
         {repeat("\\(\\)", 10), RegexStatus::Error},
     };
+    RegexPattern p;
     for (const Case& c : cases)
-        EXPECT_EQ(regexCompile(c.expression.c_str(), false), c.status) << c.expression;
+        EXPECT_EQ(regexCompile(p, c.expression.c_str(), false), c.status) << c.expression;
     EXPECT_STREQ(regexErrorText(RegexStatus::NoSpace), "No expression space.");
     EXPECT_STREQ(regexErrorText(RegexStatus::NullInClass), "Null value in C-class.");
     EXPECT_STREQ(regexErrorText(RegexStatus::Error), "RE error.");
@@ -145,7 +148,8 @@ TEST(Regex, AgreesWithTheReference) {
         if (pick(4) == 0) e += "$";
         bool folded = pick(3) == 0;
         reference::Expression x = reference::parse(e);
-        RegexStatus status = regexCompile(e.c_str(), folded);
+        RegexPattern p;
+        RegexStatus status = regexCompile(p, e.c_str(), folded);
         ASSERT_EQ(regexErrorText(status), x.error) << e;
         if (!x.error.empty()) {
             refusedAlike++;
@@ -157,21 +161,21 @@ TEST(Regex, AgreesWithTheReference) {
             for (size_t n = pick(9); n > 0; n--) subject += alphabet[pick(s == 0 ? 8 : 7)];
             uint32_t n = uint32_t(subject.size());
             reference::Matcher m(x, subject, folded);
-            regexBeginSearch();
+            RegexSearch search;
             reference::Match want = m.find(n);
-            uint32_t got = regexFindForward(subject.data(), n);
+            uint32_t got = regexFindForward(p, search, subject.data(), n);
             ASSERT_EQ(got, want.start) << "expression " << e << " on \"" << subject << "\"";
             if (got < n) {
-                ASSERT_EQ(regexMatchLength(), want.length) << e << " on " << subject;
+                ASSERT_EQ(search.matchLength, want.length) << e << " on " << subject;
             }
             uint32_t limit = uint32_t(pick(n + 1));
             reference::Matcher r(x, subject, folded);
             want = r.find(limit);
-            got = regexFindReverse(subject.data(), n, limit);
+            got = regexFindReverse(p, search, subject.data(), n, limit);
             ASSERT_EQ(got, want.start)
                 << "reverse " << e << " on \"" << subject << "\" limit " << limit;
             if (got < limit) {
-                ASSERT_EQ(regexMatchLength(), want.length) << e << " on " << subject;
+                ASSERT_EQ(search.matchLength, want.length) << e << " on " << subject;
             }
             compared++;
         }
@@ -181,11 +185,13 @@ TEST(Regex, AgreesWithTheReference) {
 }
 
 TEST(Regex, TheSubjectEndsAtANul) {
-    ASSERT_EQ(regexCompile("b", false), RegexStatus::Ok);
+    RegexPattern p;
+    RegexSearch s;
+    ASSERT_EQ(regexCompile(p, "b", false), RegexStatus::Ok);
     const char text[] = "a\0b";
-    EXPECT_EQ(regexFindForward(text, 3), 3u);
-    ASSERT_EQ(regexCompile("[^a]", false), RegexStatus::Ok);
-    EXPECT_EQ(regexFindForward(text, 3), 3u);
+    EXPECT_EQ(regexFindForward(p, s, text, 3), 3u);
+    ASSERT_EQ(regexCompile(p, "[^a]", false), RegexStatus::Ok);
+    EXPECT_EQ(regexFindForward(p, s, text, 3), 3u);
 }
 
 // Backtracking without end gives up after a bounded number of steps, with a recursion no
@@ -199,28 +205,30 @@ TEST(Regex, BacktrackingIsBounded) {
         {"\\(a*\\)\\1*\\1*\\1*[b]", std::string(5000, 'a')},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(regexCompile(c.expression.c_str(), false), RegexStatus::Ok) << c.expression;
-        regexBeginSearch();
+        RegexPattern p;
+        ASSERT_EQ(regexCompile(p, c.expression.c_str(), false), RegexStatus::Ok) << c.expression;
+        RegexSearch s;
         uint32_t n = uint32_t(c.subject.size());
-        EXPECT_EQ(regexFindForward(c.subject.data(), n), n);
-        EXPECT_TRUE(regexGaveUp()) << c.expression;
-        EXPECT_EQ(regexFindForward("b", 1), 1u) << "a search given up stays given up";
-        regexBeginSearch();
-        EXPECT_FALSE(regexGaveUp());
-        EXPECT_EQ(regexFindForward("ab", 2), 0u);
+        EXPECT_EQ(regexFindForward(p, s, c.subject.data(), n), n);
+        EXPECT_TRUE(s.gaveUp) << c.expression;
+        EXPECT_EQ(regexFindForward(p, s, "b", 1), 1u) << "a search given up stays given up";
+        s = RegexSearch{};
+        EXPECT_EQ(regexFindForward(p, s, "ab", 2), 0u);
+        EXPECT_FALSE(s.gaveUp);
     }
 }
 
 // Work that grows with the text is not mistaken for backtracking without end.
 TEST(Regex, LongSearchesOfPlainWorkFinish) {
     std::string line = std::string(200, 'b') + "buffer, " + std::string(200, 'x');
-    ASSERT_EQ(regexCompile("b.*NOSUCH", false), RegexStatus::Ok);
-    regexBeginSearch();
-    for (int i = 0; i < 100000; i++) regexFindForward(line.data(), uint32_t(line.size()));
-    EXPECT_FALSE(regexGaveUp());
-    ASSERT_EQ(regexCompile("[a-z]*,", false), RegexStatus::Ok);
+    RegexPattern p;
+    RegexSearch s;
+    ASSERT_EQ(regexCompile(p, "b.*NOSUCH", false), RegexStatus::Ok);
+    for (int i = 0; i < 100000; i++) regexFindForward(p, s, line.data(), uint32_t(line.size()));
+    EXPECT_FALSE(s.gaveUp);
+    ASSERT_EQ(regexCompile(p, "[a-z]*,", false), RegexStatus::Ok);
     for (int i = 0; i < 100000; i++)
-        ASSERT_EQ(regexFindForward(line.data(), uint32_t(line.size())), 0u);
-    EXPECT_EQ(regexMatchLength(), 207u);
-    EXPECT_FALSE(regexGaveUp());
+        ASSERT_EQ(regexFindForward(p, s, line.data(), uint32_t(line.size())), 0u);
+    EXPECT_EQ(s.matchLength, 207u);
+    EXPECT_FALSE(s.gaveUp);
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -115,7 +117,7 @@ TEST_F(Saving, BytesWritten) {
         w->changeState = 1;
         settings.stripTrailing = c.strip;
         settings.compressOnSave = c.compress;
-        ASSERT_TRUE(saveFile(w)) << c.what;
+        ASSERT_EQ(saveFile(w).status, SaveStatus::Saved) << c.what;
         EXPECT_EQ(readFile(c.name), c.bytes) << c.what;
         EXPECT_EQ(w->changeState, 2) << c.what;
     }
@@ -129,7 +131,7 @@ TEST_F(Saving, HugeTabWidthsCompressByTheBound) {
     settings.compressOnSave = 1;
     Window* w = addScreenWith({repeat(' ', kMaxTabWidth + 2) + "x", ""}, path("t.c"));
     w->changeState = 1;
-    ASSERT_TRUE(saveFile(w));
+    ASSERT_EQ(saveFile(w).status, SaveStatus::Saved);
     EXPECT_EQ(readFile("t.c"), "\t  x\n");
 }
 
@@ -160,7 +162,7 @@ TEST_F(Saving, StrippingShortensTheLinesInMemory) {
     Window* w = openText({"abc  ", "x\t", ""});
     w->changeState = 1;
     settings.stripTrailing = 1;
-    ASSERT_TRUE(saveFile(w));
+    ASSERT_EQ(saveFile(w).status, SaveStatus::Saved);
     EXPECT_EQ(w->firstLine->length, 3u);
     EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "x\t", ""}));
     expectInvariants();
@@ -185,10 +187,10 @@ TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
     for (const Case& c : cases) {
         ASSERT_EQ(std::string(w->fileName), path(c.name));
         if (w->flags & WinNotLoaded) {
-            ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
+            ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         }
         replaceLine(w, 1, "A");
-        ASSERT_TRUE(saveFile(w)) << c.name;
+        ASSERT_EQ(saveFile(w).status, SaveStatus::Saved) << c.name;
         EXPECT_EQ(readFile(c.name), c.saved) << c.name;
         w = w->nextScreen;
     }
@@ -203,17 +205,17 @@ TEST_F(Saving, BackupNames) {
     Window* c = openText({"new c", ""}, "main.c");
     settings.createBak = 0;
     c->changeState = 1;
-    ASSERT_TRUE(saveFile(c));
+    ASSERT_EQ(saveFile(c).status, SaveStatus::Saved);
     EXPECT_FALSE(exists("main.c.bak"));
 
     settings.createBak = 1;
     replaceLine(c, 1, "newer c");
-    ASSERT_TRUE(saveFile(c));
+    ASSERT_EQ(saveFile(c).status, SaveStatus::Saved);
     replaceLine(c, 1, "newest c");
-    ASSERT_TRUE(saveFile(c));
+    ASSERT_EQ(saveFile(c).status, SaveStatus::Saved);
     Window* h = addScreenWith({"new h", ""}, path("main.h"));
     h->changeState = 1;
-    ASSERT_TRUE(saveFile(h));
+    ASSERT_EQ(saveFile(h).status, SaveStatus::Saved);
     EXPECT_EQ(readFile("main.c"), "newest c\n");
     EXPECT_EQ(readFile("main.c.bak"), "newer c\n");   // the version before the last save
     EXPECT_EQ(readFile("main.h"), "new h\n");
@@ -225,7 +227,7 @@ TEST_F(Saving, ThroughASymbolicLink) {
     ASSERT_EQ(symlink("real.c", path("link.c").c_str()), 0);
     Window* w = openText({"new", ""}, "link.c");
     w->changeState = 1;
-    ASSERT_TRUE(saveFile(w));
+    ASSERT_EQ(saveFile(w).status, SaveStatus::Saved);
     struct stat st;
     ASSERT_EQ(lstat(path("link.c").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -380,7 +382,7 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
         bool ok;
         {
             ScopedFileSizeLimit limit(4096);
-            ok = saveFile(w);
+            ok = saveFile(w).status == SaveStatus::Saved;
         }
         EXPECT_FALSE(ok) << c.what;
         EXPECT_EQ(w->changeState, 1) << c.what;
@@ -397,7 +399,9 @@ TEST_F(Saving, FailedSaveKeepsTrailingSpacesInMemory) {
     settings.stripTrailing = 1;
     Window* w = openText({"abc  ", ""}, "gone/x.c");
     w->changeState = 1;
-    EXPECT_FALSE(saveFile(w));
+    SaveResult r = saveFile(w);
+    EXPECT_EQ(r.status, SaveStatus::Failed);
+    EXPECT_EQ(r.error, ENOENT);
     EXPECT_EQ(lines(), (std::vector<std::string>{"abc  ", ""}));
 }
 
@@ -405,7 +409,7 @@ TEST_F(Saving, LongNameStillShowsTheReason) {
     std::string name = "gone/" + repeat('n', 150) + ".c";
     Window* w = openText({"x", ""}, name);
     w->changeState = 1;
-    EXPECT_FALSE(saveFile(w));
+    EXPECT_EQ(saveFile(w).status, SaveStatus::Failed);
     std::string r = message();
     EXPECT_TRUE(messageIs("Cannot save ...")) << r;
     EXPECT_NE(r.find("nnn.c: No such file or directory"), std::string::npos) << r;
@@ -437,7 +441,10 @@ TEST_F(Saving, ABackupThatCannotBeMadeIsSaid) {
     EXPECT_EQ(readFile("t.c"), "new\n");
     EXPECT_EQ(w->changeState, 2);
     EXPECT_TRUE(messageWithName("Saved ", path("t.c"), "; no backup: Is a directory"));
-    EXPECT_STREQ(backupFailure(), "Is a directory");
+    w->changeState = 1;
+    SaveResult r = saveFile(w);
+    EXPECT_EQ(r.status, SaveStatus::Saved);
+    EXPECT_EQ(r.backupError, EISDIR);
     // At exit the same is said on the normal screen, and the editor ends.
     replaceLine(w, 1, "newer");
     scriptCommands({});
@@ -455,7 +462,35 @@ TEST_F(Saving, ABackupThatCannotBeMadeIsSaid) {
     w->changeState = 1;
     command(QuickSave);
     EXPECT_EQ(readFile("t.c.bak"), "newer\n");
-    EXPECT_STREQ(backupFailure(), "");
+    EXPECT_EQ(message().find("no backup"), std::string::npos) << message();
+}
+
+TEST_F(Saving, NoMemoryForTheBufferStillWritesTheFileWhole) {
+    // The save's own buffer cannot be had: a small block of its own takes its place, so the
+    // text is written as it always is, in smaller writes (lines longer than the block go out
+    // straight from the line).
+    settings.createBak = 0;
+    std::vector<std::string> text;
+    std::string want;
+    for (int i = 0; i < 3000; i++) {
+        text.push_back(i % 100 == 7 ? repeat('L', 9000) : "line " + std::to_string(i));
+        want += text.back() + "\n";
+    }
+    text.push_back("");
+    Window* w = openText(text, "oom.c");
+    for (bool starved : {false, true}) {
+        SCOPED_TRACE(starved ? "no memory at all" : "memory");
+        std::remove(path("oom.c").c_str());
+        w->changeState = 1;
+        long before = memFailuresInjected();
+        if (starved) memFailAfter(0, true);
+        SaveResult r = saveFile(w);
+        memFailNever();
+        EXPECT_EQ(memFailuresInjected() > before, starved);
+        EXPECT_EQ(r.status, SaveStatus::Saved) << saveFailureReason(r);
+        EXPECT_EQ(w->changeState, 2);
+        EXPECT_EQ(readFile("oom.c"), want);
+    }
 }
 
 // --- saving at exit -------------------------------------------------------------------------

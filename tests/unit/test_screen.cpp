@@ -120,14 +120,15 @@ TEST_F(Scenario, ScreenBufferHasOneHolderAtATime) {
         ScreenBufferHold first("the picker");
         EXPECT_TRUE(first.held());
         EXPECT_FALSE(reserveScreenBuffer(screenBufferBytes + 1));   // never moved under a holder
-        ScreenBufferHold second("a save");
+        ScreenBufferHold second("window composition");
         EXPECT_FALSE(second.held());   // refused: it takes its way around the buffer
         if (kCheckedBuild) {
             ASSERT_EQ(holdReports.size(), 1u);
-            EXPECT_EQ(holdReports[0], "screenBuffer held by the picker is wanted by a save");
+            EXPECT_EQ(holdReports[0],
+                      "screenBuffer held by the picker is wanted by window composition");
         }
     }
-    ScreenBufferHold again("a save");
+    ScreenBufferHold again("window composition");
     EXPECT_TRUE(again.held());
     EXPECT_EQ(holdReports.size(), kCheckedBuild ? 1u : 0u);
 }

@@ -477,10 +477,12 @@ TEST(PlainSearch, AgreesWithAByteByByteSearch) {
             }
         for (size_t i = 0; i + p.size() <= limit; i++)
             if (at(t, i, p, folded)) last = uint32_t(i);
-        plainCompile(p.data(), uint32_t(p.size()), true, folded);
-        ASSERT_EQ(plainFindForward(t.data(), n), first) << p << " in " << t;
-        plainCompile(p.data(), uint32_t(p.size()), false, folded);
-        ASSERT_EQ(plainFindReverse(t.data(), limit), last) << p << " in " << t << " to " << limit;
-        EXPECT_EQ(plainMatchLength(), p.size());
+        PlainPattern forward, backward;
+        plainCompile(forward, p.data(), uint32_t(p.size()), true, folded);
+        ASSERT_EQ(plainFindForward(forward, t.data(), n), first) << p << " in " << t;
+        plainCompile(backward, p.data(), uint32_t(p.size()), false, folded);
+        ASSERT_EQ(plainFindReverse(backward, t.data(), limit), last)
+            << p << " in " << t << " to " << limit;
+        EXPECT_EQ(backward.length, p.size());
     }
 }

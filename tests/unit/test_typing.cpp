@@ -259,7 +259,7 @@ TEST_F(Edit, ReadOnlyQuestionKeepsAnUnreadFileReadOnly) {
         std::snprintf(w->fileName, kNameMax, "%s", path(c.name).c_str());
         freeLineList(w->firstLine);
         w->lineCount = 0;   // as a window is before its file is read
-        ASSERT_EQ(loadFile(w, 0, w->flags), ResultDone);
+        ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         ASSERT_TRUE(w->flags & WinReadOnly);
         text("y");
         command('x');
