@@ -298,7 +298,9 @@ void wireHooks() {
     setIdleStep(idleStep);
     if (!registerCommands() && kCheckedBuild) checkFailed("a broken command table");
     keyboardCommand = readBoundCommand;
-    setSaveConfigHook(saveSettings);
+    setFieldKey(FieldKey{SaveConfig, [] {
+        if (saveSettings()) showMessage("Config saved");   // a failure has said why
+    }});
 }
 
 void resetEditor() {

@@ -17,5 +17,5 @@ void startEditor(int argc, char** argv);
 // wired as start-up wires it.
 void resetEditor();
 // Registers the top layer's frame and idle step, the command table, and the hooks lower layers call upward: the
-// bound-key reader as the keyboard's, saveSettings for SaveConfig inside an input field.
+// bound-key reader as the keyboard's, SaveConfig as the input field's key (console/prompt.h).
 void wireHooks();
