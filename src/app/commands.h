@@ -5,5 +5,5 @@
 #include "core/commands.h"
 
 // Registers the table with core/commands.h (wireHooks does, at start-up and on every reset).
-// false only for a broken table: two rows with one code, or a code the index cannot hold.
+// false only for a broken table (see registerCommandTable).
 bool registerCommands();

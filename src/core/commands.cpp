@@ -14,33 +14,37 @@ constexpr CommandRow kNoGroups[8] = {kNoRow, kNoRow, kNoRow, kNoRow,
                                      kNoRow, kNoRow, kNoRow, kNoRow};
 CommandTable table{{}, &kNoRow, std::span<const CommandRow, 8>(kNoGroups)};
 
-// Row number + 1 (0: no row) by group digit and low byte; a command code is 0xGnnn with nnn
-// below 0x100 in every group but 0, whose codes are 0x01nn.
-uint16_t rowOf[16][256];
 NameRow names[kMaxNames];
 uint32_t nameCount = 0;
 
-uint16_t& slotOf(uint32_t code) { return rowOf[(code >> 12) & 0xF][code & 0xFF]; }
-
-// A code the index holds exactly: a command code of 16 bits whose group and low byte tell it.
+// A code the index holds: a command code of 16 bits whose group and low byte tell it (in group 0
+// the codes are 0x01nn).
 bool indexable(uint32_t code) {
     return code >= 0x100 && code <= 0xFFFF && ((code & 0xF00) == 0 || code < 0x1000);
 }
+
+CommandIndex indexOf(const CommandTable& t) {
+    CommandIndex index{};
+    index.typing = t.typing;
+    for (int g = 0; g < 8; g++) index.groups[g] = &t.groups[g];
+    return index;
+}
 }  // namespace
 
+CommandIndex commandIndex = indexOf(table);
+
 bool registerCommandTable(const CommandTable& t) {
-    static uint16_t built[16][256];
-    std::memset(built, 0, sizeof built);
+    static CommandIndex built;
+    built = indexOf(t);
     uint32_t named = 0;
-    for (uint32_t i = 0; i < t.rows.size(); i++) {
-        uint32_t code = t.rows[i].code;
-        uint16_t& slot = built[(code >> 12) & 0xF][code & 0xFF];
-        if (!indexable(code) || slot != 0 || i + 1 > 0xFFFF) return false;
-        slot = uint16_t(i + 1);
-        if (t.rows[i].name) named++;
+    for (const CommandRow& row : t.rows) {
+        const CommandRow*& slot = built.byCode[(row.code >> 12) & 0xF][row.code & 0xFF];
+        if (!indexable(row.code) || slot) return false;
+        slot = &row;
+        if (row.name) named++;
     }
     if (named > kMaxNames) return false;
-    std::memcpy(rowOf, built, sizeof rowOf);
+    commandIndex = built;
     table = t;
     nameCount = 0;
     for (const CommandRow& row : t.rows)
@@ -54,19 +58,10 @@ bool registerCommandTable(const CommandTable& t) {
 
 const CommandTable& commandTable() { return table; }
 
-const CommandRow& commandRow(uint32_t code) {
-    uint32_t c = commandOf(code);
-    if (isTypedChar(c)) return *table.typing;
-    uint16_t slot = slotOf(c);
-    if (slot && table.rows[slot - 1].code == c) return table.rows[slot - 1];
-    uint32_t group = c >> 12;
-    return table.groups[group < 8 ? group : 0];
-}
-
 const char* commandName(uint32_t code) {
     if (isTypedChar(code) || code > 0xFFFF) return nullptr;
-    uint16_t slot = slotOf(code);
-    return slot && table.rows[slot - 1].code == code ? table.rows[slot - 1].name : nullptr;
+    const CommandRow* row = commandIndex.byCode[code >> 12][code & 0xFF];
+    return row && row->code == code ? row->name : nullptr;
 }
 
 std::span<const NameRow> commandNames() { return {names, nameCount}; }

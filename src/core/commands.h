@@ -52,15 +52,34 @@ struct CommandTable {
 };
 
 // Indexes the table and sorts its names; the table must outlive every use. false (and nothing
-// changed) when two rows share a code or a code does not fit the index.
+// changed) when two rows share a code, a code does not fit the index, or more than 256 rows
+// have names.
 bool registerCommandTable(const CommandTable& table);
 const CommandTable& commandTable();
 
 // The row that carries the code out (CodePasted ignored): the typing row for a character, the
-// code's own row, else its group's.
-const CommandRow& commandRow(uint32_t code);
+// code's own row, else its group's. (Inline, on the index below: every command asks it.)
+inline const CommandRow& commandRow(uint32_t code);
 // Name of the code's own row, or null.
 const char* commandName(uint32_t code);
 // The named rows' names and codes, sorted by the bytes of the names (rows of the same name keep
-// the order of their codes: the 0x3011 InsLine before 0x400C).
+// the table's order: the 0x3011 InsLine before 0x400C).
 std::span<const NameRow> commandNames();
+
+// The index registerCommandTable builds: the row of each code by its group digit and low byte
+// (null: none; a code of group 0 must still match the row's, 0x01nn and 0x02nn share a slot).
+struct CommandIndex {
+    const CommandRow* byCode[16][256];
+    const CommandRow* typing;
+    const CommandRow* groups[8];
+};
+extern CommandIndex commandIndex;
+
+inline const CommandRow& commandRow(uint32_t code) {
+    uint32_t c = commandOf(code);
+    if (isTypedChar(c)) return *commandIndex.typing;
+    const CommandRow* row = commandIndex.byCode[(c >> 12) & 0xF][c & 0xFF];
+    if (row && row->code == c) return *row;
+    uint32_t group = c >> 12;
+    return *commandIndex.groups[group < 8 ? group : 0];
+}
