@@ -298,9 +298,7 @@ void wireHooks() {
     setIdleStep(idleStep);
     if (!registerCommands() && kCheckedBuild) checkFailed("a broken command table");
     keyboardCommand = readBoundCommand;
-    setFieldKey(FieldKey{SaveConfig, [] {
-        if (saveSettings()) showMessage("Config saved");   // a failure has said why
-    }});
+    setFieldKey(FieldKey{SaveConfig, saveConfig});
 }
 
 void resetEditor() {

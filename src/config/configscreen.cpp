@@ -164,7 +164,7 @@ void saveWithEditedField() {
         return;
     }
     if (editingField) std::strcpy(editingField, editing);
-    if (saveSettings()) showMessage("Config saved");   // a failure has said why
+    saveConfig();
 }
 
 // The form's text fields take SaveConfig over from the editor's for as long as one is edited.
