@@ -1,8 +1,6 @@
 // The editor's command table.
 #include "app/commands.h"
 
-#include <iterator>
-
 #include "console/prompt.h"
 #include "edit/blocks.h"
 #include "edit/deletion.h"

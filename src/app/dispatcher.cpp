@@ -15,7 +15,6 @@
 #include "text/invariants.h"
 #include "text/textedit.h"
 #include "tools/misc.h"
-#include "tools/misc.h"
 
 namespace {
 int depth = 0;   // frames running: 0 between top-level commands
