@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands.h"
 #include "console/render.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
@@ -32,7 +33,8 @@ const char* const kNames[] = {"a.c",    "b.txt",   "c.bin",   "new.c", "sub/d.c"
 
 std::vector<uint32_t> commandCodes() {
     std::vector<uint32_t> codes;
-    for (const NameRow& r : commandNameTable) codes.push_back(r.code);
+    registerCommands();   // (before the first editor starts)
+    for (const NameRow& r : commandNames()) codes.push_back(r.code);
     for (uint32_t c : {uint32_t(ViewWord), uint32_t(BlockAltA), uint32_t(SaveAllOnExit),
                        uint32_t(LoadStartupMacro), uint32_t(PlayStartupMacro)})
         codes.push_back(c);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/codes.h"
+#include "core/commands.h"
 #include "harness.h"
 #include "keys/macros.h"
 #include "platform/fileio.h"
@@ -12,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzEditorOn({{"a.c", "int main(void)\n{\n    return 0;\n}\n"}})) return 0;
     uint32_t buffer = 1 + in.below(5);
     std::string bytes;
+    auto names = commandNames();
     // Mostly known codes, so that playing does something; now and then any word.
     for (uint32_t n = in.below(120); n > 0 && in.more(); n--) {
         uint32_t w = in.below(6) == 0 ? in.word()
-                     : in.below(2)    ? commandNameTable[in.below(kCommandNameRows)].code
+                     : in.below(2)    ? names[in.below(uint32_t(names.size()))].code
                                       : uint32_t(" abc\t{}();"[in.below(10)]);
         fuzzAppendWord(bytes, w);
     }

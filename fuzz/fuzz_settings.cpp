@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/settings.h"
 #include "harness.h"
 #include "platform/headless.h"
@@ -29,8 +30,9 @@ std::string tabs(FuzzInput& in) {
 
 std::string words(FuzzInput& in) {
     std::string s;
+    auto names = commandNames();
     for (uint32_t n = in.below(24); n > 0; n--) {
-        uint32_t w = in.below(3) ? commandNameTable[in.below(kCommandNameRows)].code : in.word();
+        uint32_t w = in.below(3) ? names[in.below(uint32_t(names.size()))].code : in.word();
         fuzzAppendWord(s, w);
     }
     return s;

@@ -7,24 +7,14 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/settings.h"
-#include "edit/blocks.h"
-#include "edit/deletion.h"
-#include "edit/movement.h"
-#include "edit/typing.h"
 #include "edit/undo.h"
-#include "files/filecmds.h"
 #include "files/loading.h"
 #include "files/names.h"
-#include "keys/keymap.h"
-#include "keys/macros.h"
-#include "search/search.h"
 #include "text/invariants.h"
 #include "text/textedit.h"
-#include "tools/cfunctions.h"
-#include "tools/help.h"
 #include "tools/misc.h"
-#include "windows/wincmds.h"
 
 namespace {
 int depth = 0;   // frames running: 0 between top-level commands
@@ -43,62 +33,28 @@ bool writableAfterOffer(Window* w) {
     return !(w->flags & WinReadOnly);
 }
 
-// The codes that work on the window's lines: characters, movement, deletion, the
-// miscellaneous group, blocks and InsFile. (Window commands never look at the text.)
-bool touchesLines(uint32_t c) {
-    uint32_t code = commandOf(c);
-    return isTypedChar(code) || (code >= 0x1000 && code < 0x5000) || code == InsFile;
+// The row's handler, unless the window refuses the command.
+int route(Window* w, const CommandRow& row, uint32_t c) {
+    if ((row.flags & CmdOffersWritable) && !writableAfterOffer(w)) return ResultDone;
+    if ((row.flags & CmdNotBinary) && (w->flags & WinBinary)) return ResultDone;
+    if ((row.flags & CmdNotReadOnly) && (w->flags & WinReadOnly)) return ResultDone;
+    return row.handler(w, (row.flags & CmdTyped) ? c : commandOf(c));
 }
-
-// The movement group's codes that other groups carry out.
-int routeMovement(Window* w, uint32_t code) {
-    if (isSearchCode(code)) return searchGroup(w, code);
-    if (code == HelpToggle) return helpToggle(w);
-    if (code == C_Function) return cFunctionList(w);
-    return movementGroup(w, code);
-}
-
-int route(Window* w, uint32_t c) {
-    uint32_t code = commandOf(c);
-    if (isTypedChar(code) || code == NewLine) {
-        if (!writableAfterOffer(w)) return ResultDone;
-        return typeChar(w, c);
-    }
-    switch (code & 0xF000) {
-    case 0x1000: return routeMovement(w, code);
-    case 0x2000:
-        if (!writableAfterOffer(w) || (w->flags & WinBinary)) return ResultDone;
-        return deleteCommand(w, code);
-    case 0x3000: return miscGroup(w, code);
-    case 0x4000: return blockCommand(w, code);
-    case 0x5000: return fileCommand(w, code);
-    case 0x6000: return windowGroup(w, code);
-    case 0x7000:
-        if (code == DefineKey || code == KeyBinding) keyGroup(w, code);
-        else if (!(w->flags & WinReadOnly)) return macroCommand(code);
-        return ResultDone;
-    default:
-        // The reader's answer for a recording that could not start or grow: memory ran out.
-        if (code == RecordFailed) return ResultNoMemory;
-        if (code != NullCmd) showError("Key not defined.");
-        return ResultDone;
-    }
-}
-
-bool isWindowCommand(uint32_t c) { return !isCharCode(c) && (c & 0xF000) == 0x6000; }
 
 int runCommand(Window* w, uint32_t c) {
+    const CommandRow& row = commandRow(c);
+    bool windowCommand = row.flags & CmdWindow;
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
-    if ((w->flags & WinNotLoaded) && !w->curLine && !isWindowCommand(c)) {
+    if ((w->flags & WinNotLoaded) && !w->curLine && !windowCommand) {
         if (w == currentWindow) loadDeferredFile(w);
-        if (!w->curLine && touchesLines(c)) return ResultNoMemory;
+        if (!w->curLine && (row.flags & CmdUsesLines)) return ResultNoMemory;
     }
     reanchorScreens(w);
     int u = recordUndo(w, c, 1);
-    int result = route(w, c);
+    int result = route(w, row, c);
     // (No window command is recorded, and DelWindow may have freed w.)
-    if (u == ResultDone && !isWindowCommand(c)) u = recordUndo(w, c, 2);
+    if (u == ResultDone && !windowCommand) u = recordUndo(w, c, 2);
     reanchorScreens(currentWindow);
     if (result == ResultNoMemory || u == ResultNoMemory) reportOutOfMemory();
     if (result != ResultQuit && (displayFlags & DispLive))

@@ -5,9 +5,9 @@
 
 #include "core/state.h"
 
-// Re-anchors the screen links, asks the undo recorder before and after, routes the code by its
-// group digit, reports running out of memory, places the cursor and shows the character code in
-// a binary window. In the checked build a top-level command (one not run by another) ends with
+// Re-anchors the screen links, asks the undo recorder before and after, routes the code to its
+// row of the command table (app/commands.h), reports running out of memory, places the cursor
+// and shows the character code in a binary window. In the checked build a top-level command (one not run by another) ends with
 // checkInvariants; a broken invariant goes to checkFailed.
 int dispatchFrame(Window* w, uint32_t code);
 // While no key waits: the current window's deferred load, the status fields and pending redraws,

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/commands.h"
 #include "app/dispatcher.h"
 #include "app/usage.h"
 #include "config/configscreen.h"
@@ -55,7 +56,6 @@ void initialise() {
     if (!platformOpenConsole()) shutdown(8);
     platformRawMode(true);
     currentWindow = shellWindow = nullptr;
-    sortCommandNames();
     if (!buildDefaultBindings()) shutdown(2);
     nextCommand = readBoundCommand;
     displayFlags = 0;
@@ -300,8 +300,9 @@ void wireHooks() {
     setCrashHook([](int signal) { rescueChangedFiles(signal, true); });
     setDispatchFrame(dispatchFrame);
     setIdleStep(idleStep);
+    if (!registerCommands() && kCheckedBuild) checkFailed("a broken command table");
     keyboardCommand = readBoundCommand;
-    setSaveConfigHook(saveSettings);
+    setFieldKey(FieldKey{SaveConfig, saveConfig});
 }
 
 void resetEditor() {

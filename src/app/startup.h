@@ -16,6 +16,6 @@ void startEditor(int argc, char** argv);
 // Brings every module back to its state before start-up (tests start each scenario with it),
 // wired as start-up wires it.
 void resetEditor();
-// Registers the top layer's frame and idle step, and the hooks lower layers call upward: the
-// bound-key reader as the keyboard's, saveSettings for SaveConfig inside an input field.
+// Registers the top layer's frame and idle step, the command table, and the hooks lower layers call upward: the
+// bound-key reader as the keyboard's, SaveConfig as the input field's key (console/prompt.h).
 void wireHooks();

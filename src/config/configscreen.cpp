@@ -158,19 +158,20 @@ void redrawForm(void*) {
 }
 
 // SaveConfig typed inside a text field saves the field's text with the rest.
-bool saveWithEditedField() {
+void saveWithEditedField() {
     if (std::strlen(editing) >= kSettingText) {
         showError(kTooLong);
-        return false;
+        return;
     }
     if (editingField) std::strcpy(editingField, editing);
-    return saveSettings();
+    saveConfig();
 }
 
+// The form's text fields take SaveConfig over from the editor's for as long as one is edited.
 struct SaveHookScope {
-    SaveHookScope() { setSaveConfigHook(saveWithEditedField); }
+    FieldKey editors = setFieldKey(FieldKey{SaveConfig, saveWithEditedField});
     ~SaveHookScope() {
-        setSaveConfigHook(saveSettings);
+        setFieldKey(editors);
         editingField = nullptr;
     }
 };

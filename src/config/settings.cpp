@@ -82,6 +82,10 @@ bool saveSettings() {
     return false;
 }
 
+void saveConfig() {
+    if (saveSettings()) showMessage("Config saved");
+}
+
 void applyScreenRows(int force) {
     uint32_t lc, lr;
     queryScreenSize(&lc, &lr);

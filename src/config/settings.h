@@ -12,6 +12,8 @@ bool loadSettings();
 // written; a failure is reported on the message line (the file and the reason). With an empty
 // homeDir there is no settings file: nothing is read, and a save fails.
 bool saveSettings();
+// SaveConfig: saveSettings, then "Config saved" when written (a failure has said why).
+void saveConfig();
 void fillWorkingSettings();       // workingSettings = settings (the configuration screen's entry)
 // Brings the console to screenRows (25, 43 or 50; other values are left alone); without force
 // only a console of 25 rows changes. Then the screens are laid out again.

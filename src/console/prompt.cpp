@@ -18,7 +18,7 @@
 #include "platform/utf8.h"
 
 namespace {
-bool (*saveConfigHook)() = nullptr;
+FieldKey fieldKey = {};
 
 // The prompts waiting for keys, outermost first: how each draws itself again after a resize.
 struct PromptHook {
@@ -67,7 +67,11 @@ void applyConsoleEvents(uint32_t events) {
         if (prompts[i].redraw) prompts[i].redraw(prompts[i].context);
 }
 
-void setSaveConfigHook(bool (*save)()) { saveConfigHook = save; }
+FieldKey setFieldKey(FieldKey key) {
+    FieldKey replaced = fieldKey;
+    fieldKey = key;
+    return replaced;
+}
 
 void showMessage(const char* text) {
     if ((displayFlags & DispMsgLock) || (currentWindow && currentWindow == shellWindow)) return;
@@ -309,15 +313,14 @@ uint32_t editLine(uint32_t col, uint32_t row, char* buffer, uint32_t size, uint3
             }
             break;
         case Abort: ends = true; break;
-        case SaveConfig: {
-            giveBack();
-            DisplayScope message(0, DispMsgLock);
-            // A failed save reports itself; only a written file is announced.
-            if (saveConfigHook && saveConfigHook()) showMessage("Config saved");
-            break;
-        }
         case NullCmd: keepReplace = true; break;
         default: {
+            if (fieldKey.act && code == fieldKey.code) {
+                giveBack();
+                DisplayScope message(0, DispMsgLock);
+                fieldKey.act();
+                break;
+            }
             uint32_t c = code;
             if ((options & EditDigits) && (c < '0' || c > '9')) {
                 beep();

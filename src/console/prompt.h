@@ -32,9 +32,14 @@ enum EditOption : uint32_t {
     EditShellExit = 0x800,  // DOSToggle ends the input
     EditReplace = 0x1000,   // the first typed character replaces the preset text
 };
-// SaveConfig typed in the input field writes the settings through this hook (config/ registers
-// saveSettings): true when written, then the field says "Config saved"; a failure said why.
-void setSaveConfigHook(bool (*save)());
+// A key every input field leaves to the layer above (app/ gives it SaveConfig): typed in the
+// field, the field's text goes back to the buffer, `act` runs with the message row free to say
+// what it did, and the editing goes on.
+struct FieldKey {
+    uint32_t code;   // 0: none
+    void (*act)();
+};
+FieldKey setFieldKey(FieldKey key);   // returns the key it replaces
 // Edits the NUL-terminated text of `buffer` (size bytes, 2..kNameMax, else Abort at once) in a
 // field `width` columns wide at (col, row), cut at the right edge of the console; returns the
 // code that ended it. The buffer receives the text unless the code is Abort. Pasted characters

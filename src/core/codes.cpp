@@ -1,9 +1,5 @@
-// Key and command name tables.
+// The key name table.
 #include "core/codes.h"
-
-#include <algorithm>
-#include <cstring>
-#include <iterator>
 
 const NameRow keyNameTable[kKeyNameRows] = {
     {"F1", 0x3B00}, {"F2", 0x3C00}, {"F3", 0x3D00}, {"F4", 0x3E00}, {"F5", 0x3F00},
@@ -44,60 +40,11 @@ const NameRow keyNameTable[kKeyNameRows] = {
     {"Ctl-^", 0x1E}, {"Ctl-]", 0x1D}, {"Ctl-PrtSc", 0x7200},
 };
 
-NameRow commandNameTable[kCommandNameRows] = {
-    {"NullCmd", 0x0101}, {"KeyNotBound", 0x0105},
-    {"CsrRight", 0x1000}, {"CsrLeft", 0x1001}, {"CsrUp", 0x1002}, {"CsrDn", 0x1003},
-    {"PageUp", 0x1004}, {"PageDn", 0x1005}, {"StartOfLine", 0x1006}, {"EndOfLine", 0x1007},
-    {"StartOfFile", 0x1008}, {"EndOfFile", 0x1009}, {"StartOfWindow", 0x100A},
-    {"EndOfWindow", 0x100B}, {"NextWord", 0x100E}, {"PrevWord", 0x100F},
-    {"PrevMatch", 0x1012}, {"NextMatch", 0x1013}, {"GotoLine", 0x1014}, {"NewLine", 0x1017},
-    {"SkipLeft", 0x1018}, {"SkipRight", 0x1019}, {"SearchFwd", 0x101A}, {"SearchRev", 0x101B},
-    {"ReplaceFwd", 0x101C}, {"ReplaceRev", 0x101D},
-    {"GoMark1", 0x101E}, {"GoMark2", 0x101F}, {"GoMark3", 0x1020}, {"GoMark4", 0x1021},
-    {"GoMark5", 0x1022},
-    {"DropMark1", 0x1023}, {"DropMark2", 0x1024}, {"DropMark3", 0x1025}, {"DropMark4", 0x1026},
-    {"DropMark5", 0x1027},
-    {"MakeTopLine", 0x1028}, {"AutoSearchFwd", 0x1029}, {"AutoSearchRev", 0x102A},
-    {"HelpToggle", 0x102B}, {"LastPlace", 0x102C}, {"C_Function", 0x102D},
-    {"DelCurChar", 0x2000}, {"DelLastChar", 0x2001}, {"DelLine", 0x2002}, {"DelEOL", 0x2003},
-    {"DelNextWord", 0x2004},
-    {"ToggleIns", 0x3000}, {"Abort", 0x3001}, {"Quit", 0x3002}, {"BracketMatch", 0x3003},
-    {"ToggleAutoIndent", 0x3004}, {"ToggleSound", 0x3005}, {"ToggleCase", 0x3006},
-    {"Config", 0x3007}, {"DispValues", 0x3008}, {"TabFwd", 0x300A}, {"TabBackward", 0x300B},
-    {"InsTime", 0x300C}, {"DispTime", 0x300D}, {"ToggleRegExp", 0x300E}, {"UNDO", 0x300F},
-    {"InsLine", 0x3011},
-    {"BlockWrt", 0x4004}, {"BlockLine", 0x400B}, {"InsLine", 0x400C}, {"BlockingLine", 0x400D},
-    {"BlockingBlock", 0x400E}, {"InsBlock", 0x4010},
-    {"SaveFile", 0x5000}, {"LoadFile", 0x5001}, {"InsFile", 0x5002}, {"ReadHorz", 0x5003},
-    {"ReadVert", 0x5004}, {"ReadNext", 0x5005}, {"ReadPrev", 0x5006}, {"SaveAll", 0x5007},
-    {"SavePrompt", 0x5008}, {"SaveNone", 0x5009}, {"SaveConfig", 0x500B},
-    {"ReadConfig", 0x500C}, {"QuickSave", 0x500D},
-    {"NextScreen", 0x6000}, {"PrevScreen", 0x6001}, {"SplitHorz", 0x6004},
-    {"SplitVert", 0x6005}, {"DOSToggle", 0x6006}, {"PickWindow", 0x6007},
-    {"DelWindow", 0x6008}, {"WindUp", 0x6009}, {"WindDn", 0x6010}, {"WindRight", 0x6011},
-    {"WindLeft", 0x6012},
-    {"QuoteKey", 0x7000},
-    {"RecToggle1", 0x7001}, {"RecToggle2", 0x7002}, {"RecToggle3", 0x7003},
-    {"RecToggle4", 0x7004}, {"RecToggle5", 0x7005},
-    {"Play1", 0x7006}, {"Play2", 0x7007}, {"Play3", 0x7008}, {"Play4", 0x7009},
-    {"Play5", 0x700A},
-    {"LoadMacro", 0x700B}, {"SaveMacro", 0x700C}, {"LoadKeyMap", 0x700D},
-    {"SaveKeyMap", 0x700E}, {"DefineKey", 0x700F}, {"KeyBinding", 0x7010},
-};
-
 uint32_t altLetterKey(char letter) {
     if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return 0;
     // Alt-letter rows follow the key-name table in alphabetical order.
     return keyNameTable[81 + (letter - 'A')].code;
-}
-
-void sortCommandNames() {
-    // A stable sort keeps the 0x3011 InsLine row ahead of the 0x400C one.
-    std::stable_sort(std::begin(commandNameTable), std::end(commandNameTable),
-                     [](const NameRow& a, const NameRow& b) {
-                         return std::strcmp(a.name, b.name) < 0;
-                     });
 }
 
 const char* keyName(uint32_t keyCode) {
@@ -111,11 +58,5 @@ const char* keyName(uint32_t keyCode) {
         single[keyCode][1] = 0;
         return single[keyCode];
     }
-    return nullptr;
-}
-
-const char* commandName(uint32_t code) {
-    for (const NameRow& row : commandNameTable)
-        if (row.code == code) return row.name;
     return nullptr;
 }

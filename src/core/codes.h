@@ -1,4 +1,5 @@
-// Key codes, command codes and their name tables.
+// Key codes, command codes and the key name table (the command names are the command table's,
+// core/commands.h).
 //
 // A key code is the character (1..255) of a key, or its scan code << 8 for keys without one.
 // A command code below 0x100 is a character to type; the others are 0xGnnn by group G.
@@ -101,14 +102,8 @@ struct NameRow {
 };
 
 constexpr int kKeyNameRows = 132;
-constexpr int kCommandNameRows = 110;
 extern const NameRow keyNameTable[kKeyNameRows];      // first match wins
-extern NameRow commandNameTable[kCommandNameRows];    // sorted by name at start-up
 
-// Sorts commandNameTable by the bytes of the names (the 0x3011 InsLine row before 0x400C).
-void sortCommandNames();
 // Name of a key code: its first row, else for a character the character (a-z upper-cased),
 // else null (shown as "?").
 const char* keyName(uint32_t keyCode);
-// Name of the first row with the code, or null.
-const char* commandName(uint32_t code);

@@ -1,7 +1,7 @@
 // The dispatcher's entry and the idle step. Commands of every layer run other commands through
 // dispatch (tab moves, the date, undo replays) and bring the screen up to date through
 // idleRefresh, but both are carried out by the top layer (app/), which registers them at
-// start-up: the frame (re-anchoring, undo phases, routing by group digit, the out-of-memory
+// start-up: the frame (re-anchoring, undo phases, routing by the command table, the out-of-memory
 // report, the cursor, the binary value display) and the idle step.
 #pragma once
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
 #include "edit/movement.h"
@@ -273,7 +274,7 @@ int blocking(Window* w, BlockKind kind) {
         uint32_t c = commandOf(code);
         bool pasted = code & CodePasted;   // pasted text is never a blocking key
         blockingKey = c < 0x100 ? uint32_t(std::toupper(int(c))) : 0;
-        if (!pasted && !isCharCode(c) && (c & 0xF000) == 0x1000 && c != NewLine) {
+        if (!pasted && (commandRow(c).flags & CmdInBlocking)) {
             moveWhileBlocking(w, c, message);
             paintHighlight(w, anchorLine, anchorColumn, kind);
             continue;

@@ -5,6 +5,7 @@
 
 #include "console/prompt.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
 #include "core/settings.h"
@@ -30,7 +31,7 @@ struct OpenRecord {
     uint64_t changes;      // textChangeCount() before the command
 } openRecord = {};
 
-bool isBlocking(uint32_t c) { return c == BlockingLine || c == BlockingBlock; }
+bool isBlocking(uint32_t c) { return commandRow(c).undo == UndoKind::Blocking; }
 
 void placeFrom(UndoRecord& r, const Window* w) {
     r.column = w->column;
@@ -434,19 +435,16 @@ void replay(Window* w, UndoRecord& r) {
 
 bool shouldRecord(const Window* w, uint32_t code) {
     uint32_t c = commandOf(code);
-    if (isTypedChar(c)) return true;
+    if (commandRow(c).undo == UndoKind::None) return false;
     const LineNode* line = w->curLine;
     uint32_t i = w->textIndex;
     switch (c) {
     case NewLine: return w->flags & WinInsert;
     case DelCurChar: return !(w->lineNo == w->lineCount && (line->length == 0 || i > line->length));
     case DelLastChar: return i <= line->length && !(w->lineNo == 1 && w->column == 1);
-    case DelNextWord: return false;   // the deletions it dispatches are recorded one by one
     case BlockInsLine: return markedLine != nullptr;
-    case BlockingLine:
-    case BlockingBlock: return true;
     case InsBlock: return pasteBuffer.first != nullptr;
-    default: return (c & 0xF000) == 0x2000;
+    default: return true;
     }
 }
 

@@ -12,6 +12,8 @@
 // Phase 1 before the command, phase 2 after it (only when phase 1 gave 7): 7, or 5 when out of
 // memory (nothing recorded). A command that changed no text leaves no record.
 int recordUndo(Window* w, uint32_t code, int phase);
-bool shouldRecord(const Window* w, uint32_t code);   // before the command runs
+// Before the command runs: whether the window's state calls for the record its row's UndoKind
+// (core/commands.h) describes.
+bool shouldRecord(const Window* w, uint32_t code);
 int undoCommand(Window* w);                          // UNDO; always 7
 void resetUndo();                                    // every file's history released

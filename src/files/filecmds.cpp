@@ -245,9 +245,7 @@ int fileCommand(Window* w, uint32_t code) {
     case SavePrompt:
     case SaveNone:
     case SaveAllOnExit: return leaveEditor(w, code);
-    case SaveConfig:
-        if (saveSettings()) showMessage("Config saved");   // a failure has said why
-        return ResultDone;
+    case SaveConfig: saveConfig(); return ResultDone;
     case ReadConfig:
         if (loadSettings()) showMessage("Config loaded");
         else showError("Config file not found");

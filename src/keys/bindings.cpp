@@ -9,6 +9,7 @@
 #include "console/prompt.h"
 #include "console/render.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
 #include "core/state.h"

@@ -10,6 +10,7 @@
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/dispatch.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -157,6 +158,7 @@ void defineKey() {
     getCursor(&col, &row);
     uint32_t keys[kMaxSequence];
     uint32_t chosen = kPickAborted;
+    std::span<const NameRow> names = commandNames();
     int n;
     {
         DisplayScope lock(DispMsgLock);
@@ -165,7 +167,8 @@ void defineKey() {
         setCursor(15, lastRow);
         n = collectKeys(keys);
         if (n > 0)
-            chosen = pickFromList(commandNameTable, nullptr, kCommandNameRows, sizeof(NameRow), 25);
+            chosen = pickFromList(names.data(), nullptr, uint32_t(names.size()), sizeof(NameRow),
+                                  25);
     }
     // The screen comes back first, so that what is said last stays on the row: "Command
     // aborted", or the failure bindSequence reports.
@@ -173,8 +176,8 @@ void defineKey() {
     drawSeparators();
     redrawScreen();
     setCursor(col, row);
-    if (chosen >= uint32_t(kCommandNameRows)) showAborted();
-    else bindSequence(keys, n, commandNameTable[chosen].code);
+    if (chosen >= names.size()) showAborted();
+    else bindSequence(keys, n, names[chosen].code);
 }
 
 void keyBinding() {

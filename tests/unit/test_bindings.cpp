@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/memory.h"
 #include "keys/bindings.h"
 #include "platform/headless.h"

@@ -1,7 +1,6 @@
-// Key and command names.
+// Key names.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -32,34 +31,4 @@ TEST(Codes, KeyNameTableHasEveryRowOnce) {
     std::set<std::string> names;
     for (const NameRow& r : keyNameTable) names.insert(r.name);
     EXPECT_EQ(names.size(), size_t(kKeyNameRows));
-}
-
-TEST(Codes, CommandTableSortsByBytes) {
-    sortCommandNames();
-    for (int i = 1; i < kCommandNameRows; i++)
-        EXPECT_LE(std::strcmp(commandNameTable[i - 1].name, commandNameTable[i].name), 0);
-    int blockWrt = -1, blockingBlock = -1, dosToggle = -1, defineKey = -1, insLine = -1;
-    for (int i = 0; i < kCommandNameRows; i++) {
-        std::string n = commandNameTable[i].name;
-        if (n == "BlockWrt") blockWrt = i;
-        if (n == "BlockingBlock") blockingBlock = i;
-        if (n == "DOSToggle") dosToggle = i;
-        if (n == "DefineKey") defineKey = i;
-        if (n == "InsLine" && insLine < 0) insLine = i;
-    }
-    EXPECT_LT(blockWrt, blockingBlock);
-    EXPECT_LT(dosToggle, defineKey);
-    EXPECT_EQ(commandNameTable[insLine].code, 0x3011u);
-    EXPECT_EQ(commandNameTable[insLine + 1].code, 0x400Cu);
-}
-
-TEST(Codes, CommandNames) {
-    sortCommandNames();
-    EXPECT_STREQ(commandName(0x1000), "CsrRight");
-    EXPECT_STREQ(commandName(0x400C), "InsLine");
-    EXPECT_STREQ(commandName(0x3011), "InsLine");
-    EXPECT_STREQ(commandName(0x7010), "KeyBinding");
-    EXPECT_STREQ(commandName(0x102D), "C_Function");
-    EXPECT_EQ(commandName(0x3012), nullptr);   // ViewWord has no row
-    EXPECT_EQ(commandName(0x500A), nullptr);
 }

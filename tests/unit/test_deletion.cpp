@@ -5,6 +5,7 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "core/memory.h"
 #include "text/linestore.h"
 #include "scenario.h"

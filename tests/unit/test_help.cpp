@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/codes.h"
+#include "core/commands.h"
 #include "keys/bindings.h"
 #include "core/memory.h"
 #include "core/settings.h"
@@ -192,7 +193,7 @@ TEST_F(Help, TheShippedHelpFileDescribesEveryKeyAndCommand) {
         std::fclose(f);
     }
     ASSERT_FALSE(text.empty());
-    for (const NameRow& r : commandNameTable) EXPECT_TRUE(mentions(text, r.name)) << r.name;
+    for (const NameRow& r : commandNames()) EXPECT_TRUE(mentions(text, r.name)) << r.name;
     ASSERT_TRUE(buildDefaultBindings());
     for (uint32_t i = 0; i < bindingCount; i++) {
         const char* name = keyName(bindingTable[i].key);

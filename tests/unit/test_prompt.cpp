@@ -188,6 +188,25 @@ TEST_F(Scenario, EditLineSaveConfigKeepsEditing) {
     EXPECT_FALSE(displayFlags & DispMsgLock);
 }
 
+// The field's extra key is whatever the layer above registers: the field knows no command.
+TEST_F(Scenario, EditLineLeavesItsExtraKeyToWhoRegisteredIt) {
+    openText({""});
+    static bool rowFree;
+    rowFree = false;
+    char buffer[20] = "old";
+    FieldKey editors = setFieldKey(FieldKey{DispTime, [] {
+        rowFree = !(displayFlags & DispMsgLock);
+        showMessage("acted");
+    }});
+    EXPECT_EQ(editors.code, uint32_t(SaveConfig));
+    scriptCommands({'x', DispTime, SaveConfig, 'y', NewLine});
+    EXPECT_EQ(editLine(7, lastRow, buffer, sizeof buffer, 10, 0, 0x1E), NewLine);
+    setFieldKey(editors);
+    EXPECT_TRUE(rowFree);
+    EXPECT_STREQ(buffer, "oldxy");   // SaveConfig is no longer the field's: ignored
+    EXPECT_EQ(row(lastRow).substr(0, 6), "acted ");
+}
+
 // --- the pick list ---------------------------------------------------------------------------
 
 namespace {

@@ -10,6 +10,7 @@
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "edit/blocks.h"
 #include "edit/movement.h"
 #include "platform/display.h"

@@ -6,6 +6,7 @@
 
 #include "console/layout.h"
 #include "core/codes.h"
+#include "core/commands.h"
 #include "keys/bindings.h"
 #include "scenario.h"
 
