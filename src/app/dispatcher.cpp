@@ -90,7 +90,7 @@ bool isWindowCommand(uint32_t c) { return !isCharCode(c) && (c & 0xF000) == 0x60
 int runCommand(Window* w, uint32_t c) {
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
-    if ((w->flags & WinNotLoaded) && !w->curLine && !isWindowCommand(c)) {
+    if ((w->file->flags & FileNotLoaded) && !w->curLine && !isWindowCommand(c)) {
         if (w == currentWindow) loadDeferredFile(w);
         if (!w->curLine && touchesLines(c)) return ResultNoMemory;
     }

@@ -351,32 +351,32 @@ int readLines(uint32_t* counter, LineNode** first, LineNode** last, const char* 
 
 int loadFile(Window* w, int mode, uint32_t windowFlags) {
     // Only a name that is plainly absent is a new file; one we may not even look at is not.
-    bool isNew = fileMissing(w->fileName);
+    bool isNew = fileMissing(w->file->name);
     const char* verb = isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ";
     if (mode == 1) {
         platformWriteNormal("(Vorla 2.6) ");
         platformWriteNormal(verb);
         platformWriteNormal("\xCD\xCD\xCD\xCD\x10 ");
-        platformWriteNormalName(w->fileName);
+        platformWriteNormalName(w->file->name);
         platformWriteNormal(" \r\n");
     } else {
         char text[kNameMax + 96];
         showMessage(nameMessage(text, sizeof text,
                                 isNew ? "(Vorla 2.6) New \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\x10 %s "
                                       : "(Vorla 2.6) Reading \xCD\xCD\xCD\xCD\x10 %s ",
-                                w->fileName));
+                                w->file->name));
     }
-    w->flags &= ~WinNotLoaded;
+    w->file->flags &= ~FileNotLoaded;
     notice = Notice::None;
     LineNode *first = nullptr, *last = nullptr;
     LineEnd ending = LineEndLF;
     AnchorRun anchors{};
-    int r = readLines(&w->lineCount, &first, &last, w->fileName, isNew, windowFlags, &ending, &anchors);
+    int r = readLines(&w->file->lineCount, &first, &last, w->file->name, isNew, windowFlags, &ending, &anchors);
     bool unreadable = r == ResultDone && *failureReason;
     // Until the file has been read, no save may put the window's text in its place, not even
     // after the window was made writable.
-    if (r == ResultDone && !unreadable) w->flags &= ~WinUnread;
-    else if (!isNew) w->flags |= WinUnread;
+    if (r == ResultDone && !unreadable) w->file->flags &= ~FileUnread;
+    else if (!isNew) w->file->flags |= FileUnread;
     if (r == ResultNoMemory) {
         freeLineList(first);
         return ResultNoMemory;
@@ -384,17 +384,17 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
     if (unreadable) {
         w->flags |= WinReadOnly;
         notice = Notice::Unreadable;
-        std::memcpy(noticeName, w->fileName, sizeof noticeName);
+        std::memcpy(noticeName, w->file->name, sizeof noticeName);
         noticeReason = readFailureReason();
         if (mode == 1) {
             platformWriteNormal("Cannot read ");
-            platformWriteNormalName(w->fileName);
+            platformWriteNormalName(w->file->name);
             platformWriteNormal(": ");
             platformWriteNormal(noticeReason);
             platformWriteNormal("\r\n");
         }
         showError(loadNoticeText());
-    } else if (const char* copy = rescueCopyOf(w->fileName)) {
+    } else if (const char* copy = rescueCopyOf(w->file->name)) {
         // Text an ended editor could not save: the user decides what becomes of it.
         notice = Notice::Rescued;
         std::snprintf(noticeName, sizeof noticeName, "%s", copy);
@@ -405,26 +405,26 @@ int loadFile(Window* w, int mode, uint32_t windowFlags) {
         notice = Notice::Binary;
         showMessage(loadNoticeText());
     }
-    w->firstLine = w->curLine = first;
-    w->lastLine = last;
-    w->lineEnd = ending;
-    w->disk = readStamp;
+    w->file->firstLine = w->curLine = first;
+    w->file->lastLine = last;
+    w->file->lineEnd = ending;
+    w->file->disk = readStamp;
     adoptAnchors(first, anchors);
     return ResultDone;
 }
 
 bool loadDeferredFile(Window* w) {
-    if (!(w->flags & WinNotLoaded)) return true;
+    if (!(w->file->flags & FileNotLoaded)) return true;
     if (loadFile(w, 0, w->flags) == ResultNoMemory) {
         reportOutOfMemory();
         // The file was not read: show an empty read-only text so no save can replace it.
         LineNode* empty = allocLine(0);
         if (!empty) {
-            w->flags |= WinNotLoaded;   // try again when memory is back
+            w->file->flags |= FileNotLoaded;   // try again when memory is back
             return false;
         }
-        w->firstLine = w->lastLine = w->curLine = empty;
-        w->lineCount = 1;
+        w->file->firstLine = w->file->lastLine = w->curLine = empty;
+        w->file->lineCount = 1;
         w->flags |= WinReadOnly | WinRedraw;
     } else if (!*loadNoticeText()) {
         displayFlags |= DispStatusDirty;

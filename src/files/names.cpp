@@ -201,11 +201,11 @@ bool setFileName(Window* w, char* name) {
     const char* given = expandUserHome(name + skip, expanded);
     char result[kNameMax];
     if (!absoluteName(given, result)) {
-        std::snprintf(w->fileName, kNameMax, "%s", name + skip);
-        std::memmove(name, w->fileName, std::strlen(w->fileName) + 1);
+        std::snprintf(w->file->name, kNameMax, "%s", name + skip);
+        std::memmove(name, w->file->name, std::strlen(w->file->name) + 1);
         return false;
     }
-    std::memcpy(w->fileName, result, std::strlen(result) + 1);
+    std::memcpy(w->file->name, result, std::strlen(result) + 1);
     std::memcpy(name, result, std::strlen(result) + 1);
     return true;
 }
@@ -306,9 +306,9 @@ bool askWritable(Window* w) {
         uint32_t attributes = 0;
         // A file whose text could not be read stays read-only: a save would replace it with
         // the empty text the window holds.
-        if ((w->flags & WinUnread) || fileUnreadable(w->fileName) ||
-            getFileAttributes(w->fileName, &attributes) != 0 ||
-            setFileAttributes(w->fileName, attributes & ~AttrReadOnly) != 0) {
+        if ((w->file->flags & FileUnread) || fileUnreadable(w->file->name) ||
+            getFileAttributes(w->file->name, &attributes) != 0 ||
+            setFileAttributes(w->file->name, attributes & ~AttrReadOnly) != 0) {
             // The window stays read-only; the message stays on the line so it is seen.
             showError("opening file.");
             return false;

@@ -16,7 +16,7 @@ enum NameClass : int {
     NameWritable = 3,
 };
 
-// Normalises name (kNameMax bytes) into w->fileName and back into name, after taking a leading
+// Normalises name (kNameMax bytes) into w->file->name and back into name, after taking a leading
 // option word into w->flags (WinBinary also clears WinInsert). false when the normalised name
 // would not fit, and then the name is kept as given.
 bool setFileName(Window* w, char* name);

@@ -113,11 +113,11 @@ bool writeLines(Window* w, const char* path) {
     bool text = !(w->flags & WinBinary);
     bool strip = text && settings.stripTrailing;
     uint32_t width = text && settings.compressOnSave ? tabWidthInUse(path) : 0;
-    const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
+    const char* end = w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
     int backupError;
     bool ok = writeThrough(path, settings.createBak != 0, &backupError, [&](Output& o) {
-        for (const LineNode* line = w->firstLine; line; line = line->next) {
+        for (const LineNode* line = w->file->firstLine; line; line = line->next) {
             uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
             uint32_t e = line->next ? endLength : 0;
             if (!width && o.block - o.used > n + e) {
@@ -169,7 +169,7 @@ void reportFailure(const char* path) {
 bool stripLinesInMemory(Window* w) {
     bool changed = false;
     uint32_t lineNo = 1;
-    for (LineNode* line = w->firstLine; line; line = line->next, lineNo++) {
+    for (LineNode* line = w->file->firstLine; line; line = line->next, lineNo++) {
         uint32_t length = line->length;
         textStripBlanks(w, line, lineNo);
         if (line->length != length) changed = true;
@@ -185,9 +185,11 @@ bool saveCopy(Window* w, const char* path) {
 
 // Normalises a typed name as a window's name would be, in place.
 void normaliseName(char* name) {
+    static FileRecord probeFile;
     static Window probe;
+    probe.file = &probeFile;
     probe.flags = 0;
-    probe.fileName[0] = 0;
+    probe.file->name[0] = 0;
     setFileName(&probe, name);
 }
 
@@ -218,10 +220,10 @@ DiskStamp stampOf(const char* path) {
 // Another program wrote, replaced or created the file since this editor read or wrote it. A
 // file that has gone meanwhile holds nothing a save could destroy.
 bool changedOnDisk(const Window* w) {
-    if (!w->disk.known) return false;
-    DiskStamp now = stampOf(w->fileName);
+    if (!w->file->disk.known) return false;
+    DiskStamp now = stampOf(w->file->name);
     if (!now.present) return false;
-    return !w->disk.present || !(now == w->disk);
+    return !w->file->disk.present || !(now == w->file->disk);
 }
 
 // Asks before a save writes over another program's change; true on Y. N (or Esc) keeps the file
@@ -232,51 +234,51 @@ bool overwriteChanged(Window* w) {
     int answer;
     if (atExit) {
         // The user's own screen is shown: the full name goes there.
-        writeNormal("\r\n(OS) ", w->fileName, " changed on disk since it was read. Overwrite (Y,N)?");
+        writeNormal("\r\n(OS) ", w->file->name, " changed on disk since it was read. Overwrite (Y,N)?");
         answer = askYesNoOrAbort();
     } else {
         char text[kMessageMax];
-        putString(0, lastRow, nameQuestion(text, sizeof text, kQuestion, w->fileName),
+        putString(0, lastRow, nameQuestion(text, sizeof text, kQuestion, w->file->name),
                   settings.statusColour);
         answer = askYesNoOrAbort();
         displayFlags |= DispStatusDirty;
     }
     if (answer == 'Y') return true;
-    nameMessage(failureText, sizeof failureText, "Not saved: %s changed on disk", w->fileName);
-    if (atExit) writeNormal("\r\n(OS) Not Saved \xCD\xCD\x10 ", w->fileName);
+    nameMessage(failureText, sizeof failureText, "Not saved: %s changed on disk", w->file->name);
+    if (atExit) writeNormal("\r\n(OS) Not Saved \xCD\xCD\x10 ", w->file->name);
     else showMessage(failureText);
     return false;
 }
 
 // Saves w as its own file and brings its siblings and the status line up to date.
 void saveOwnFile(Window* w) {
-    showSaving(w->fileName);
+    showSaving(w->file->name);
     if (!saveFile(w)) return;   // the error stays on the message line
     syncSiblingWindows(w);
     drawStatusLine();
-    reportNoBackup(w->fileName);
+    reportNoBackup(w->file->name);
 }
 }  // namespace
 
 bool saveFile(Window* w) {
     // A window whose file was never read holds nothing to write: writing would empty the file.
-    if (!w->firstLine || (w->flags & WinNotLoaded)) return true;
-    if (w->flags & WinUnread) {
+    if (!w->file->firstLine || (w->file->flags & FileNotLoaded)) return true;
+    if (w->file->flags & FileUnread) {
         // Its text is not the file's: writing it would destroy what could not be read.
         std::snprintf(reasonText, sizeof reasonText, "%s", "the file on disk was never read");
-        reportFailure(w->fileName);
+        reportFailure(w->file->name);
         return false;
     }
     if (changedOnDisk(w) && !overwriteChanged(w)) return false;
-    if (!writeLines(w, w->fileName)) {
-        reportFailure(w->fileName);
+    if (!writeLines(w, w->file->name)) {
+        reportFailure(w->file->name);
         return false;
     }
-    w->disk = stampOf(w->fileName);
+    w->file->disk = stampOf(w->file->name);
     if (!(w->flags & WinBinary) && settings.stripTrailing && stripLinesInMemory(w))
         w->flags |= WinRedraw;
     discardUndo(w);
-    w->changeState = 2;
+    w->file->changeState = 2;
     return true;
 }
 
@@ -338,11 +340,11 @@ uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t wid
 
 void saveFileCommand(Window* w) {
     if (w->flags & WinReadOnly) return;
-    std::memcpy(keptName, w->fileName, kNameMax);
+    std::memcpy(keptName, w->file->name, kNameMax);
     uint32_t options = 0;
-    uint32_t result = promptFileName(w->fileName, 1, &options);
-    std::memcpy(typedName, w->fileName, kNameMax);
-    std::memcpy(w->fileName, keptName, kNameMax);
+    uint32_t result = promptFileName(w->file->name, 1, &options);
+    std::memcpy(typedName, w->file->name, kNameMax);
+    std::memcpy(w->file->name, keptName, kNameMax);
     if (result == Abort) return;
 
     // Classified as the name that will be written: "x/../y" is y even where x does not exist.
@@ -352,8 +354,8 @@ void saveFileCommand(Window* w) {
         showError("Read only or bad file name");
         return;
     }
-    if (sameFile(typedName, w->fileName)) {
-        if (w->changeState == 1) saveOwnFile(w);
+    if (sameFile(typedName, w->file->name)) {
+        if (w->file->changeState == 1) saveOwnFile(w);
         else showError("No Changes");
         return;
     }
@@ -367,7 +369,7 @@ void saveFileCommand(Window* w) {
 }
 
 void quickSaveCommand(Window* w) {
-    if (w->changeState != 1) {
+    if (w->file->changeState != 1) {
         showError("No Changes");
         return;
     }
@@ -377,14 +379,14 @@ void quickSaveCommand(Window* w) {
 int saveOnExit(Window* w, uint32_t command) {
     int outcome = ExitAllSaved;
     forEachFileWindow(w, [&](Window* q) {
-        if (q->changeState != 1 || outcome == ExitCancelled) return;
+        if (q->file->changeState != 1 || outcome == ExitCancelled) return;
         // A file shown in several windows is offered once: at its first window. (A saved file's
         // other windows are unchanged by now; this catches the ones answered N or that failed.)
         if (!firstWindowOfFile(w, q)) return;
 
         int answer = 'Y';
         if (command == SavePrompt) {
-            writeNormal("\r\n(OS) Save ", q->fileName, " (Y,N)");
+            writeNormal("\r\n(OS) Save ", q->file->name, " (Y,N)");
             answer = askYesNoOrAbort();
         } else {
             platformWriteNormal("\r\n");
@@ -392,7 +394,7 @@ int saveOnExit(Window* w, uint32_t command) {
         const char* verb = answer == 'Y' ? "Saving \xCD\xCD\xCD" : answer ? "Not Saved " : "Cancelled ";
         platformWriteNormal("\r(OS) ");
         platformWriteNormal(verb);
-        writeNormal("\xCD\xCD\x10 ", q->fileName);
+        writeNormal("\xCD\xCD\x10 ", q->file->name);
         if (!answer) {
             // Esc: the user did not mean to leave. What is saved stays saved.
             outcome = ExitCancelled;
@@ -405,7 +407,7 @@ int saveOnExit(Window* w, uint32_t command) {
         }
         syncSiblingWindows(q);
         if (backupReason[0]) {
-            writeNormal("\r\n(OS) Saved ", q->fileName, "; no backup: ");
+            writeNormal("\r\n(OS) Saved ", q->file->name, "; no backup: ");
             platformWriteNormal(backupReason);
         }
     });

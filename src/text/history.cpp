@@ -7,17 +7,6 @@
 #include "core/memory.h"
 
 namespace {
-// The history's fields from w to every other window on its file.
-void share(Window* w) {
-    if (w->windowCount == 1 && w->nextScreen == w) return;
-    forEachFileWindow(w, [&](Window* q) {
-        if (q == w || q->fileId != w->fileId) return;
-        q->undoRecords = w->undoRecords;
-        q->undoCapacity = w->undoCapacity;
-        q->undoCount = w->undoCount;
-    });
-}
-
 void release(UndoRecord& r) {
     freeLine(r.line);
     freeSnapshot(r.snapshot);
@@ -38,48 +27,45 @@ void freeSnapshot(PasteSnapshot* s) {
 }
 
 UndoRecord* pushUndoRecord(Window* w) {
-    if (w->undoCount == kUndoLimit) {
+    if (w->file->undoCount == kUndoLimit) {
         // Full: the oldest go in one step, so this happens once every 50 records.
-        for (uint32_t i = 0; i < kUndoStep; i++) release(w->undoRecords[i]);
-        w->undoCount -= kUndoStep;
-        std::memmove(w->undoRecords, w->undoRecords + kUndoStep, w->undoCount * sizeof(UndoRecord));
-    } else if (w->undoCount == w->undoCapacity) {
-        uint32_t capacity = w->undoCapacity + kUndoStep;
-        auto* grown = static_cast<UndoRecord*>(memRealloc(w->undoRecords, capacity * sizeof(UndoRecord)));
+        for (uint32_t i = 0; i < kUndoStep; i++) release(w->file->undoRecords[i]);
+        w->file->undoCount -= kUndoStep;
+        std::memmove(w->file->undoRecords, w->file->undoRecords + kUndoStep, w->file->undoCount * sizeof(UndoRecord));
+    } else if (w->file->undoCount == w->file->undoCapacity) {
+        uint32_t capacity = w->file->undoCapacity + kUndoStep;
+        auto* grown = static_cast<UndoRecord*>(memRealloc(w->file->undoRecords, capacity * sizeof(UndoRecord)));
         if (!grown) return nullptr;
-        w->undoRecords = grown;
-        w->undoCapacity = capacity;
+        w->file->undoRecords = grown;
+        w->file->undoCapacity = capacity;
     }
-    UndoRecord* r = &w->undoRecords[w->undoCount++];
+    UndoRecord* r = &w->file->undoRecords[w->file->undoCount++];
     *r = UndoRecord{};
-    share(w);
     return r;
 }
 
 UndoRecord* newestUndoRecord(const Window* w) {
-    return w->undoCount ? &w->undoRecords[w->undoCount - 1] : nullptr;
+    return w->file->undoCount ? &w->file->undoRecords[w->file->undoCount - 1] : nullptr;
 }
 
 void popUndoRecord(Window* w) {
-    if (!w->undoCount) return;
-    release(w->undoRecords[--w->undoCount]);
-    share(w);
+    if (!w->file->undoCount) return;
+    release(w->file->undoRecords[--w->file->undoCount]);
 }
 
 void discardUndo(Window* w) {
-    releaseAll(w->undoRecords, w->undoCount);
-    w->undoRecords = nullptr;
-    w->undoCapacity = w->undoCount = 0;
-    share(w);
+    releaseAll(w->file->undoRecords, w->file->undoCount);
+    w->file->undoRecords = nullptr;
+    w->file->undoCapacity = w->file->undoCount = 0;
 }
 
 void freeAllUndoHistories() {
-    std::set<UndoRecord*> seen;
+    std::set<FileRecord*> seen;
     for (Window* w : allFileWindows()) {
-        if (w->undoRecords && seen.insert(w->undoRecords).second) releaseAll(w->undoRecords, w->undoCount);
-    }
-    for (Window* w : allFileWindows()) {
-        w->undoRecords = nullptr;
-        w->undoCapacity = w->undoCount = 0;
+        FileRecord* f = w->file;
+        if (!seen.insert(f).second) continue;
+        releaseAll(f->undoRecords, f->undoCount);
+        f->undoRecords = nullptr;
+        f->undoCapacity = f->undoCount = 0;
     }
 }
