@@ -363,7 +363,8 @@ std::string checkWindowInvariants() {
         if (!e.empty()) return e;
     }
     for (auto [f, n] : windowsOn)
-        if (f->windows != n) return std::string("file ") + f->name + ": window count differs from the windows on it";
+        if (f->windows != n)
+            return std::string("file ") + f->name + ": its window count is not the windows on it";
     for (Window* s : screens) {
         std::string e = checkTiling(s);
         if (!e.empty()) return e;

@@ -1,8 +1,9 @@
 // File names: normalisation, classification, attributes, checked opening, PATH and wildcards.
 //
-// "/" separates; names keep their case; a window's fileName is the absolute path with "." and
-// ".." removed (its directory resolved to its real path when it exists, kept as given, made
-// absolute and normalised, when it does not). "~/" at the start of a name is the user's home.
+// "/" separates; names keep their case; a file's name (FileRecord::name) is the absolute path
+// with "." and ".." removed (its directory resolved to its real path when it exists, kept as
+// given, made absolute and normalised, when it does not). "~/" at the start of a name is the
+// user's home.
 // An option word (-R, -B, -RB, -BR and one space) may stand before a name.
 #pragma once
 #include <cstdint>

@@ -101,7 +101,9 @@ int writeCopy(const Window* w, const char* path) {
 // In a crash the records may be damaged: only a window whose name is a whole absolute path is
 // taken at its word.
 bool needsCopy(const Window* w, bool crash) {
-    if (w->file->changeState != 1 || !w->file->firstLine || (w->file->flags & (FileNotLoaded | FileUnread))) return false;
+    const FileRecord* f = w->file;
+    if (!f) return false;
+    if (f->changeState != 1 || !f->firstLine || (f->flags & (FileNotLoaded | FileUnread))) return false;
     return !crash || (w->file->name[0] == '/' && std::memchr(w->file->name, 0, kNameMax));
 }
 

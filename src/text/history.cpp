@@ -27,36 +27,40 @@ void freeSnapshot(PasteSnapshot* s) {
 }
 
 UndoRecord* pushUndoRecord(Window* w) {
-    if (w->file->undoCount == kUndoLimit) {
+    FileRecord* f = w->file;
+    if (f->undoCount == kUndoLimit) {
         // Full: the oldest go in one step, so this happens once every 50 records.
-        for (uint32_t i = 0; i < kUndoStep; i++) release(w->file->undoRecords[i]);
-        w->file->undoCount -= kUndoStep;
-        std::memmove(w->file->undoRecords, w->file->undoRecords + kUndoStep, w->file->undoCount * sizeof(UndoRecord));
-    } else if (w->file->undoCount == w->file->undoCapacity) {
-        uint32_t capacity = w->file->undoCapacity + kUndoStep;
-        auto* grown = static_cast<UndoRecord*>(memRealloc(w->file->undoRecords, capacity * sizeof(UndoRecord)));
+        for (uint32_t i = 0; i < kUndoStep; i++) release(f->undoRecords[i]);
+        f->undoCount -= kUndoStep;
+        std::memmove(f->undoRecords, f->undoRecords + kUndoStep, f->undoCount * sizeof(UndoRecord));
+    } else if (f->undoCount == f->undoCapacity) {
+        uint32_t capacity = f->undoCapacity + kUndoStep;
+        auto* grown = static_cast<UndoRecord*>(memRealloc(f->undoRecords, capacity * sizeof(UndoRecord)));
         if (!grown) return nullptr;
-        w->file->undoRecords = grown;
-        w->file->undoCapacity = capacity;
+        f->undoRecords = grown;
+        f->undoCapacity = capacity;
     }
-    UndoRecord* r = &w->file->undoRecords[w->file->undoCount++];
+    UndoRecord* r = &f->undoRecords[f->undoCount++];
     *r = UndoRecord{};
     return r;
 }
 
 UndoRecord* newestUndoRecord(const Window* w) {
-    return w->file->undoCount ? &w->file->undoRecords[w->file->undoCount - 1] : nullptr;
+    const FileRecord* f = w->file;
+    return f->undoCount ? &f->undoRecords[f->undoCount - 1] : nullptr;
 }
 
 void popUndoRecord(Window* w) {
-    if (!w->file->undoCount) return;
-    release(w->file->undoRecords[--w->file->undoCount]);
+    FileRecord* f = w->file;
+    if (!f->undoCount) return;
+    release(f->undoRecords[--f->undoCount]);
 }
 
 void discardUndo(Window* w) {
-    releaseAll(w->file->undoRecords, w->file->undoCount);
-    w->file->undoRecords = nullptr;
-    w->file->undoCapacity = w->file->undoCount = 0;
+    FileRecord* f = w->file;
+    releaseAll(f->undoRecords, f->undoCount);
+    f->undoRecords = nullptr;
+    f->undoCapacity = f->undoCount = 0;
 }
 
 void freeAllUndoHistories() {
