@@ -26,8 +26,10 @@ enum LineEnd : uint8_t { LineEndLF = 0, LineEndCRLF = 1 };
 enum WindowFlag : uint32_t {
     WinRedraw = 0x01,      // redraw in full at the next refresh
     WinShell = 0x02,       // the shell window
-    WinReadOnly = 0x04,    // the file may not be changed
-    WinBinary = 0x08,      // binary mode
+    // Per window, not per file: a window opened on a file already shown takes the shown one's
+    // flags, but the writable question clears WinReadOnly in the window it was asked in only.
+    WinReadOnly = 0x04,    // the file may not be changed through this window
+    WinBinary = 0x08,      // binary mode: read and shown as records; set when the window opens
     WinInsert = 0x10,      // insert mode (clear: overwrite)
     WinUndoMark = 0x40,    // carried inside undo records
 };

@@ -252,9 +252,9 @@ TEST_F(FileCommands, ReadBesideAnOpenFileSharesIt) {
         command(code);
         Window* n = currentWindow;
         EXPECT_TRUE(messageIs("Buffer exists elsewhere"));
-        EXPECT_EQ(n->file->firstLine, w->file->firstLine);
+        EXPECT_EQ(n->file, w->file);   // one record for the file, not a copy of it
+        EXPECT_EQ(w->file->windows, 2u);
         EXPECT_EQ(n->curLine, w->file->firstLine);
-        EXPECT_EQ(n->file->id, w->file->id);
         EXPECT_EQ(n->file->changeState, 1);
         EXPECT_EQ(n->file->lineEnd, LineEndCRLF);
         EXPECT_TRUE(n->flags & WinBinary);
@@ -334,8 +334,7 @@ TEST_F(FileCommands, ReadNextOnAnOpenFileSharesItsLines) {
     ASSERT_NE(n, w);
     EXPECT_EQ(w->nextScreen, n);
     EXPECT_EQ(n->nextScreen, w);
-    EXPECT_EQ(n->file->firstLine, w->file->firstLine);
-    EXPECT_EQ(n->file->id, w->file->id);
+    EXPECT_EQ(n->file, w->file);
     EXPECT_EQ(n->file->lineEnd, LineEndCRLF);
     EXPECT_FALSE(messageIs("Buffer exists elsewhere"));
     EXPECT_EQ((std::vector<uint32_t>{n->left, n->top, n->right, n->bottom}),

@@ -192,13 +192,19 @@ TEST_F(Windows, DeletingAWindowOfAFileShownElsewhereAsksNothingAndKeepsTheLines)
     ASSERT_EQ(w->file->changeState, 1);
     command(SplitVert);
     Window* n = currentWindow;
+    // The split shares the file: what is typed in one window is the other's text.
+    ASSERT_EQ(n->file, w->file);
+    EXPECT_EQ(w->file->windows, 2u);
+    command(CsrDn);
+    command('y');
     uint64_t lines = lineStoreStats().heapLines;
     EXPECT_EQ(command(DelWindow), ResultDone);   // no key is read: nothing is asked
     EXPECT_EQ(currentWindow, w);
+    EXPECT_EQ(w->file->windows, 1u);   // the record stays with the window left on it
     EXPECT_EQ(lineStoreStats().heapLines, lines);
     EXPECT_EQ(lineText(1), "xone");
+    EXPECT_EQ(lineText(2), "tywo");   // typed in the other window, at its column 2
     EXPECT_EQ(w->file->changeState, 1);
-    (void)n;
     expectInvariants();
 }
 
