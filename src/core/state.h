@@ -210,7 +210,7 @@ private:
     uint32_t touched_, saved_;
 };
 
-void resetEditorState();   // frees every window record (their lines first: freeAllFileLines)
+void resetEditorState();   // frees every window and file record (their lines first: freeAllFileLines)
 
 // --- template body ---
 template <class F> void forEachFileWindow(Window* from, F f) {
