@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
     Window* w = openEditor(path, lines, &loaded);
     buildDefaultBindings();
     std::printf("%s, %u lines; block of %u lines (%u to %u), pasted at %u\n\n",
-                loaded ? "loaded from disk" : "built in memory", w->lineCount, block, from, to, at);
+                loaded ? "loaded from disk" : "built in memory", w->file->lineCount, block, from, to, at);
 
-    uint32_t count = w->lineCount;
+    uint32_t count = w->file->lineCount;
     LineStoreStats before = lineStoreStats();
     placeAt(w, from);
     double copy = blockTo(w, to, 'c');
@@ -90,15 +90,15 @@ int main(int argc, char** argv) {
 
     placeAt(w, at);
     double paste = timed(w, InsBlock);
-    bool pasted = w->lineCount == count + block && sameLines(w, from, at, block);
+    bool pasted = w->file->lineCount == count + block && sameLines(w, from, at, block);
 
     placeAt(w, at);
     double remove = blockTo(w, at + block - 1, 'd');
-    bool removed = w->lineCount == count && sameLines(w, from, from, block);
+    bool removed = w->file->lineCount == count && sameLines(w, from, from, block);
 
     double move = timed(w, UNDO);    // to the block's place
     double undo = timed(w, UNDO);    // the lines back
-    bool restored = w->lineCount == count + block && sameLines(w, from, at, block);
+    bool restored = w->file->lineCount == count + block && sameLines(w, from, at, block);
     std::string broken = checkInvariants();
 
     std::printf("%-44s %10s\n", "command", "process s");

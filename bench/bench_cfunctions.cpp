@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
     shellWindow = newWindow();
     shellWindow->flags = WinShell;
     Window* w = newWindow();
-    std::snprintf(w->fileName, kNameMax, "%s", path.c_str());
-    w->fileId = nextFileId++;
-    if (path.empty() || loadFile(w, 0, w->flags).result != ResultDone || w->lineCount < lines) {
+    std::snprintf(w->file->name, kNameMax, "%s", path.c_str());
+    w->file->id = nextFileId++;
+    if (path.empty() || loadFile(w, 0, w->flags).result != ResultDone || w->file->lineCount < lines) {
         std::printf("could not write or read %s\n", path.c_str());
         return 1;
     }
@@ -103,14 +103,14 @@ int main(int argc, char** argv) {
     displayFlags |= DispLive | DispStatusDirty;
 
     CFunctionList list{};
-    scanCFunctions(w->firstLine, &list);
-    std::printf("%u lines, %u names found\n\n", w->lineCount, list.count);
+    scanCFunctions(w->file->firstLine, &list);
+    std::printf("%u lines, %u names found\n\n", w->file->lineCount, list.count);
     freeCFunctions(&list);
 
     const int runs = 21;
     Figures scan = timeRuns(runs, [&] {
         CFunctionList l{};
-        scanCFunctions(w->firstLine, &l);
+        scanCFunctions(w->file->firstLine, &l);
         sortCFunctions(&l);
         const char* shown[kFunctionsShown];
         uint32_t width;
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     });
     uint32_t landed = 0;
     Figures whole = timeRuns(runs, [&] {
-        w->curLine = w->firstLine;
+        w->curLine = w->file->firstLine;
         w->lineNo = 1;
         w->cursorY = w->top;
         nextCommand = chooseFirst;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     std::printf("%-52s %10.4f %10.4f\n", "scan, sort, first 200", scan.median, scan.best);
     std::printf("%-52s %10.4f %10.4f\n", "whole command, jump to the last function", whole.median,
                 whole.best);
-    std::printf("\nthe jump landed on line %u of %u\n", landed, w->lineCount);
+    std::printf("\nthe jump landed on line %u of %u\n", landed, w->file->lineCount);
     bool ok = whole.median <= 0.1;
     std::printf("%s\n", ok ? "within 0.1 s" : "SLOWER THAN 0.1 s");
     resetEditor();

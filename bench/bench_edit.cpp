@@ -64,7 +64,7 @@ void randomJumps(Window* w, int count, uint32_t seed) {
     double worst = 0, total = 0;
     for (int i = 0; i < count; i++) {
         seed = seed * 1103515245u + 12345u;
-        uint32_t to = 1 + (seed >> 8) % (w->lineCount < 999999 ? w->lineCount : 999999);
+        uint32_t to = 1 + (seed >> 8) % (w->file->lineCount < 999999 ? w->file->lineCount : 999999);
         double us = gotoLine(w, to);
         worst = us > worst ? us : worst;
         total += us;
@@ -95,10 +95,10 @@ int main(int argc, char** argv) {
     if (utf8) setTextDisplay(TextDisplay::Utf8);
     std::printf("display: %s\n", utf8 ? "UTF-8 characters" : "a byte a cell");
     std::printf("%s, %u lines\n\n", loaded ? "loaded from disk" : "built in memory (loader not available)",
-                w->lineCount);
-    uint32_t middle = w->lineCount / 2;
-    std::printf("GotoLine (%u anchors in the line index)\n", lineIndexAnchors(w->firstLine));
-    std::printf("  to line %u of %u, the first jump after the load: %.1f us\n", middle, w->lineCount,
+                w->file->lineCount);
+    uint32_t middle = w->file->lineCount / 2;
+    std::printf("GotoLine (%u anchors in the line index)\n", lineIndexAnchors(w->file->firstLine));
+    std::printf("  to line %u of %u, the first jump after the load: %.1f us\n", middle, w->file->lineCount,
                 gotoLine(w, middle));
     std::printf("  to line 1 and back to line %u: %.1f us, %.1f us\n", middle, gotoLine(w, 1),
                 gotoLine(w, middle));

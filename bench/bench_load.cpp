@@ -144,12 +144,12 @@ int measureStart(const char* name) {
     startEditor(2, argv);
     double c1 = cpuSeconds(), w1 = wallSeconds();
     long hwm1 = statusKiB("VmHWM:");
-    const LineNode* l = currentWindow ? currentWindow->firstLine : nullptr;
+    const LineNode* l = currentWindow ? currentWindow->file->firstLine : nullptr;
     std::string top = l ? std::string(l->text(), l->length) : "<none>";
     std::printf("%s: start-up to first screen (headless): process %.3f s, wall %.3f s, "
                 "peak RSS %.1f MiB = %.3f x file (%.1f MiB before)\n  %u lines, line 1: %s\n",
                 name, c1 - c0, w1 - w0, double(hwm1) / 1024.0, double(hwm1) * 1024.0 / size,
-                double(hwm0) / 1024.0, currentWindow ? currentWindow->lineCount : 0, top.c_str());
+                double(hwm0) / 1024.0, currentWindow ? currentWindow->file->lineCount : 0, top.c_str());
     return 0;
 }
 

@@ -42,8 +42,8 @@ bool resetPeak() {
 
 Window* buildText(const std::string& fileName) {
     Window* w = newWindow();
-    std::snprintf(w->fileName, kNameMax, "%s", fileName.c_str());
-    w->fileId = nextFileId++;
+    std::snprintf(w->file->name, kNameMax, "%s", fileName.c_str());
+    w->file->id = nextFileId++;
     char text[kLineBytes + 1];
     LineNode* prev = nullptr;
     for (uint32_t i = 0; i <= kLines; i++) {   // the last one is the empty end line
@@ -59,13 +59,13 @@ Window* buildText(const std::string& fileName) {
         }
         line->length = n;
         linkAfter(prev, line);
-        if (!prev) w->firstLine = line;
+        if (!prev) w->file->firstLine = line;
         prev = line;
-        w->lineCount++;
+        w->file->lineCount++;
     }
-    w->lastLine = prev;
-    w->curLine = w->firstLine;
-    w->changeState = 1;
+    w->file->lastLine = prev;
+    w->curLine = w->file->firstLine;
+    w->file->changeState = 1;
     currentWindow = returnWindow = w;
     return w;
 }
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     std::printf("%-28s %10s %10s %10s %10s %10s %12s\n", "", "process", "(user)", "+ sync", "wall",
                 "sync wall", "peak extra");
     for (int run = 0; run < runs; run++) {
-        w->changeState = 1;
+        w->file->changeState = 1;
         syncProcess = syncWall = 0;
         bool peakReset = resetPeak();
         long rssBefore = statusKiB("VmRSS:");

@@ -58,12 +58,12 @@ void buildInMemory(Window* w, uint32_t lines) {
         node->length = kLineBytes - 1;
         std::memcpy(node->text(), text, kLineBytes - 1);
         linkAfter(prev, node);
-        if (!prev) w->firstLine = node;
+        if (!prev) w->file->firstLine = node;
         prev = node;
     }
     loadArenaEnd();
-    w->lastLine = prev;
-    w->lineCount = lines;
+    w->file->lastLine = prev;
+    w->file->lineCount = lines;
 }
 
 Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
@@ -76,25 +76,25 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
     shellWindow = newWindow();
     shellWindow->flags = WinShell;
     Window* w = newWindow();
-    std::snprintf(w->fileName, kNameMax, "%s", path.c_str());
-    w->fileId = nextFileId++;
+    std::snprintf(w->file->name, kNameMax, "%s", path.c_str());
+    w->file->id = nextFileId++;
     AnchorRun anchors{};   // the line index, as loadFile gathers it
-    ReadResult read = readLines(w->fileName, 0, 0, 0, &anchors);
+    ReadResult read = readLines(w->file->name, 0, 0, 0, &anchors);
     LineNode *first = read.first, *last = read.last;
     uint32_t count = read.lines;
     *loaded = read.status == ReadStatus::Read && count >= lines;
     if (*loaded) {
-        w->lineEnd = read.lineEnd;
-        w->firstLine = first;
-        w->lastLine = last;
-        w->lineCount = count;
+        w->file->lineEnd = read.lineEnd;
+        w->file->firstLine = first;
+        w->file->lastLine = last;
+        w->file->lineCount = count;
         adoptAnchors(first, anchors);
     } else {
         dropAnchorRun(anchors);
         freeLineList(first);
         buildInMemory(w, lines);
     }
-    w->curLine = w->firstLine;
+    w->curLine = w->file->firstLine;
     currentWindow = returnWindow = w;
     displayFlags |= DispLive | DispStatusDirty;
     nextCommand = readBoundCommand;
@@ -104,7 +104,7 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
 // Puts the cursor on the line (or the last one, once the deletions have eaten into a small
 // file), on row 10 of the window, in column 20.
 void placeAt(Window* w, uint32_t lineNo) {
-    if (lineNo > w->lineCount) lineNo = w->lineCount;
+    if (lineNo > w->file->lineCount) lineNo = w->file->lineCount;
     w->curLine = lineAt(w, lineNo);
     w->lineNo = lineNo;
     w->cursorY = w->top + (lineNo > 10 ? 10 : lineNo - 1);

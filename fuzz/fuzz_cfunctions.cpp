@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzzEditorOn({{"f.c", in.below(3) == 0 ? in.text(4000) : cLike(in)}})) return 0;
     Window* w = currentWindow;
     CFunctionList list{};
-    FUZZ_CHECK(scanCFunctions(w->firstLine, &list), "the scan ran out of memory");
+    FUZZ_CHECK(scanCFunctions(w->file->firstLine, &list), "the scan ran out of memory");
     FUZZ_CHECK(list.count <= list.capacity, "count past capacity");
     for (uint32_t i = 0; i < list.count; i++) {
         FUZZ_CHECK(std::memchr(list.records[i].name, 0, kFunctionName), "a name without its end");
-        FUZZ_CHECK(list.records[i].line < w->lineCount, "a record past the last line");
+        FUZZ_CHECK(list.records[i].line < w->file->lineCount, "a record past the last line");
     }
     sortCFunctions(&list);
     for (uint32_t i = 1; i < list.count; i++)

@@ -109,9 +109,9 @@ std::map<std::string, std::string> filesOnDisk() {
 std::string textOf(const Window* w) {
     std::string s;
     bool binary = w->flags & WinBinary;
-    for (const LineNode* p = w->firstLine; p; p = p->next) {
+    for (const LineNode* p = w->file->firstLine; p; p = p->next) {
         s.append(p->text(), p->length);
-        if (p->next && !binary) s += w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
+        if (p->next && !binary) s += w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     }
     return s;
 }
@@ -131,11 +131,11 @@ std::string readPath(const std::string& path) {
 // then NAME.save.1 and on when that is taken, beside the file and then in the configuration
 // directory.
 std::vector<std::string> copyNames(const Window* q) {
-    std::string encoded = q->fileName;
+    std::string encoded = q->file->name;
     for (char& c : encoded)
         if (c == '/') c = '%';
     std::vector<std::string> names;
-    for (const std::string& base : {std::string(q->fileName) + ".save", std::string(homeDir) + "/" + encoded + ".save"}) {
+    for (const std::string& base : {std::string(q->file->name) + ".save", std::string(homeDir) + "/" + encoded + ".save"}) {
         names.push_back(base);
         for (int n = 1; n <= 9; n++) names.push_back(base + "." + std::to_string(n));
     }
@@ -146,7 +146,7 @@ template <class F> void forEachChangedFile(F f) {
     Window* from = currentWindow && !(currentWindow->flags & WinShell) ? currentWindow : returnWindow;
     if (!from || (from->flags & WinShell)) return;
     forEachFileWindow(from, [&](Window* q) {
-        if (q->changeState != 1 || !q->firstLine || (q->flags & (WinNotLoaded | WinUnread))) return;
+        if (q->file->changeState != 1 || !q->file->firstLine || (q->file->flags & (FileNotLoaded | FileUnread))) return;
         if (firstWindowOfFile(from, q)) f(q);
     });
 }
@@ -172,8 +172,8 @@ void checkCopies(const std::set<std::string>& before) {
                 copy = name;
                 break;
             }
-        FUZZ_CHECK(!copy.empty(), std::string("no copy of ") + q->fileName);
-        FUZZ_CHECK(readPath(copy) == textOf(q), std::string("the copy of ") + q->fileName + " in " + copy);
+        FUZZ_CHECK(!copy.empty(), std::string("no copy of ") + q->file->name);
+        FUZZ_CHECK(readPath(copy) == textOf(q), std::string("the copy of ") + q->file->name + " in " + copy);
     });
 }
 

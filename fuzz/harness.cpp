@@ -274,7 +274,7 @@ template <class F> int guarded(F f, int* ended) {
         countCommand();
         int r = f();
         fuzzFinishedCommand();
-        if (tracing() && currentWindow) std::fprintf(stderr, "  in %s\n", currentWindow->fileName);
+        if (tracing() && currentWindow) std::fprintf(stderr, "  in %s\n", currentWindow->file->name);
         if (r != ResultQuit) return r;
         if (ended) *ended = 0;   // the editor would end here (shutdown(0))
         return -1;

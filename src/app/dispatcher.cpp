@@ -46,7 +46,7 @@ int runCommand(Window* w, uint32_t c) {
     bool windowCommand = row.flags & CmdWindow;
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
-    if ((w->flags & WinNotLoaded) && !w->curLine && !windowCommand) {
+    if ((w->file->flags & FileNotLoaded) && !w->curLine && !windowCommand) {
         if (w == currentWindow) loadDeferredFile(w);
         if (!w->curLine && (row.flags & CmdUsesLines)) return ResultNoMemory;
     }

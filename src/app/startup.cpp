@@ -85,7 +85,7 @@ bool isPrefixSwitch(const char* a) {
 // A file window already made for this name (the ring is still anchored on the shell window).
 bool alreadyNamed(const char* fileName) {
     for (Window* q = shellWindow->nextScreen; q != shellWindow; q = q->nextScreen)
-        if (std::strcmp(q->fileName, fileName) == 0) return true;
+        if (std::strcmp(q->file->name, fileName) == 0) return true;
     return false;
 }
 
@@ -163,7 +163,7 @@ void processCommandLine(int n, char** a) {
             }
             std::snprintf(name, sizeof name, "%s%s", prefixOn ? prefix : "", m);
             setFileName(w, name);
-            if (alreadyNamed(w->fileName)) {
+            if (alreadyNamed(w->file->name)) {
                 // Two windows on one file, each with its own copy, would save over each other.
                 freeWindow(w);
                 accepted--;
@@ -171,12 +171,12 @@ void processCommandLine(int n, char** a) {
             }
             linkScreenAfter(shellWindow->prevScreen, w);
             if (kind == NameReadOnly) w->flags |= WinReadOnly;
-            w->fileId = nextFileId++;
+            w->file->id = nextFileId++;
             if (accepted == 1) {
                 firstLoad = loadFile(w, 1, w->flags);
                 if (firstLoad.result == ResultNoMemory) shutdown(2);
             } else {
-                w->flags |= WinNotLoaded;
+                w->file->flags |= FileNotLoaded;
             }
         }
     }

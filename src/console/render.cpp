@@ -232,7 +232,7 @@ void drawPositionField() {
     if (!w || (w->flags & WinShell)) return;
     if ((displayFlags & DispMsgLock) || screenCols <= 16) return;
     bool changed = w->column != shown.column || w->lineNo != shown.lineNo ||
-                   w->changeState != shown.changeState;
+                   w->file->changeState != shown.changeState;
     if (!changed && !(displayFlags & DispStatusDirty)) return;
     StatusLayout lay = statusLayout(w);
     if (shown.cols && !sameLayout(w, lay)) {
@@ -243,10 +243,10 @@ void drawPositionField() {
     }
     shown.column = w->column;
     shown.lineNo = w->lineNo;
-    shown.changeState = w->changeState;
+    shown.changeState = w->file->changeState;
     uint8_t a = settings.statusColour;
     char number[16];
-    putString(lay.changeAt, lastRow, w->changeState == 1 ? "Ch" : "Sv", a);
+    putString(lay.changeAt, lastRow, w->file->changeState == 1 ? "Ch" : "Sv", a);
     putString(lay.colMarkAt, lastRow, "C\x10", a);
     std::snprintf(number, sizeof number, "%-*u", int(lay.colWidth), w->column);
     putString(lay.colAt, lastRow, number, a);
@@ -280,16 +280,16 @@ void drawStatusLine() {
     drawPositionField();
     // A name longer than its room shows its end, after a marker (shown as the text is).
     uint32_t room = lay.nameRoom;
-    size_t len = std::strlen(w->fileName);
-    if (textCells(w->fileName, len) <= room) {
-        putText(0, lastRow, w->fileName, len, room, a);
+    size_t len = std::strlen(w->file->name);
+    if (textCells(w->file->name, len) <= room) {
+        putText(0, lastRow, w->file->name, len, room, a);
     } else if (room > 3) {
         putChars(0, lastRow, "...", 3, a);
-        size_t from = textTail(w->fileName, len, room - 3);
-        putText(3, lastRow, w->fileName + from, len - from, room - 3, a);
+        size_t from = textTail(w->file->name, len, room - 3);
+        putText(3, lastRow, w->file->name + from, len - from, room - 3, a);
     } else {
-        size_t from = textTail(w->fileName, len, room);
-        putText(0, lastRow, w->fileName + from, len - from, room, a);
+        size_t from = textTail(w->file->name, len, room);
+        putText(0, lastRow, w->file->name + from, len - from, room, a);
     }
     if (lay.wordsAt >= 0) {
         char words[16];

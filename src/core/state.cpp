@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -57,9 +58,20 @@ bool reserveShellScreen() {
 // ---------------------------------------------------------------------------------------------
 // Windows and rings
 
-Window* newWindow() {
+Window* newWindow(FileRecord* shared) {
+    FileRecord* f = shared;
+    if (!f) {
+        f = static_cast<FileRecord*>(memAllocZero(sizeof(FileRecord)));
+        if (!f) return nullptr;
+        f->changeState = 2;
+    }
     Window* w = static_cast<Window*>(memAllocZero(sizeof(Window)));
-    if (!w) return nullptr;
+    if (!w) {
+        if (!shared) memFree(f);
+        return nullptr;
+    }
+    w->file = f;
+    f->windows++;
     w->nextScreen = w->prevScreen = w->nextInScreen = w->prevInScreen = w;
     w->column = 1;
     w->lineNo = 1;
@@ -71,11 +83,27 @@ Window* newWindow() {
     w->height = textRows;
     w->flags = settings.insertOnEntry ? uint32_t(WinInsert) : 0u;
     w->windowCount = 1;
-    w->changeState = 2;
     return w;
 }
 
-void freeWindow(Window* w) { memFree(w); }
+namespace {
+void releaseFileRecord(FileRecord* f) {
+    if (f && --f->windows == 0) memFree(f);
+}
+}  // namespace
+
+void shareFileRecord(Window* w, FileRecord* f) {
+    if (w->file == f) return;
+    f->windows++;
+    releaseFileRecord(w->file);
+    w->file = f;
+}
+
+void freeWindow(Window* w) {
+    if (!w) return;
+    releaseFileRecord(w->file);
+    memFree(w);
+}
 
 void linkWindowAfter(Window* w, Window* n) {
     if (w->nextInScreen == w) {
@@ -142,7 +170,7 @@ bool inSameScreen(const Window* a, const Window* b) {
 uint32_t countFileWindows(int32_t fileId) {
     uint32_t count = 0;
     forEachFileWindow(currentWindow, [&](Window* q) {
-        if (q->fileId == fileId) count++;
+        if (q->file->id == fileId) count++;
     });
     return count;
 }
@@ -150,7 +178,8 @@ uint32_t countFileWindows(int32_t fileId) {
 Window* findOtherWindowOnFile(Window* w) {
     Window* found = nullptr;
     forEachFileWindow(currentWindow, [&](Window* q) {
-        if (!found && q != w && !(q->flags & WinShell) && std::strcmp(q->fileName, w->fileName) == 0)
+        if (!found && q != w && !(q->flags & WinShell) &&
+            std::strcmp(q->file->name, w->file->name) == 0)
             found = q;
     });
     return found;
@@ -159,7 +188,7 @@ Window* findOtherWindowOnFile(Window* w) {
 bool firstWindowOfFile(Window* from, const Window* q) {
     const Window* first = nullptr;
     forEachFileWindow(from, [&](Window* p) {
-        if (!first && p->fileId == q->fileId) first = p;
+        if (!first && p->file == q->file) first = p;
     });
     return first == q;
 }
@@ -167,22 +196,12 @@ bool firstWindowOfFile(Window* from, const Window* q) {
 void syncSiblingWindows(Window* w) {
     if (!w || (w->flags & WinShell)) return;
     forEachFileWindow(w, [&](Window* q) {
-        if (q == w || q->fileId != w->fileId) return;
-        q->firstLine = w->firstLine;
-        q->lastLine = w->lastLine;
-        q->lineCount = w->lineCount;
+        if (q == w || q->file != w->file) return;
         if (!q->curLine) {   // a window that never had lines starts on the first
-            q->curLine = w->firstLine;
+            q->curLine = w->file->firstLine;
             q->lineNo = 1;
         }
-        q->changeState = w->changeState;
-        q->lineEnd = w->lineEnd;
-        q->disk = w->disk;
         q->flags |= WinRedraw;
-        if (!(w->flags & WinNotLoaded)) q->flags &= ~WinNotLoaded;
-        q->undoRecords = w->undoRecords;
-        q->undoCapacity = w->undoCapacity;
-        q->undoCount = w->undoCount;
     });
 }
 
@@ -192,10 +211,18 @@ void syncSiblingWindows(Window* w) {
 namespace {
 std::string describe(const Window* w, const char* what) {
     std::string s = "window ";
-    s += w->fileName[0] ? w->fileName : (w->flags & WinShell ? "<shell>" : "<unnamed>");
+    s += w->file && w->file->name[0] ? w->file->name : (w->flags & WinShell ? "<shell>" : "<unnamed>");
     s += ": ";
     s += what;
     return s;
+}
+
+// What holds for a record by itself, checked once whichever of its windows meets it first.
+std::string checkFileRecord(const Window* w) {
+    const FileRecord* f = w->file;
+    if (f->changeState != 1 && f->changeState != 2) return describe(w, "bad changeState");
+    if (f->undoCount > f->undoCapacity) return describe(w, "more undo records than room");
+    return "";
 }
 
 std::string checkWindow(const Window* w) {
@@ -209,11 +236,11 @@ std::string checkWindow(const Window* w) {
     if (w->cursorX < w->left || w->cursorX > w->right || w->cursorY < w->top ||
         w->cursorY > w->bottom)
         return describe(w, "cursor outside the window");
-    if (w->changeState != 1 && w->changeState != 2) return describe(w, "bad changeState");
-    if (w->flags & WinNotLoaded) return "";
+    if (w->file->flags & FileNotLoaded) return "";
     if (w->cursorY - w->top > w->lineNo - 1) return describe(w, "a row above line 1 is shown");
     if (w->cursorX - w->left > w->column - 1) return describe(w, "a column before 1 is shown");
-    if (!w->firstLine || !w->lastLine || !w->curLine) return describe(w, "missing line pointers");
+    if (!w->file->firstLine || !w->file->lastLine || !w->curLine)
+        return describe(w, "missing line pointers");
     return "";
 }
 
@@ -288,6 +315,7 @@ std::string checkWindowInvariants() {
         if (s->nextScreen != s || s->prevScreen != s || s->nextInScreen != s ||
             s->prevInScreen != s || s->windowCount != 1)
             return "shell window is linked to other windows";
+        if (!s->file || s->file->windows != 1) return "shell window does not have a record of its own";
     }
     if (!currentWindow) return "";
     Window* start = currentWindow;
@@ -321,20 +349,22 @@ std::string checkWindowInvariants() {
         screen = screen->nextScreen;
         if (inSameScreen(screen, start)) break;
     }
+    std::map<const FileRecord*, uint32_t> windowsOn;   // the records met, and windows on each
+    std::map<int32_t, const FileRecord*> recordOf;
     for (Window* w : all) {
+        if (!w->file) return describe(w, "no file record");
+        if (windowsOn[w->file]++ == 0) {
+            std::string e = checkFileRecord(w);
+            if (!e.empty()) return e;
+        }
+        if (recordOf.emplace(w->file->id, w->file).first->second != w->file)
+            return describe(w, "two records of one file id");
         std::string e = checkWindow(w);
         if (!e.empty()) return e;
-        for (Window* q : all) {
-            if (q == w || q->fileId != w->fileId) continue;
-            if ((w->flags | q->flags) & WinNotLoaded) continue;
-            if (q->firstLine != w->firstLine || q->lastLine != w->lastLine ||
-                q->lineCount != w->lineCount || q->changeState != w->changeState ||
-                q->undoRecords != w->undoRecords || q->undoCount != w->undoCount ||
-                q->undoCapacity != w->undoCapacity || q->lineEnd != w->lineEnd ||
-                !(q->disk == w->disk))
-                return describe(q, "file-level fields differ from a sibling's");
-        }
     }
+    for (auto [f, n] : windowsOn)
+        if (f->windows != n)
+            return std::string("file ") + f->name + ": its window count is not the windows on it";
     for (Window* s : screens) {
         std::string e = checkTiling(s);
         if (!e.empty()) return e;

@@ -3,8 +3,8 @@
 //
 // A screen is a ring of windows (nextInScreen/prevInScreen) tiling the editing area; screens form
 // a ring (nextScreen/prevScreen) whose links point at each neighbour's representative window.
-// There is no file record: the file-level fields live in every window on the file and
-// syncSiblingWindows keeps them equal. The shell window is a screen of its own, outside the ring.
+// Every window points at the record of the file it shows (FileRecord); the windows on one file
+// share one record. The shell window is a screen of its own, outside the ring.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,18 +20,24 @@ struct SavedPlace {
 
 struct UndoRecord;
 
-// Line end a text file is written with (file-level, like lineCount).
+// Line end a text file is written with.
 enum LineEnd : uint8_t { LineEndLF = 0, LineEndCRLF = 1 };
 
 enum WindowFlag : uint32_t {
     WinRedraw = 0x01,      // redraw in full at the next refresh
     WinShell = 0x02,       // the shell window
-    WinReadOnly = 0x04,    // the file may not be changed
-    WinBinary = 0x08,      // binary mode
+    // Per window, not per file: a window opened on a file already shown takes the shown one's
+    // flags, but the writable question clears WinReadOnly in the window it was asked in only.
+    WinReadOnly = 0x04,    // the file may not be changed through this window
+    WinBinary = 0x08,      // binary mode: read and shown as records; set when the window opens
     WinInsert = 0x10,      // insert mode (clear: overwrite)
-    WinNotLoaded = 0x20,   // named, lines not read yet
     WinUndoMark = 0x40,    // carried inside undo records
-    WinUnread = 0x80,      // the file is there but was not read: its text must never replace it
+};
+
+// How far a file has been read (FileRecord::flags).
+enum FileFlag : uint32_t {
+    FileNotLoaded = 0x01,   // named, lines not read yet: a deferred load
+    FileUnread = 0x02,      // the file is there but was not read: its text must never replace it
 };
 
 enum DisplayFlag : uint32_t {
@@ -57,7 +63,7 @@ struct LayoutMemory {
     bool displaced;                      // in a screen of its own until its layout fits again
 };
 
-// The file on disk as this editor last read or wrote it (file-level), so that a save can tell
+// The file on disk as this editor last read or wrote it, so that a save can tell
 // when another program changed it meanwhile.
 struct DiskStamp {
     bool known;                 // read or written here: there is something to compare with
@@ -67,12 +73,36 @@ struct DiskStamp {
     bool operator==(const DiskStamp&) const = default;
 };
 
+// What belongs to a file rather than to a window on it: one record per file, shared by pointer
+// (Window::file) by every window that shows it, so a change made through one window is the
+// file's. A new per-file field goes here, never into Window.
+//
+// newWindow gives a window a record of its own (no name, id 0, no lines); a split or a second
+// window on an open file shares the first one's (newWindow(shared), shareFileRecord); freeWindow
+// frees the record with the last window on it. The record never owns the lines or the undo
+// history in the sense of freeing them: whoever drops the file's last window frees those first
+// (freeLineList, discardUndo), as resets do for every file (freeAllFileLines, resetUndo).
+// The shell window has a record of its own that never holds lines.
+struct FileRecord {
+    char name[kNameMax];       // normalised absolute path; empty for the shell window
+    int32_t id;                // nextFileId when the file was opened, never reused; 0 for the shell
+    LineNode* firstLine;       // the line list; null until the file is read
+    LineNode* lastLine;
+    uint32_t lineCount;
+    int32_t changeState;       // 1 changed since saved, 2 unchanged
+    uint32_t flags;            // FileFlag bits
+    UndoRecord* undoRecords;   // the undo history (text/history.h)
+    uint32_t undoCapacity;
+    uint32_t undoCount;
+    LineEnd lineEnd;           // how the file is written back
+    DiskStamp disk;
+    uint32_t windows;          // windows pointing at this record
+};
+
+// A window: a view of a file, with what is its own (cursor, scroll, area, mode flags, marks).
 struct Window {
-    char fileName[kNameMax];          // normalised absolute path; empty in the shell window
-    int32_t fileId;                   // equal in all windows on one file; 0 in the shell window
-    LineNode* curLine;                // line under the cursor
-    LineNode* firstLine;              // file-level
-    LineNode* lastLine;               // file-level
+    FileRecord* file;                 // never null; shared with every other window on the file
+    LineNode* curLine;                // line under the cursor, in file's list
     Window* nextScreen;               // representative of the next screen
     Window* prevScreen;               // representative of the previous screen
     Window* nextInScreen;
@@ -80,19 +110,12 @@ struct Window {
     uint32_t textIndex;               // byte offset of the column (column - 1 a byte a column)
     uint32_t column;                  // 1-based cursor column in cells (may lie past the line's end)
     uint32_t lineNo;                  // 1-based number of curLine
-    uint32_t lineCount;               // file-level
     uint32_t cursorX, cursorY;        // console position of the cursor
-    int32_t changeState;              // 1 changed since saved, 2 unchanged (file-level)
     uint32_t left, top, right, bottom;  // text area, inclusive
     uint32_t width, height;
     uint32_t flags;                   // WindowFlag bits
     uint32_t windowCount;             // windows in this screen, equal in all of them
     SavedPlace places[7];             // [0] scratch, [1] last place, [2..6] marks 1..5
-    UndoRecord* undoRecords;          // file-level undo history
-    uint32_t undoCapacity;
-    uint32_t undoCount;
-    LineEnd lineEnd;                  // file-level: how the file is written back
-    DiskStamp disk;                   // file-level
     LayoutMemory layout;              // where it lies in its screen's remembered layout
 };
 
@@ -123,7 +146,11 @@ void computeGeometry(uint32_t cols, uint32_t rows);
 bool reserveShellScreen();
 
 // --- windows and rings ---
-Window* newWindow();                           // null when memory is exhausted
+// A window on a new empty record (changeState 2, no name, id 0), or on `shared` when given; null
+// when memory is exhausted.
+Window* newWindow(FileRecord* shared = nullptr);
+// w leaves its record (freed when w was its last window) and shares f.
+void shareFileRecord(Window* w, FileRecord* f);
 void linkWindowAfter(Window* w, Window* n);    // n into w's screen after w (caller counts)
 void linkScreenAfter(Window* w, Window* n);    // n's screen into the ring after w's screen
 void unlinkScreen(Window* w);                  // removes single-window screen w, frees w
@@ -131,11 +158,13 @@ void reanchorScreens(Window* w);               // w becomes its screen's represe
 void redrawScreen();                           // WinRedraw on every window of the current screen
 uint32_t countFileWindows(int32_t fileId);
 Window* findOtherWindowOnFile(Window* w);
-// Copies w's file-level fields that are not the lines (change state, line end, disk stamp, undo
-// history, a finished deferred load) to every other window on its file and marks them for redraw. The
-// text-edit API (text/textedit.h) keeps the lines, line counts and cursors of all of them.
+// After a change made through w that is not a text edit (a load, a save, an undo): the other
+// windows on its file are marked for redraw, and one that never had a line yet (a split of a
+// deferred load) goes to the first line. The file's fields are shared and need no copying.
 void syncSiblingWindows(Window* w);
-void freeWindow(Window* w);                    // releases the record (not its lines)
+// Releases the window record, and its file record when w was the last window on it (not the
+// lines or the undo history).
+void freeWindow(Window* w);
 // True when q is the first window on its file met walking from `from` as forEachFileWindow
 // does: a file shown in several windows is handled once, at that window.
 bool firstWindowOfFile(Window* from, const Window* q);
@@ -150,8 +179,8 @@ template <class F> void forEachFileWindow(Window* from, F f);
 // First broken invariant of the records, or an empty string when all hold: both rings, window
 // counts, every window inside the editing area with its cursor inside it, the windows of each
 // screen tiling the editing area (no overlap, no gap, one separator column or row between
-// neighbours), file-level fields equal among siblings. The line lists are checked on top of this
-// by checkInvariants (text/invariants.h).
+// neighbours), every window on a live record whose window count is the windows on it, one record
+// per file id. The line lists are checked on top of this by checkInvariants (text/invariants.h).
 std::string checkWindowInvariants();
 // Every file window once, screens from the current one (or the return window) round the ring;
 // safe on rings a test left broken. For resets, not for commands.
@@ -181,7 +210,7 @@ private:
     uint32_t touched_, saved_;
 };
 
-void resetEditorState();   // frees every window record (their lines first: freeAllFileLines)
+void resetEditorState();   // frees every window and file record (their lines first: freeAllFileLines)
 
 // --- template body ---
 template <class F> void forEachFileWindow(Window* from, F f) {

@@ -82,7 +82,7 @@ bool saveForUndo(const BlockRange& r) {
 
 // What every change of a block line ends with.
 void lineChanged(Window* w) {
-    w->changeState = 1;
+    w->file->changeState = 1;
     syncSiblingWindows(w);
 }
 
@@ -122,14 +122,14 @@ bool copyBlock(const Window* w, const BlockRange& r, BlockKind kind) {
 // ends on the line that took its place.
 bool deleteLines(Window* w, const BlockRange& r) {
     uint32_t n = r.endLine - r.startLine + 1;
-    bool endsFile = r.endLine == w->lineCount;
+    bool endsFile = r.endLine == w->file->lineCount;
     LineNode* lastCopy = nullptr;
-    if (endsFile && !(lastCopy = copyLine(w->lastLine))) return false;
+    if (endsFile && !(lastCopy = copyLine(w->file->lastLine))) return false;
     uint32_t taken = endsFile ? n - 1 : n;
-    LineNode* runLast = endsFile ? w->lastLine->prev : r.endNode;
+    LineNode* runLast = endsFile ? w->file->lastLine->prev : r.endNode;
     if (taken) appendPending(textDetachLines(w, r.startNode, r.startLine, taken), runLast, taken);
     if (endsFile) {
-        textDelete(w, w->lastLine, w->lineCount, 0, w->lastLine->length);
+        textDelete(w, w->file->lastLine, w->file->lineCount, 0, w->file->lastLine->length);
         appendPending(lastCopy, lastCopy, 1);
         pending.lastEmptied = true;
     }
@@ -228,7 +228,7 @@ void moveWhileBlocking(Window* w, uint32_t code, const char* message) {
 // start left of end.
 BlockRange rangeTo(Window* w, uint32_t anchorLine, uint32_t anchorColumn, BlockKind kind) {
     BlockRange r{anchorLine, anchorColumn, nullptr, w->lineNo, w->column, nullptr};
-    if (r.startLine > w->lineCount) r.startLine = w->lineCount;   // lines gone meanwhile
+    if (r.startLine > w->file->lineCount) r.startLine = w->file->lineCount;   // lines gone meanwhile
     if (r.endLine < r.startLine) {
         uint32_t t = r.startLine;
         r.startLine = r.endLine;
@@ -366,13 +366,13 @@ bool pasteColumns(Window* w) {
     for (const LineNode* p = pasteBuffer.first; p; p = p->next) {
         LineNode* above = line->prev;
         if (!pasteInto(w, line, lineNo, column0, p, piece.get(), width)) return false;
-        line = above ? above->next : w->firstLine;   // the line may have moved as it grew
+        line = above ? above->next : w->file->firstLine;   // the line may have moved as it grew
         pastedLines++;
-        if (line == w->lastLine) {
+        if (line == w->file->lastLine) {
             // The block reaches past the end of the file: an empty line follows.
             LineNode* fresh = allocLine(width);
             if (!fresh) return false;
-            textInsertLines(w, nullptr, w->lineCount + 1, fresh, fresh, 1);
+            textInsertLines(w, nullptr, w->file->lineCount + 1, fresh, fresh, 1);
         }
         syncSiblingWindows(w);
         line = line->next;
@@ -446,7 +446,7 @@ bool pasteBlock(Window* w) {
         DisplayScope quiet(0, DispLive);
         ok = pasteBuffer.kind == BlockOfLines ? pasteLines(w) : pasteColumns(w);
     }
-    if (pastedLines) w->changeState = 1;
+    if (pastedLines) w->file->changeState = 1;
     syncSiblingWindows(w);
     displayFlags |= DispLive;
     return ok;

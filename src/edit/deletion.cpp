@@ -58,7 +58,7 @@ int delCurChar(Window* w) {
         moveCommand(w, CsrRight);
         return delLastChar(w);
     }
-    if (w->lineNo == w->lineCount) return ResultDone;
+    if (w->lineNo == w->file->lineCount) return ResultDone;
     // At or past the end: pad the line up to the cursor, then join the next line there.
     uint32_t startX = w->cursorX, startY = w->cursorY, startColumn = w->column;
     int result = typeChar(w, '.');
@@ -84,7 +84,7 @@ int delCurChar(Window* w) {
 }
 
 int delLine(Window* w) {
-    if (w->lineCount == 1 || w->lineNo == w->lineCount) {
+    if (w->file->lineCount == 1 || w->lineNo == w->file->lineCount) {
         textDelete(w, w->curLine, w->lineNo, 0, w->curLine->length);   // a file never loses its last line
     } else {
         textRemoveLines(w, w->curLine, w->lineNo, 1);   // windows on it go to the next line
@@ -119,7 +119,7 @@ int delNextWord(Window* w) {
     }
     if (deleted && w->textIndex >= w->curLine->length) return ResultDone;
     while (!onNonBlank(w) && !platformEndRequested()) {
-        if (w->textIndex >= w->curLine->length && w->lineNo == w->lineCount) break;
+        if (w->textIndex >= w->curLine->length && w->lineNo == w->file->lineCount) break;
         if (dispatch(w, DelCurChar) != ResultDone) break;
     }
     return ResultDone;
@@ -136,7 +136,7 @@ int deleteCommand(Window* w, uint32_t code) {
     case DelNextWord: result = delNextWord(w); break;
     default: break;
     }
-    w->changeState = 1;
+    w->file->changeState = 1;
     syncSiblingWindows(w);
     redrawScreen();
     savePlace(w, 1);

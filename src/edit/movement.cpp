@@ -52,7 +52,7 @@ void csrUp(Window* w) {
 }
 
 void csrDn(Window* w) {
-    if (w->lineNo != w->lineCount) moveTo(w, w->curLine->next, +1, w->column);
+    if (w->lineNo != w->file->lineCount) moveTo(w, w->curLine->next, +1, w->column);
 }
 
 void startOfLine(Window* w) { moveTo(w, w->curLine, 0, 1); }
@@ -81,7 +81,7 @@ void returnTo(Window* w, const SavedPlace& start) {
 void nextWord(Window* w) {
     SavedPlace start = currentPlace(w);
     bool end = false;
-    auto endOfFile = [&] { return atLineEnd(w) && w->lineNo == w->lineCount; };
+    auto endOfFile = [&] { return atLineEnd(w) && w->lineNo == w->file->lineCount; };
     while (onWordChar(w)) {
         csrRight(w);
         if (endOfFile()) {
@@ -92,7 +92,7 @@ void nextWord(Window* w) {
     while (!end && !onWordChar(w)) {
         csrRight(w);
         if (atLineEnd(w)) {
-            if (w->lineNo != w->lineCount) {
+            if (w->lineNo != w->file->lineCount) {
                 csrDn(w);
                 startOfLine(w);
             } else {
@@ -138,7 +138,7 @@ void gotoLine(Window* w) {
     if (end == Abort) return;
     uint32_t value = 0;
     for (const char* p = gotoEntry; *p >= '0' && *p <= '9'; p++) value = value * 10 + uint32_t(*p - '0');
-    if (value == 0 || value > w->lineCount) {
+    if (value == 0 || value > w->file->lineCount) {
         showError("Bad line number");
         return;
     }
@@ -231,7 +231,7 @@ void gotoPlace(Window* w, int k) {
     SavedPlace p = w->places[k];
     if (p.lineNo == 0) return;
     // Lines may have gone since the place was stored, and the window may have been resized.
-    if (p.lineNo > w->lineCount) p.lineNo = w->lineCount;
+    if (p.lineNo > w->file->lineCount) p.lineNo = w->file->lineCount;
     if (p.column == 0) p.column = 1;
     w->curLine = lineAt(w, p.lineNo);
     w->lineNo = p.lineNo;
@@ -290,7 +290,7 @@ int moveCommand(Window* w, uint32_t code) {
         break;
     }
     case PageDn: {
-        if (w->lineCount <= w->height) break;
+        if (w->file->lineCount <= w->height) break;
         LineNode* p = w->curLine;
         int32_t count = 0;
         while (count < int32_t(w->height) && p->next) {
@@ -309,12 +309,12 @@ int moveCommand(Window* w, uint32_t code) {
         recordsPlace = true;
         break;
     case StartOfFile:
-        moveTo(w, w->firstLine, 1 - int32_t(w->lineNo), w->column);
+        moveTo(w, w->file->firstLine, 1 - int32_t(w->lineNo), w->column);
         w->cursorY = w->top;
         break;
     case EndOfFile: {
-        moveTo(w, w->lastLine, int32_t(w->lineCount) - int32_t(w->lineNo), w->column);
-        uint32_t y = w->top + w->lineCount - 1;
+        moveTo(w, w->file->lastLine, int32_t(w->file->lineCount) - int32_t(w->lineNo), w->column);
+        uint32_t y = w->top + w->file->lineCount - 1;
         w->cursorY = y < w->bottom ? y : w->bottom;
         w->flags |= WinRedraw;
         break;
@@ -337,15 +337,15 @@ int moveCommand(Window* w, uint32_t code) {
     case SkipLeft:
         // Columns are cells: a wide character is not two steps.
         if (showsUtf8(w)) {
-            uint32_t n = tabStepFor(w->fileName);
+            uint32_t n = tabStepFor(w->file->name);
             moveTo(w, w->curLine, 0, w->column > n ? w->column - n : 1);
         } else {
-            for (uint32_t i = 0, n = tabStepFor(w->fileName); i < n; i++) csrLeft(w);
+            for (uint32_t i = 0, n = tabStepFor(w->file->name); i < n; i++) csrLeft(w);
         }
         recordsPlace = true;
         break;
     case SkipRight:
-        moveTo(w, w->curLine, 0, w->column + tabStepFor(w->fileName));
+        moveTo(w, w->curLine, 0, w->column + tabStepFor(w->file->name));
         recordsPlace = true;
         break;
     case MakeTopLine:

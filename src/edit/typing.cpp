@@ -14,7 +14,7 @@
 namespace {
 // What every typed character and NewLine ends with.
 int closeTyping(Window* w) {
-    w->changeState = 1;
+    w->file->changeState = 1;
     syncSiblingWindows(w);
     savePlace(w, 1);
     return ResultDone;

@@ -114,7 +114,7 @@ int recordBefore(Window* w, uint32_t c) {
         break;
     case DelLine:
     case DelEOL:
-        if (c == DelLine && w->lineNo == w->lineCount) r->note |= NoteLastLine;
+        if (c == DelLine && w->lineNo == w->file->lineCount) r->note |= NoteLastLine;
         r->line = copyLine(line);
         if (!r->line) {
             popUndoRecord(w);
@@ -130,7 +130,7 @@ int recordBefore(Window* w, uint32_t c) {
         break;
     default: break;
     }
-    openRecord = OpenRecord{true, w, w->undoRecords, w->undoCount - 1, c, textChangeCount()};
+    openRecord = OpenRecord{true, w, w->file->undoRecords, w->file->undoCount - 1, c, textChangeCount()};
     return ResultDone;
 }
 
@@ -175,9 +175,9 @@ int recordAfter(Window* w, uint32_t c) {
     if (displayFlags & DispUndoActive) return ResultDone;
     if (!openRecord.open || openRecord.w != w || openRecord.code != c) return ResultDone;
     openRecord.open = false;
-    if (w->undoRecords != openRecord.records || w->undoCount != openRecord.index + 1)
+    if (w->file->undoRecords != openRecord.records || w->file->undoCount != openRecord.index + 1)
         return ResultDone;
-    UndoRecord& r = w->undoRecords[openRecord.index];
+    UndoRecord& r = w->file->undoRecords[openRecord.index];
     bool blocking = isBlocking(c);
     bool operation = blockingKey == 'D' || blockingKey == 'I' || blockingKey == 'U';
     // Nothing changed (refused, out of memory, nothing there to delete), or a copy or an
@@ -223,7 +223,7 @@ template <class F> void inInsertMode(Window* w, F f) {
 // puts back lie inside its line. Edits that were not recorded (another command, a search in
 // blocking) may have shifted the text under it.
 bool fitsText(const Window* w, const UndoRecord& r) {
-    if (r.lineNo < 1 || r.lineNo > w->lineCount || r.column < 1) return false;
+    if (r.lineNo < 1 || r.lineNo > w->file->lineCount || r.column < 1) return false;
     uint32_t c = r.command;
     uint32_t span = r.snapshot ? r.snapshot->lines : 0;
     bool columns = r.snapshot && r.snapshot->kind == BlockOfColumns;
@@ -234,9 +234,9 @@ bool fitsText(const Window* w, const UndoRecord& r) {
     case DelCurChar:
     case DelLastChar: return lineColumns(w, lineAt(w, r.lineNo)) >= r.column - 1;
     case InsBlock:   // the pasted lines and, for a line block, the cursor's line below them
-        return r.lineNo + span - (columns ? 1 : 0) <= w->lineCount;
+        return r.lineNo + span - (columns ? 1 : 0) <= w->file->lineCount;
     case BlockingLine:
-    case BlockingBlock: return !columns || r.lineNo + span - 1 <= w->lineCount;
+    case BlockingBlock: return !columns || r.lineNo + span - 1 <= w->file->lineCount;
     default: return true;
     }
 }
@@ -263,7 +263,7 @@ void moveToRecord(Window* w, UndoRecord& r) {
 // The cursor k lines down (at most to the last line), its row with it as far as the window
 // lets it.
 void cursorDown(Window* w, uint32_t k) {
-    if (w->lineNo + k > w->lineCount) k = w->lineCount - w->lineNo;
+    if (w->lineNo + k > w->file->lineCount) k = w->file->lineCount - w->lineNo;
     for (uint32_t i = 0; i < k; i++) w->curLine = w->curLine->next;
     w->lineNo += k;
     w->textIndex = offsetOfColumn(w, w->curLine, w->column - 1);
@@ -273,7 +273,7 @@ void cursorDown(Window* w, uint32_t k) {
 void restoreDeletedLine(Window* w, UndoRecord& r) {
     LineNode* saved = r.line;
     r.line = nullptr;   // the file's now
-    if ((r.note & NoteLastLine) && w->curLine == w->lastLine && w->curLine->length == 0) {
+    if ((r.note & NoteLastLine) && w->curLine == w->file->lastLine && w->curLine->length == 0) {
         // The last line was emptied, not removed: it takes its text back.
         textReplaceLines(w, w->curLine, w->lineNo, 1, saved, saved, 1);
         w->flags |= WinRedraw;
@@ -318,11 +318,11 @@ void undoBlocking(Window* w, UndoRecord& r) {
     if (first && s->kind == BlockOfColumns) {
         // The saved lines replace the changed ones.
         textReplaceLines(w, w->curLine, w->lineNo, n, first, last, n);
-        if (key != 'U') cursorDown(w, w->lineNo + n <= w->lineCount ? n : n - 1);
+        if (key != 'U') cursorDown(w, w->lineNo + n <= w->file->lineCount ? n : n - 1);
     } else if (first) {
         // Above the cursor's line, which followed the block; when the block ended the file,
         // the emptied last line there takes the lines' place.
-        bool emptied = s->lastEmptied && w->curLine == w->lastLine && w->curLine->length == 0;
+        bool emptied = s->lastEmptied && w->curLine == w->file->lastLine && w->curLine->length == 0;
         if (emptied) {
             textReplaceLines(w, w->curLine, w->lineNo, 1, first, last, n);
             if (key != 'U') cursorDown(w, n - 1);
@@ -440,7 +440,7 @@ bool shouldRecord(const Window* w, uint32_t code) {
     uint32_t i = w->textIndex;
     switch (c) {
     case NewLine: return w->flags & WinInsert;
-    case DelCurChar: return !(w->lineNo == w->lineCount && (line->length == 0 || i > line->length));
+    case DelCurChar: return !(w->lineNo == w->file->lineCount && (line->length == 0 || i > line->length));
     case DelLastChar: return i <= line->length && !(w->lineNo == 1 && w->column == 1);
     case BlockInsLine: return markedLine != nullptr;
     case InsBlock: return pasteBuffer.first != nullptr;

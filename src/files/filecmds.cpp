@@ -56,48 +56,30 @@ bool askFileToOpen(uint32_t* options, int* kind) {
 // A window on a file whose load was deferred holds no lines yet: read them so they can be
 // shared. false when out of memory (the window is left deferred).
 bool ensureLoaded(Window* q) {
-    if (!(q->flags & WinNotLoaded)) return true;
+    if (!(q->file->flags & FileNotLoaded)) return true;
     if (loadNow(q) == ResultNoMemory) {
-        q->flags |= WinNotLoaded;
+        q->file->flags |= FileNotLoaded;
         return false;
     }
     syncSiblingWindows(q);
     return true;
 }
 
-// The new window n takes the file-level fields of the window q already on the file.
-void shareFile(Window* n, const Window* q) {
-    n->firstLine = n->curLine = q->firstLine;
-    n->lastLine = q->lastLine;
-    n->lineCount = q->lineCount;
-    n->changeState = q->changeState;
-    n->lineEnd = q->lineEnd;
-    n->disk = q->disk;
-    n->fileId = q->fileId;
-    n->undoRecords = q->undoRecords;
-    n->undoCapacity = q->undoCapacity;
-    n->undoCount = q->undoCount;
-}
-
-// Gives the new window n (named, not linked) its lines: shared with another window on the same
-// file, or read from disk. *shared tells which. false when out of memory.
+// Gives the new window n (named, not linked, on a record of its own) its file: the record of
+// another window on the same file, or its own read from disk. *shared tells which. false when
+// out of memory.
 bool attachFile(Window* n, bool* shared) {
     *shared = false;
     if (Window* q = findOtherWindowOnFile(n)) {
         if (!ensureLoaded(q)) return false;
         n->flags = q->flags | WinRedraw;
-        shareFile(n, q);
+        shareFileRecord(n, q->file);
+        n->curLine = n->file->firstLine;
         *shared = true;
         return true;
     }
-    n->firstLine = n->curLine = n->lastLine = nullptr;
-    n->lineCount = 0;
-    n->fileId = nextFileId++;
-    n->changeState = 2;
-    n->undoRecords = nullptr;
-    n->undoCapacity = n->undoCount = 0;
-    n->lineEnd = LineEndLF;
-    n->disk = DiskStamp{};
+    n->curLine = nullptr;
+    n->file->id = nextFileId++;
     return loadNow(n) != ResultNoMemory;
 }
 
@@ -158,7 +140,7 @@ bool openInWindow(Window* n, uint32_t options, int kind, bool* shared) {
         freeWindow(n);
         return false;
     }
-    n->curLine = n->firstLine;
+    n->curLine = n->file->firstLine;
     n->textIndex = 0;
     n->column = 1;
     n->lineNo = 1;
@@ -179,7 +161,9 @@ int readBeside(Window* w, uint32_t code) {
     if (!n) return ResultNoMemory;
     w->windowCount++;
     w->flags |= WinRedraw;
+    FileRecord* own = n->file;
     *n = *w;
+    n->file = own;   // the window opens a file of its own, or shares one's record below
     // The places belong to the other file: none is set in a window on a new one.
     std::memset(n->places, 0, sizeof n->places);
     bool shared;

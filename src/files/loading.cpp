@@ -343,52 +343,52 @@ ReadResult readLines(const char* fileName, int isNew, uint32_t windowFlags, uint
 
 LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     // Only a name that is plainly absent is a new file; one we may not even look at is not.
-    bool isNew = fileMissing(w->fileName);
+    bool isNew = fileMissing(w->file->name);
     const char* verb = isNew ? "New \xCD\xCD\xCD\xCD" : "Reading ";
     if (mode == 1) {
         platformWriteNormal("(Vorla 2.6) ");
         platformWriteNormal(verb);
         platformWriteNormal("\xCD\xCD\xCD\xCD\x10 ");
-        platformWriteNormalName(w->fileName);
+        platformWriteNormalName(w->file->name);
         platformWriteNormal(" \r\n");
     } else {
         char text[kNameMax + 96];
         showMessage(nameMessage(text, sizeof text,
                                 isNew ? "(Vorla 2.6) New \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\x10 %s "
                                       : "(Vorla 2.6) Reading \xCD\xCD\xCD\xCD\x10 %s ",
-                                w->fileName));
+                                w->file->name));
     }
-    w->flags &= ~WinNotLoaded;
+    w->file->flags &= ~FileNotLoaded;
     LoadResult load;
     AnchorRun anchors{};
-    ReadResult r = readLines(w->fileName, isNew, windowFlags, w->lineCount, &anchors);
+    ReadResult r = readLines(w->file->name, isNew, windowFlags, w->file->lineCount, &anchors);
     bool unreadable = r.status == ReadStatus::Unreadable;
     // Until the file has been read, no save may put the window's text in its place, not even
     // after the window was made writable.
-    if (r.status == ReadStatus::Read) w->flags &= ~WinUnread;
-    else if (!isNew) w->flags |= WinUnread;
+    if (r.status == ReadStatus::Read) w->file->flags &= ~FileUnread;
+    else if (!isNew) w->file->flags |= FileUnread;
     if (r.status == ReadStatus::NoMemory) {
         freeLineList(r.first);
         load.result = ResultNoMemory;
         return load;
     }
-    w->lineCount += r.lines;
+    w->file->lineCount += r.lines;
     bool looksBinary = !(windowFlags & WinBinary) && r.heldNul;
     char text[kNameMax + 160];
     if (unreadable) {
         w->flags |= WinReadOnly;
         load.notice = LoadNotice::Unreadable;
-        std::memcpy(load.noticeName, w->fileName, sizeof load.noticeName);
+        std::memcpy(load.noticeName, w->file->name, sizeof load.noticeName);
         load.reason = r.reason;
         if (mode == 1) {
             platformWriteNormal("Cannot read ");
-            platformWriteNormalName(w->fileName);
+            platformWriteNormalName(w->file->name);
             platformWriteNormal(": ");
             platformWriteNormal(load.reason);
             platformWriteNormal("\r\n");
         }
         showError(loadNoticeText(load, text, sizeof text));
-    } else if (const char* copy = rescueCopyOf(w->fileName)) {
+    } else if (const char* copy = rescueCopyOf(w->file->name)) {
         // Text an ended editor could not save: the user decides what becomes of it.
         load.notice = LoadNotice::Rescued;
         std::snprintf(load.noticeName, sizeof load.noticeName, "%s", copy);
@@ -399,27 +399,27 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
         load.notice = LoadNotice::Binary;
         showMessage(loadNoticeText(load, text, sizeof text));
     }
-    w->firstLine = w->curLine = r.first;
-    w->lastLine = r.last;
-    w->lineEnd = r.lineEnd;
-    w->disk = r.disk;
+    w->file->firstLine = w->curLine = r.first;
+    w->file->lastLine = r.last;
+    w->file->lineEnd = r.lineEnd;
+    w->file->disk = r.disk;
     adoptAnchors(r.first, anchors);
     return load;
 }
 
 bool loadDeferredFile(Window* w) {
-    if (!(w->flags & WinNotLoaded)) return true;
+    if (!(w->file->flags & FileNotLoaded)) return true;
     LoadResult load = loadFile(w, 0, w->flags);
     if (load.result == ResultNoMemory) {
         reportOutOfMemory();
         // The file was not read: show an empty read-only text so no save can replace it.
         LineNode* empty = allocLine(0);
         if (!empty) {
-            w->flags |= WinNotLoaded;   // try again when memory is back
+            w->file->flags |= FileNotLoaded;   // try again when memory is back
             return false;
         }
-        w->firstLine = w->lastLine = w->curLine = empty;
-        w->lineCount = 1;
+        w->file->firstLine = w->file->lastLine = w->curLine = empty;
+        w->file->lineCount = 1;
         w->flags |= WinReadOnly | WinRedraw;
     } else if (load.notice == LoadNotice::None) {
         displayFlags |= DispStatusDirty;

@@ -52,7 +52,7 @@ struct LoadResult {
 };
 // Announces and loads the window's file (mode 1: announcement on the normal screen at start-up).
 // A file that exists but cannot be read is reported with its reason and the window gets one
-// empty line and WinReadOnly. WinUnread stays set on the window until a load has read the file
+// empty line and WinReadOnly. FileUnread stays set on the file until a load has read the file
 // (also after running out of memory), so no save replaces a file that was not read. A file read
 // in text mode that holds NUL bytes opens read-only with kLooksBinary on the message line: saving
 // it as text would rewrite its bytes (the writable question can still allow it). The load also
@@ -65,7 +65,7 @@ constexpr const char* kRescuedFormat = "Unsaved text was kept in %s";
 // when the file was unreadable, kRescuedFormat with the copy's name, kLooksBinary, or "". For
 // callers that redraw the status line after a load, so the notice stays in sight.
 const char* loadNoticeText(const LoadResult& load, char* out, size_t size);
-// Reads w's file when its load was deferred (WinNotLoaded), as the idle step does: the
+// Reads w's file when its load was deferred (FileNotLoaded), as the idle step does: the
 // announcement, then the status line or the read error. false when memory ran out before w got
 // any lines (reported; w stays deferred).
 bool loadDeferredFile(Window* w);

@@ -210,7 +210,7 @@ bool setFileName(Window* w, char* name) {
     for (size_t i = 1; i + 1 < skip; i++) w->flags |= optionBit(name[i]);
     if (w->flags & WinBinary) w->flags &= ~WinInsert;
     bool fits = normaliseName(name);
-    std::memcpy(w->fileName, name, std::strlen(name) + 1);
+    std::memcpy(w->file->name, name, std::strlen(name) + 1);
     return fits;
 }
 
@@ -310,9 +310,9 @@ bool askWritable(Window* w) {
         uint32_t attributes = 0;
         // A file whose text could not be read stays read-only: a save would replace it with
         // the empty text the window holds.
-        if ((w->flags & WinUnread) || fileUnreadable(w->fileName) ||
-            getFileAttributes(w->fileName, &attributes) != 0 ||
-            setFileAttributes(w->fileName, attributes & ~AttrReadOnly) != 0) {
+        if ((w->file->flags & FileUnread) || fileUnreadable(w->file->name) ||
+            getFileAttributes(w->file->name, &attributes) != 0 ||
+            setFileAttributes(w->file->name, attributes & ~AttrReadOnly) != 0) {
             // The window stays read-only; the message stays on the line so it is seen.
             showError("opening file.");
             return false;

@@ -1,8 +1,9 @@
 // File names: normalisation, classification, attributes, checked opening, PATH and wildcards.
 //
-// "/" separates; names keep their case; a window's fileName is the absolute path with "." and
-// ".." removed (its directory resolved to its real path when it exists, kept as given, made
-// absolute and normalised, when it does not). "~/" at the start of a name is the user's home.
+// "/" separates; names keep their case; a file's name (FileRecord::name) is the absolute path
+// with "." and ".." removed (its directory resolved to its real path when it exists, kept as
+// given, made absolute and normalised, when it does not). "~/" at the start of a name is the
+// user's home.
 // An option word (-R, -B, -RB, -BR and one space) may stand before a name.
 #pragma once
 #include <cstdint>
@@ -20,7 +21,7 @@ enum NameClass : int {
 // "~/" expanded, made absolute. false when the normalised name would not fit, and then the name
 // is kept as given (less its option word).
 bool normaliseName(char* name);
-// normaliseName into w->fileName and back into name, after taking a leading option word into
+// normaliseName into w->file->name and back into name, after taking a leading option word into
 // w->flags (WinBinary also clears WinInsert).
 bool setFileName(Window* w, char* name);
 int checkFileName(const char* name);               // NameClass; never opens the file

@@ -81,11 +81,11 @@ int writeCopy(const Window* w, const char* path) {
     Copy c;
     if (!rescueBegin(c.rw, path)) return c.rw.error;
     bool text = !(w->flags & WinBinary);
-    const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
+    const char* end = w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     size_t endLength = text ? std::strlen(end) : 0;
     uint32_t seen = 0;
     bool ok = true;
-    for (const LineNode* line = w->firstLine; ok && line && seen < w->lineCount;
+    for (const LineNode* line = w->file->firstLine; ok && line && seen < w->file->lineCount;
          line = line->next, seen++) {
         ok = put(c, line->text(), line->length);
         if (ok && line->next && endLength) ok = put(c, end, endLength);
@@ -101,8 +101,10 @@ int writeCopy(const Window* w, const char* path) {
 // In a crash the records may be damaged: only a window whose name is a whole absolute path is
 // taken at its word.
 bool needsCopy(const Window* w, bool crash) {
-    if (w->changeState != 1 || !w->firstLine || (w->flags & (WinNotLoaded | WinUnread))) return false;
-    return !crash || (w->fileName[0] == '/' && std::memchr(w->fileName, 0, kNameMax));
+    const FileRecord* f = w->file;
+    if (!f) return false;
+    if (f->changeState != 1 || !f->firstLine || (f->flags & (FileNotLoaded | FileUnread))) return false;
+    return !crash || (w->file->name[0] == '/' && std::memchr(w->file->name, 0, kNameMax));
 }
 
 // The report on the normal screen. In a crash only raw writes are safe, and a name's control
@@ -157,8 +159,8 @@ struct Report {
 // Beside the file, else in the configuration directory; the name written, or null.
 const char* rescueOne(const Window* w, int* error) {
     *error = ENAMETOOLONG;
-    if (makeBesideName(w->fileName) && (*error = writeCopy(w, besideName)) == 0) return writtenName;
-    if (makeConfigName(w->fileName) && makeHomeDir() && writeCopy(w, configName) == 0)
+    if (makeBesideName(w->file->name) && (*error = writeCopy(w, besideName)) == 0) return writtenName;
+    if (makeConfigName(w->file->name) && makeHomeDir() && writeCopy(w, configName) == 0)
         return writtenName;
     return nullptr;
 }
@@ -176,7 +178,7 @@ uint32_t rescueChangedFiles(int signal, bool crash) {
             report.saved(copy);
             copies++;
         } else {
-            report.lost(q->fileName, error);
+            report.lost(q->file->name, error);
         }
     });
     return copies;

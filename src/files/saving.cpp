@@ -122,10 +122,10 @@ SaveResult writeLines(Window* w, const char* path) {
     bool text = !(w->flags & WinBinary);
     bool strip = text && settings.stripTrailing;
     uint32_t width = text && settings.compressOnSave ? tabWidthInUse(path) : 0;
-    const char* end = w->lineEnd == LineEndCRLF ? "\r\n" : "\n";
+    const char* end = w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
     return writeThrough(path, settings.createBak != 0, [&](Output& o) {
-        for (const LineNode* line = w->firstLine; line; line = line->next) {
+        for (const LineNode* line = w->file->firstLine; line; line = line->next) {
             uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
             uint32_t e = line->next ? endLength : 0;
             if (!width && o.block - o.used > n + e) {
@@ -173,7 +173,7 @@ void reportFailure(const char* path, SaveResult& r) {
 bool stripLinesInMemory(Window* w) {
     bool changed = false;
     uint32_t lineNo = 1;
-    for (LineNode* line = w->firstLine; line; line = line->next, lineNo++) {
+    for (LineNode* line = w->file->firstLine; line; line = line->next, lineNo++) {
         uint32_t length = line->length;
         textStripBlanks(w, line, lineNo);
         if (line->length != length) changed = true;
@@ -215,10 +215,10 @@ DiskStamp stampOf(const char* path) {
 // Another program wrote, replaced or created the file since this editor read or wrote it. A
 // file that has gone meanwhile holds nothing a save could destroy.
 bool changedOnDisk(const Window* w) {
-    if (!w->disk.known) return false;
-    DiskStamp now = stampOf(w->fileName);
+    if (!w->file->disk.known) return false;
+    DiskStamp now = stampOf(w->file->name);
     if (!now.present) return false;
-    return !w->disk.present || !(now == w->disk);
+    return !w->file->disk.present || !(now == w->file->disk);
 }
 
 // Asks before a save writes over another program's change; true on Y. N (or Esc) keeps the file
@@ -229,31 +229,31 @@ bool overwriteChanged(Window* w, SaveResult& r) {
     int answer;
     if (atExit) {
         // The user's own screen is shown: the full name goes there.
-        writeNormal("\r\n(OS) ", w->fileName, " changed on disk since it was read. Overwrite (Y,N)?");
+        writeNormal("\r\n(OS) ", w->file->name, " changed on disk since it was read. Overwrite (Y,N)?");
         answer = askYesNoOrAbort();
     } else {
         char text[kMessageMax];
-        putString(0, lastRow, nameQuestion(text, sizeof text, kQuestion, w->fileName),
+        putString(0, lastRow, nameQuestion(text, sizeof text, kQuestion, w->file->name),
                   settings.statusColour);
         answer = askYesNoOrAbort();
         displayFlags |= DispStatusDirty;
     }
     if (answer == 'Y') return true;
     r.status = SaveStatus::Declined;
-    nameMessage(r.message, sizeof r.message, "Not saved: %s changed on disk", w->fileName);
-    if (atExit) writeNormal("\r\n(OS) Not Saved \xCD\xCD\x10 ", w->fileName);
+    nameMessage(r.message, sizeof r.message, "Not saved: %s changed on disk", w->file->name);
+    if (atExit) writeNormal("\r\n(OS) Not Saved \xCD\xCD\x10 ", w->file->name);
     else showMessage(r.message);
     return false;
 }
 
 // Saves w as its own file and brings its siblings and the status line up to date.
 void saveOwnFile(Window* w) {
-    showSaving(w->fileName);
+    showSaving(w->file->name);
     SaveResult r = saveFile(w);
     if (r.status != SaveStatus::Saved) return;   // the error stays on the message line
     syncSiblingWindows(w);
     drawStatusLine();
-    reportNoBackup(w->fileName, r);
+    reportNoBackup(w->file->name, r);
 }
 }  // namespace
 
@@ -265,24 +265,24 @@ const char* saveFailureReason(const SaveResult& r) {
 SaveResult saveFile(Window* w) {
     SaveResult r;
     // A window whose file was never read holds nothing to write: writing would empty the file.
-    if (!w->firstLine || (w->flags & WinNotLoaded)) return r;
-    if (w->flags & WinUnread) {
+    if (!w->file->firstLine || (w->file->flags & FileNotLoaded)) return r;
+    if (w->file->flags & FileUnread) {
         // Its text is not the file's: writing it would destroy what could not be read.
         r.status = SaveStatus::Unread;
-        reportFailure(w->fileName, r);
+        reportFailure(w->file->name, r);
         return r;
     }
     if (changedOnDisk(w) && !overwriteChanged(w, r)) return r;
-    r = writeLines(w, w->fileName);
+    r = writeLines(w, w->file->name);
     if (r.status != SaveStatus::Saved) {
-        reportFailure(w->fileName, r);
+        reportFailure(w->file->name, r);
         return r;
     }
-    w->disk = stampOf(w->fileName);
+    w->file->disk = stampOf(w->file->name);
     if (!(w->flags & WinBinary) && settings.stripTrailing && stripLinesInMemory(w))
         w->flags |= WinRedraw;
     discardUndo(w);
-    w->changeState = 2;
+    w->file->changeState = 2;
     return r;
 }
 
@@ -339,11 +339,11 @@ uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t wid
 
 void saveFileCommand(Window* w) {
     if (w->flags & WinReadOnly) return;
-    std::memcpy(keptName, w->fileName, kNameMax);
+    std::memcpy(keptName, w->file->name, kNameMax);
     uint32_t options = 0;
-    uint32_t result = promptFileName(w->fileName, 1, &options);
-    std::memcpy(typedName, w->fileName, kNameMax);
-    std::memcpy(w->fileName, keptName, kNameMax);
+    uint32_t result = promptFileName(w->file->name, 1, &options);
+    std::memcpy(typedName, w->file->name, kNameMax);
+    std::memcpy(w->file->name, keptName, kNameMax);
     if (result == Abort) return;
 
     // Classified as the name that will be written: "x/../y" is y even where x does not exist.
@@ -353,8 +353,8 @@ void saveFileCommand(Window* w) {
         showError("Read only or bad file name");
         return;
     }
-    if (sameFile(typedName, w->fileName)) {
-        if (w->changeState == 1) saveOwnFile(w);
+    if (sameFile(typedName, w->file->name)) {
+        if (w->file->changeState == 1) saveOwnFile(w);
         else showError("No Changes");
         return;
     }
@@ -369,7 +369,7 @@ void saveFileCommand(Window* w) {
 }
 
 void quickSaveCommand(Window* w) {
-    if (w->changeState != 1) {
+    if (w->file->changeState != 1) {
         showError("No Changes");
         return;
     }
@@ -380,14 +380,14 @@ ExitResult saveOnExit(Window* w, uint32_t command) {
     ExitResult result;
     int& outcome = result.outcome;
     forEachFileWindow(w, [&](Window* q) {
-        if (q->changeState != 1 || outcome == ExitCancelled) return;
+        if (q->file->changeState != 1 || outcome == ExitCancelled) return;
         // A file shown in several windows is offered once: at its first window. (A saved file's
         // other windows are unchanged by now; this catches the ones answered N or that failed.)
         if (!firstWindowOfFile(w, q)) return;
 
         int answer = 'Y';
         if (command == SavePrompt) {
-            writeNormal("\r\n(OS) Save ", q->fileName, " (Y,N)");
+            writeNormal("\r\n(OS) Save ", q->file->name, " (Y,N)");
             answer = askYesNoOrAbort();
         } else {
             platformWriteNormal("\r\n");
@@ -395,7 +395,7 @@ ExitResult saveOnExit(Window* w, uint32_t command) {
         const char* verb = answer == 'Y' ? "Saving \xCD\xCD\xCD" : answer ? "Not Saved " : "Cancelled ";
         platformWriteNormal("\r(OS) ");
         platformWriteNormal(verb);
-        writeNormal("\xCD\xCD\x10 ", q->fileName);
+        writeNormal("\xCD\xCD\x10 ", q->file->name);
         if (!answer) {
             // Esc: the user did not mean to leave. What is saved stays saved.
             outcome = ExitCancelled;
@@ -410,7 +410,7 @@ ExitResult saveOnExit(Window* w, uint32_t command) {
         }
         syncSiblingWindows(q);
         if (r.backupError) {
-            writeNormal("\r\n(OS) Saved ", q->fileName, "; no backup: ");
+            writeNormal("\r\n(OS) Saved ", q->file->name, "; no backup: ");
             platformWriteNormal(std::strerror(r.backupError));
         }
     });

@@ -292,7 +292,7 @@ int searchCommand(Window* w, uint32_t code) {
             refuseEmpty = true;
             if (answer == Answer::No) continue;
             all = answer == Answer::All;
-            w->changeState = 1;
+            w->file->changeState = 1;
             count++;
             r.replaceLength = r.matchLength;
             if (!replaceMatch(w, replaceString, replacementLength, r)) {

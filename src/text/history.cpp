@@ -7,17 +7,6 @@
 #include "core/memory.h"
 
 namespace {
-// The history's fields from w to every other window on its file.
-void share(Window* w) {
-    if (w->windowCount == 1 && w->nextScreen == w) return;
-    forEachFileWindow(w, [&](Window* q) {
-        if (q == w || q->fileId != w->fileId) return;
-        q->undoRecords = w->undoRecords;
-        q->undoCapacity = w->undoCapacity;
-        q->undoCount = w->undoCount;
-    });
-}
-
 void release(UndoRecord& r) {
     freeLine(r.line);
     freeSnapshot(r.snapshot);
@@ -38,48 +27,49 @@ void freeSnapshot(PasteSnapshot* s) {
 }
 
 UndoRecord* pushUndoRecord(Window* w) {
-    if (w->undoCount == kUndoLimit) {
+    FileRecord* f = w->file;
+    if (f->undoCount == kUndoLimit) {
         // Full: the oldest go in one step, so this happens once every 50 records.
-        for (uint32_t i = 0; i < kUndoStep; i++) release(w->undoRecords[i]);
-        w->undoCount -= kUndoStep;
-        std::memmove(w->undoRecords, w->undoRecords + kUndoStep, w->undoCount * sizeof(UndoRecord));
-    } else if (w->undoCount == w->undoCapacity) {
-        uint32_t capacity = w->undoCapacity + kUndoStep;
-        auto* grown = static_cast<UndoRecord*>(memRealloc(w->undoRecords, capacity * sizeof(UndoRecord)));
+        for (uint32_t i = 0; i < kUndoStep; i++) release(f->undoRecords[i]);
+        f->undoCount -= kUndoStep;
+        std::memmove(f->undoRecords, f->undoRecords + kUndoStep, f->undoCount * sizeof(UndoRecord));
+    } else if (f->undoCount == f->undoCapacity) {
+        uint32_t capacity = f->undoCapacity + kUndoStep;
+        auto* grown = static_cast<UndoRecord*>(memRealloc(f->undoRecords, capacity * sizeof(UndoRecord)));
         if (!grown) return nullptr;
-        w->undoRecords = grown;
-        w->undoCapacity = capacity;
+        f->undoRecords = grown;
+        f->undoCapacity = capacity;
     }
-    UndoRecord* r = &w->undoRecords[w->undoCount++];
+    UndoRecord* r = &f->undoRecords[f->undoCount++];
     *r = UndoRecord{};
-    share(w);
     return r;
 }
 
 UndoRecord* newestUndoRecord(const Window* w) {
-    return w->undoCount ? &w->undoRecords[w->undoCount - 1] : nullptr;
+    const FileRecord* f = w->file;
+    return f->undoCount ? &f->undoRecords[f->undoCount - 1] : nullptr;
 }
 
 void popUndoRecord(Window* w) {
-    if (!w->undoCount) return;
-    release(w->undoRecords[--w->undoCount]);
-    share(w);
+    FileRecord* f = w->file;
+    if (!f->undoCount) return;
+    release(f->undoRecords[--f->undoCount]);
 }
 
 void discardUndo(Window* w) {
-    releaseAll(w->undoRecords, w->undoCount);
-    w->undoRecords = nullptr;
-    w->undoCapacity = w->undoCount = 0;
-    share(w);
+    FileRecord* f = w->file;
+    releaseAll(f->undoRecords, f->undoCount);
+    f->undoRecords = nullptr;
+    f->undoCapacity = f->undoCount = 0;
 }
 
 void freeAllUndoHistories() {
-    std::set<UndoRecord*> seen;
+    std::set<FileRecord*> seen;
     for (Window* w : allFileWindows()) {
-        if (w->undoRecords && seen.insert(w->undoRecords).second) releaseAll(w->undoRecords, w->undoCount);
-    }
-    for (Window* w : allFileWindows()) {
-        w->undoRecords = nullptr;
-        w->undoCapacity = w->undoCount = 0;
+        FileRecord* f = w->file;
+        if (!seen.insert(f).second) continue;
+        releaseAll(f->undoRecords, f->undoCount);
+        f->undoRecords = nullptr;
+        f->undoCapacity = f->undoCount = 0;
     }
 }

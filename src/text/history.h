@@ -1,9 +1,6 @@
-// The file-level undo history's storage (the Window fields undoRecords, undoCapacity and
-// undoCount): a stack of records, the newest last. It sits below the file commands because a
-// save discards it; recording and undoing are edit/undo.h.
-//
-// Every function here hands the changed fields to every window on the file, so the history is
-// the file's.
+// The undo history's storage (the FileRecord fields undoRecords, undoCapacity and undoCount): a
+// stack of records, the newest last, one per file, so every window on the file sees it. It sits
+// below the file commands because a save discards it; recording and undoing are edit/undo.h.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,9 @@
 // The whole state's invariants.
 #include "text/invariants.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/state.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
@@ -8,33 +11,41 @@
 namespace {
 std::string describe(const Window* w, const char* what) {
     std::string s = "window ";
-    s += w->fileName[0] ? w->fileName : "<unnamed>";
+    s += w->file->name[0] ? w->file->name : "<unnamed>";
     s += ": ";
     s += what;
     return s;
 }
 
-std::string checkLines(const Window* w) {
-    if (w->flags & WinNotLoaded) return "";
-    if (w->firstLine->prev) return describe(w, "firstLine has a predecessor");
-    if (w->lastLine->next) return describe(w, "lastLine has a successor");
+// The record's list, walked once for all the windows on it: linked both ways from firstLine to
+// lastLine, lineCount long, each window's curLine its lineNo-th line.
+std::string checkFileLines(const std::vector<Window*>& on) {
+    const Window* w = on.front();
+    const FileRecord* f = w->file;
+    if (f->flags & FileNotLoaded) return "";
+    if (f->firstLine->prev) return describe(w, "firstLine has a predecessor");
+    if (f->lastLine->next) return describe(w, "lastLine has a successor");
     uint32_t count = 0;
     const LineNode* last = nullptr;
-    bool curFound = false;
-    for (const LineNode* p = w->firstLine; p; p = p->next) {
+    std::vector<bool> curFound(on.size(), false);
+    for (const LineNode* p = f->firstLine; p; p = p->next) {
         count++;
         if (p->next && p->next->prev != p) return describe(w, "broken prev link");
         if (p->length > lineCapacity(p)) return describe(w, "line longer than its capacity");
-        if (count == w->lineNo) curFound = (p == w->curLine);
+        for (size_t i = 0; i < on.size(); i++)
+            if (count == on[i]->lineNo) curFound[i] = (p == on[i]->curLine);
         last = p;
         if (count > 0x7FFFFFFF) return describe(w, "line list does not end");
     }
-    if (last != w->lastLine) return describe(w, "lastLine is not the list's last node");
-    if (count != w->lineCount) return describe(w, "lineCount differs from the list's length");
-    if (!curFound) return describe(w, "curLine is not the lineNo-th line");
-    if (w->textIndex != offsetOfColumn(w, w->curLine, w->column - 1))
-        return describe(w, showsUtf8(w) ? "textIndex is not the byte offset of the column"
-                                        : "textIndex != column - 1");
+    if (last != f->lastLine) return describe(w, "lastLine is not the list's last node");
+    if (count != f->lineCount) return describe(w, "lineCount differs from the list's length");
+    for (size_t i = 0; i < on.size(); i++) {
+        const Window* q = on[i];
+        if (!curFound[i]) return describe(q, "curLine is not the lineNo-th line of its file's list");
+        if (q->textIndex != offsetOfColumn(q, q->curLine, q->column - 1))
+            return describe(q, showsUtf8(q) ? "textIndex is not the byte offset of the column"
+                                            : "textIndex != column - 1");
+    }
     std::string index = checkLineIndex(w);
     if (!index.empty()) return describe(w, index.c_str());
     return "";
@@ -44,10 +55,17 @@ std::string checkLines(const Window* w) {
 std::string checkInvariants() {
     std::string broken = checkWindowInvariants();
     if (!broken.empty()) return broken;
-    // Each shared list is walked once per window: windows on one file may stand on other lines.
+    // Each record's list is walked once, for all the windows on it.
     std::vector<Window*> windows = allFileWindows();
+    std::vector<std::vector<Window*>> byFile;
     for (Window* w : windows) {
-        broken = checkLines(w);
+        auto same = [&](const std::vector<Window*>& on) { return on.front()->file == w->file; };
+        auto it = std::find_if(byFile.begin(), byFile.end(), same);
+        if (it == byFile.end()) byFile.push_back({w});
+        else it->push_back(w);
+    }
+    for (const auto& on : byFile) {
+        broken = checkFileLines(on);
         if (!broken.empty()) return broken;
     }
     if (!lineIndexesBelongTo(windows)) return "a line index names a list no window shows";

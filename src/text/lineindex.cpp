@@ -137,10 +137,10 @@ LineNode* walkAndAnchor(Index* ix, uint32_t gap, LineNode* from, uint32_t at, ui
 }  // namespace
 
 LineNode* lineAt(const Window* w, uint32_t lineNo) {
-    if (lineNo > w->lineCount) lineNo = w->lineCount;
+    if (lineNo > w->file->lineCount) lineNo = w->file->lineCount;
     if (lineNo < 1) lineNo = 1;
     // The nearest known line: the first, the last, the cursor's, or an anchor.
-    LineNode* from = w->firstLine;
+    LineNode* from = w->file->firstLine;
     uint32_t at = 1;
     auto consider = [&](LineNode* node, uint32_t number) {
         if (node && distance(number, lineNo) < distance(at, lineNo)) {
@@ -148,10 +148,10 @@ LineNode* lineAt(const Window* w, uint32_t lineNo) {
             at = number;
         }
     };
-    consider(w->lastLine, w->lineCount);
+    consider(w->file->lastLine, w->file->lineCount);
     consider(w->curLine, w->lineNo);
-    Index* ix = find(w->firstLine);
-    if (!ix && w->lineCount > kAnchorStep) ix = create(w->firstLine);
+    Index* ix = find(w->file->firstLine);
+    if (!ix && w->file->lineCount > kAnchorStep) ix = create(w->file->firstLine);
     uint32_t gap = 0;
     if (ix) {
         gap = lowerBound(ix, lineNo);
@@ -228,15 +228,15 @@ void indexForget(const LineNode* first) {
 }
 
 std::string checkLineIndex(const Window* w) {
-    const Index* ix = find(w->firstLine);
+    const Index* ix = find(w->file->firstLine);
     if (!ix) return "";
-    const LineNode* p = w->firstLine;
+    const LineNode* p = w->file->firstLine;
     uint32_t at = 1;
     if (ix->from > ix->count) return "line index delta beyond its anchors";
     for (uint32_t i = 0; i < ix->count; i++) {
         uint32_t n = numberAt(ix, i);
         if (i > 0 && n <= numberAt(ix, i - 1)) return "line index anchors out of order";
-        if (n < 1 || n > w->lineCount) return "line index anchor outside the list";
+        if (n < 1 || n > w->file->lineCount) return "line index anchor outside the list";
         while (at < n && p) {
             p = p->next;
             at++;
@@ -249,7 +249,7 @@ std::string checkLineIndex(const Window* w) {
 bool lineIndexesBelongTo(const std::vector<Window*>& windows) {
     for (uint32_t i = 0; i < indexCount; i++) {
         bool shown = false;
-        for (const Window* w : windows) shown = shown || w->firstLine == indexes[i].first;
+        for (const Window* w : windows) shown = shown || w->file->firstLine == indexes[i].first;
         if (!shown) return false;
     }
     return true;

@@ -16,7 +16,7 @@
 
 constexpr uint32_t kAnchorStep = 1024;
 
-// Line lineNo (1-based, bounded to 1..lineCount) of w's file, walked from the nearest of line 1,
+// Line lineNo (1-based, bounded to 1..file->lineCount) of w's file, walked from the nearest of line 1,
 // the last line, w's cursor line and the anchors.
 LineNode* lineAt(const Window* w, uint32_t lineNo);
 

@@ -253,8 +253,8 @@ void unlinkLine(LineNode* node) {
 }
 
 void reseatLineEnds(Window* w) {
-    if (w->lineNo == 1) w->firstLine = w->curLine;
-    if (w->lineNo == w->lineCount) w->lastLine = w->curLine;
+    if (w->lineNo == 1) w->file->firstLine = w->curLine;
+    if (w->lineNo == w->file->lineCount) w->file->lastLine = w->curLine;
 }
 
 void freeLineList(LineNode* first) {
@@ -269,9 +269,9 @@ void freeLineList(LineNode* first) {
 void freeAllFileLines() {
     std::set<LineNode*> lists;
     for (Window* w : allFileWindows())
-        if (w->firstLine) lists.insert(w->firstLine);
+        if (w->file->firstLine) lists.insert(w->file->firstLine);
     for (LineNode* first : lists) freeLineList(first);
-    for (Window* w : allFileWindows()) w->firstLine = w->lastLine = w->curLine = nullptr;
+    for (Window* w : allFileWindows()) w->file->firstLine = w->file->lastLine = w->curLine = nullptr;
 }
 
 // --- the load arena -----------------------------------------------------------------------------

@@ -13,7 +13,7 @@ uint64_t changes = 0;   // changes that marked a file changed, since the reset
 // Calls f for every window on w's file, w included.
 template <class F> void eachWindowOnFile(Window* w, F f) {
     forEachFileWindow(w, [&](Window* q) {
-        if (q->fileId == w->fileId) f(q);
+        if (q->file == w->file) f(q);
     });
 }
 
@@ -23,14 +23,15 @@ LineNode* grow(Window* w, LineNode* line, uint32_t lineNo, uint64_t capacity) {
     if (capacity > UINT32_MAX) return nullptr;
     LineNode* moved = resizeLine(line, uint32_t(capacity));
     if (!moved || moved == line) return moved;
-    const LineNode* key = w->firstLine;
+    const LineNode* key = w->file->firstLine;
+    FileRecord* f = w->file;
+    if (f->firstLine == line) f->firstLine = moved;
+    if (f->lastLine == line) f->lastLine = moved;
     eachWindowOnFile(w, [&](Window* q) {
         if (q->curLine == line) q->curLine = moved;
-        if (q->firstLine == line) q->firstLine = moved;
-        if (q->lastLine == line) q->lastLine = moved;
     });
     indexLineMoved(key, lineNo, moved);
-    indexNewFirst(key, w->firstLine);
+    indexNewFirst(key, w->file->firstLine);
     return moved;
 }
 
@@ -59,15 +60,15 @@ void followColumn(Window* q, const LineNode* before, Changed changed) {
     q->textIndex = offsetOfColumn(q, q->curLine, q->column - 1);
 }
 
-// After a change: the file-level fields from w to the other windows, the change state, the
-// redraw flags, and what `renumber` does to each window's cursor line (w's too).
+// After a change: the file's change state, the redraw flags of the file's other windows, and
+// what `renumber` does to each window's cursor line (w's too).
 template <class F> void settle(Window* w, bool marksChanged, F renumber, Changed changed = {}) {
     if (marksChanged) {
-        w->changeState = 1;
+        w->file->changeState = 1;
         changes++;
     }
     noteLineChanged(changed.line, changed.at);
-    if (w->windowCount == 1 && w->nextScreen == w) {   // the file's one window, typing on
+    if (w->file->windows == 1) {   // the file's one window, typing on
         const LineNode* before = w->curLine;
         renumber(w);
         followColumn(w, before, changed);
@@ -77,12 +78,7 @@ template <class F> void settle(Window* w, bool marksChanged, F renumber, Changed
         const LineNode* before = q->curLine;
         renumber(q);
         followColumn(q, before, changed);
-        if (q == w) return;
-        q->firstLine = w->firstLine;
-        q->lastLine = w->lastLine;
-        q->lineCount = w->lineCount;
-        q->changeState = w->changeState;
-        q->flags |= WinRedraw;
+        if (q != w) q->flags |= WinRedraw;
     });
 }
 
@@ -187,9 +183,9 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
         line->length = offset;
     }
     linkAfter(line, fresh);
-    if (w->lastLine == line) w->lastLine = fresh;
-    w->lineCount++;
-    indexLinesInserted(w->firstLine, lineNo + 1, 1);
+    if (w->file->lastLine == line) w->file->lastLine = fresh;
+    w->file->lineCount++;
+    indexLinesInserted(w->file->firstLine, lineNo + 1, 1);
     settle(
         w, true, [&](Window* q) {
             if (q->lineNo > lineNo) q->lineNo++;
@@ -212,10 +208,10 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     before(edit);
     std::memcpy(line->text() + upperLength, lower->text(), length);
     line->length = upperLength + length;
-    if (w->lastLine == lower) w->lastLine = line;
+    if (w->file->lastLine == lower) w->file->lastLine = line;
     unlinkLine(lower);
-    w->lineCount--;
-    indexLinesRemoved(w->firstLine, lineNo + 1, 1);
+    w->file->lineCount--;
+    indexLinesRemoved(w->file->firstLine, lineNo + 1, 1);
     settle(
         w, true,
         [&](Window* q) {
@@ -238,22 +234,22 @@ void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* fi
                      uint32_t n) {
     auto edit = [&] { return describe(TextEditKind::InsertLines, w, first, lineNo, 0, n); };
     before(edit);
-    const LineNode* key = w->firstLine;
+    const LineNode* key = w->file->firstLine;
     if (before_) {
         first->prev = before_->prev;
         if (before_->prev) before_->prev->next = first;
         last->next = before_;
         before_->prev = last;
-        if (w->firstLine == before_) w->firstLine = first;
+        if (w->file->firstLine == before_) w->file->firstLine = first;
     } else {
-        first->prev = w->lastLine;
-        w->lastLine->next = first;
+        first->prev = w->file->lastLine;
+        w->file->lastLine->next = first;
         last->next = nullptr;
-        w->lastLine = last;
+        w->file->lastLine = last;
     }
-    w->lineCount += n;
+    w->file->lineCount += n;
     if (before_) indexLinesInserted(key, lineNo, n);
-    indexNewFirst(key, w->firstLine);
+    indexNewFirst(key, w->file->firstLine);
     settle(w, true, [&](Window* q) {
         if (q->lineNo >= lineNo && before_) q->lineNo += n;
     });
@@ -261,7 +257,7 @@ void textInsertLines(Window* w, LineNode* before_, uint32_t lineNo, LineNode* fi
 }
 
 LineNode* textDetachLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t n) {
-    if (n == 0 || n >= w->lineCount) return nullptr;
+    if (n == 0 || n >= w->file->lineCount) return nullptr;
     LineNode* last = first;
     for (uint32_t i = 1; i < n; i++) last = last->next;
     LineNode* above = first->prev;
@@ -269,14 +265,14 @@ LineNode* textDetachLines(Window* w, LineNode* first, uint32_t lineNo, uint32_t 
     LineNode* at = first;   // the hooks' line: the first removed, afterwards what took its place
     auto edit = [&] { return describe(TextEditKind::RemoveLines, w, at, lineNo, 0, n); };
     before(edit);
-    const LineNode* key = w->firstLine;
+    const LineNode* key = w->file->firstLine;
     if (above) above->next = below;
     if (below) below->prev = above;
-    if (w->firstLine == first) w->firstLine = below;
-    if (w->lastLine == last) w->lastLine = above;
-    w->lineCount -= n;
+    if (w->file->firstLine == first) w->file->firstLine = below;
+    if (w->file->lastLine == last) w->file->lastLine = above;
+    w->file->lineCount -= n;
     indexLinesRemoved(key, lineNo, n);
-    indexNewFirst(key, w->firstLine);
+    indexNewFirst(key, w->file->firstLine);
     last->next = nullptr;
     first->prev = nullptr;
     settle(w, true, [&](Window* q) {
@@ -309,17 +305,17 @@ void textReplaceLines(Window* w, LineNode* old, uint32_t lineNo, uint32_t n, Lin
     LineNode* below = oldLast->next;
     auto edit = [&] { return describe(TextEditKind::ReplaceLines, w, first, lineNo, 0, n, nullptr, m); };
     before(edit);
-    const LineNode* key = w->firstLine;
+    const LineNode* key = w->file->firstLine;
     first->prev = above;
     last->next = below;
     if (above) above->next = first;
-    else w->firstLine = first;
+    else w->file->firstLine = first;
     if (below) below->prev = last;
-    else w->lastLine = last;
-    w->lineCount = w->lineCount - n + m;
+    else w->file->lastLine = last;
+    w->file->lineCount = w->file->lineCount - n + m;
     indexLinesRemoved(key, lineNo, n);
     indexLinesInserted(key, lineNo, m);
-    indexNewFirst(key, w->firstLine);
+    indexNewFirst(key, w->file->firstLine);
     old->prev = oldLast->next = nullptr;
     settle(w, true, [&](Window* q) {
         if (q->lineNo >= lineNo + n) {

@@ -1,11 +1,11 @@
 // The text-edit API: every change to the text of a file goes through these primitives.
 //
 // A primitive changes the file that window w shows; its lines are given by node and 1-based
-// number, which must belong together. It keeps every window on the file right: firstLine,
-// lastLine, lineCount and changeState (1: changed) in all of them; curLine and lineNo of each,
-// which stays on its own text line, renumbered from the change's line number (a window on a line
-// that goes moves as the primitive says); WinRedraw on every window but w, whose drawing is its
-// command's business. A line that must grow is re-allocated to the capacity the caller names (the
+// number, which must belong together. It keeps the file's record right (firstLine, lastLine,
+// lineCount, and changeState 1: changed) and every window on the file: curLine and lineNo of
+// each, which stays on its own text line, renumbered from the change's line number (a window on
+// a line that goes moves as the primitive says); WinRedraw on every window but w, whose drawing
+// is its command's business. A line that must grow is re-allocated to the capacity the caller names (the
 // growth policy belongs to the commands); when that fails the primitive returns false and nothing
 // has changed.
 #pragma once
@@ -32,7 +32,9 @@ struct TextEdit {
     bool marksChanged;      // false for the strip of blanks that a save strips too
 };
 using TextHook = void (*)(const TextEdit& edit);
-// Called before and after every primitive change (undo will record there); none by default.
+// Called before and after every primitive change, for whoever must see each change as it is
+// made (the tests follow edits with them); none by default. Undo does not record here: it
+// records whole commands around their run (edit/undo.h).
 void setTextHooks(TextHook before, TextHook after);
 
 // Inserts n bytes at offset; an offset past the end first fills the gap with blanks.

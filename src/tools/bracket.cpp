@@ -90,7 +90,7 @@ int bracketMatch(Window* w) {
         showError(text);
     } else {
         Position p{line, w->textIndex, w->lineNo};
-        if (!findPartner(p, w->lineCount)) {
+        if (!findPartner(p, w->file->lineCount)) {
             showError("No match");
         } else {
             savePlace(w, 1);

@@ -182,7 +182,7 @@ int compareNames(const char* a, const char* b) {
 // target (line 1 for index 0, at most the last line), in the same column.
 void jumpTo(Window* w, uint32_t target) {
     if (target < 1) target = 1;
-    if (target > w->lineCount) target = w->lineCount;
+    if (target > w->file->lineCount) target = w->file->lineCount;
     if (target != w->lineNo)
         moveTo(w, lineAt(w, target), int32_t(int64_t(target) - int64_t(w->lineNo)), w->column);
     dispatch(w, StartOfLine);
@@ -281,7 +281,7 @@ int cFunctionList(Window* w) {
     bool built;
     {
         DisplayScope wait(DispMsgLock);
-        built = scanCFunctions(w->firstLine, &list);
+        built = scanCFunctions(w->file->firstLine, &list);
     }
     if (!built) {
         showError("Not enough memory to build function list");

@@ -45,11 +45,11 @@ void browse(Window* h) {
             break;
         case CsrDn:
             dispatch(h, EndOfWindow);
-            if (h->lineNo + 1 < h->lineCount) dispatch(h, CsrDn);
+            if (h->lineNo + 1 < h->file->lineCount) dispatch(h, CsrDn);
             break;
         case PageDn:
             dispatch(h, EndOfWindow);
-            dispatch(h, h->lineNo + h->height + 1 < h->lineCount ? uint32_t(PageDn)
+            dispatch(h, h->lineNo + h->height + 1 < h->file->lineCount ? uint32_t(PageDn)
                                                                  : uint32_t(EndOfFile));
             break;
         default: beep(); break;
@@ -83,13 +83,13 @@ bool showHelp(Window* w) {
     Window* h = newWindow();
     if (!h) return false;
     setFileName(h, name);
-    h->fileId = nextFileId++;
+    h->file->id = nextFileId++;
     if (loadFile(h, 0, h->flags).result == ResultNoMemory) {
         freeWindow(h);
         return false;
     }
-    if (h->lineCount <= 2) {
-        freeLineList(h->firstLine);
+    if (h->file->lineCount <= 2) {
+        freeLineList(h->file->firstLine);
         freeWindow(h);
         showError("Help file not found");
         return true;
@@ -98,7 +98,7 @@ bool showHelp(Window* w) {
     hideCursor();
     DisplayScope noCursor(DispNoCursor);   // no command moves the cursor while help is shown
     linkScreenAfter(w, h);
-    uint32_t top = helpLine < h->lineCount ? helpLine : h->lineCount;
+    uint32_t top = helpLine < h->file->lineCount ? helpLine : h->file->lineCount;
     h->curLine = lineAt(h, top);
     h->lineNo = top;
     dispatch(w, NextScreen);

@@ -37,7 +37,7 @@ void toggleInsert(Window* w) {
 }
 
 void dispValues(Window* w) {
-    if ((w->flags & WinNotLoaded) || !w->curLine) return;
+    if ((w->file->flags & FileNotLoaded) || !w->curLine) return;
     char field[32];
     if (w->textIndex < w->curLine->length) {
         unsigned code = static_cast<unsigned char>(w->curLine->text()[w->textIndex]);
@@ -75,7 +75,7 @@ void repeatTowards(Window* w, uint32_t code, uint32_t n, uint32_t stop, bool rig
 
 void tabForward(Window* w) {
     if (lockedInsert(w)) return;
-    uint32_t width = tabStepFor(w->fileName), i = w->column - 1;
+    uint32_t width = tabStepFor(w->file->name), i = w->column - 1;
     uint32_t n = width - i % width;
     repeatTowards(w, w->flags & WinInsert ? uint32_t(' ') : uint32_t(CsrRight), n, i + n, true);
 }
@@ -83,7 +83,7 @@ void tabForward(Window* w) {
 void tabBackward(Window* w) {
     uint32_t i = w->column - 1;
     if (lockedInsert(w) || i == 0) return;
-    uint32_t width = tabStepFor(w->fileName);
+    uint32_t width = tabStepFor(w->file->name);
     uint32_t n = i < width ? i : (i % width ? i % width : width);
     repeatTowards(w, w->flags & WinInsert ? uint32_t(DelLastChar) : uint32_t(CsrLeft), n, i - n, false);
 }
@@ -106,13 +106,13 @@ void insertLine(Window* w) {
     // The cursor line's own moves: a waiting key must not drop the CsrUp onto the wrong line.
     InnerMoves inner;
     dispatch(w, StartOfLine);
-    uint32_t linesBefore = w->lineCount;
+    uint32_t linesBefore = w->file->lineCount;
     bool overwrite = !(w->flags & WinInsert);
     if (overwrite) w->flags |= WinInsert;
     dispatch(w, NewLine);
     if (overwrite) w->flags &= ~uint32_t(WinInsert);
     // Only go up onto the new line when there is one (not refused, memory sufficed).
-    if (w->lineCount > linesBefore) dispatch(w, CsrUp);
+    if (w->file->lineCount > linesBefore) dispatch(w, CsrUp);
 }
 
 void viewWord(Window* w) {

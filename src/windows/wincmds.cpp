@@ -23,11 +23,11 @@ int split(Window* w, uint32_t code) {
         showError("Cannot be split further");
         return ResultDone;
     }
-    Window* n = newWindow();
+    Window* n = newWindow(w->file);
     if (!n) return ResultNoMemory;
     w->flags |= WinRedraw;
     w->windowCount++;
-    *n = *w;   // the same file, line, column, flags, places and area
+    *n = *w;   // the same file record, line, column, flags, places and area
     linkWindowAfter(w, n);
     splitArea(w, n, sideBySide);
     // The new window's cursor keeps the place the old one has in its (now smaller) area.
@@ -51,10 +51,10 @@ int deleteWindow(Window* w) {
             return ResultDone;
         }
     }
-    if (countFileWindows(w->fileId) < 2) {
-        if (w->changeState == 1) {
+    if (w->file->windows < 2) {
+        if (w->file->changeState == 1) {
             char question[kNameMax + 32];
-            showMessage(nameQuestion(question, sizeof question, "Save %s? (Y/N)", w->fileName));
+            showMessage(nameQuestion(question, sizeof question, "Save %s? (Y/N)", w->file->name));
             int answer = askYesNoOrAbort();
             if (!answer) {   // Esc: the window stays, as it was
                 showAborted();
@@ -67,9 +67,9 @@ int deleteWindow(Window* w) {
             }
         }
         if (!lastOne) {
-            freeLineList(w->firstLine);
+            freeLineList(w->file->firstLine);
             discardUndo(w);
-            w->firstLine = w->lastLine = w->curLine = nullptr;
+            w->file->firstLine = w->file->lastLine = w->curLine = nullptr;
         }
     }
     if (lastOne) {
@@ -112,8 +112,8 @@ int pickWindow(Window* w) {
         Window* next = screen->nextScreen;
         Window* q = screen;
         for (uint32_t i = 0, n = screen->windowCount; i < n && count < kMaxPicks; i++) {
-            const char* slash = std::strrchr(q->fileName, '/');
-            picks[count] = Pick{slash ? slash + 1 : q->fileName, q};
+            const char* slash = std::strrchr(q->file->name, '/');
+            picks[count] = Pick{slash ? slash + 1 : q->file->name, q};
             width = std::max(width, uint32_t(std::strlen(picks[count].name)));
             count++;
             q = q->nextInScreen;
@@ -126,7 +126,7 @@ int pickWindow(Window* w) {
     });
     for (uint32_t i = 0; i < count; i++) {
         // The message row shows the whole name, or its end when the row is too short for it.
-        const char* name = picks[i].window->fileName;
+        const char* name = picks[i].window->file->name;
         size_t length = std::strlen(name);
         pickMessages[i] = length > screenCols ? name + (length - screenCols) : name;
     }

@@ -107,22 +107,22 @@ int Scenario::runKeys(const std::vector<uint32_t>& raw) {
 
 void fillWindowLines(Window* w, const std::vector<std::string>& text, uint32_t spare) {
     LineNode* prev = nullptr;
-    w->lineCount = 0;
+    w->file->lineCount = 0;
     for (const std::string& s : text) {
         LineNode* n = allocLine(uint32_t(s.size() + spare));
         n->length = uint32_t(s.size());
         s.copy(n->text(), s.size());
         linkAfter(prev, n);
-        if (!prev) w->firstLine = n;
+        if (!prev) w->file->firstLine = n;
         prev = n;
-        w->lineCount++;
+        w->file->lineCount++;
     }
     if (!prev) {
-        prev = w->firstLine = allocLine(0);
-        w->lineCount = 1;
+        prev = w->file->firstLine = allocLine(0);
+        w->file->lineCount = 1;
     }
-    w->lastLine = prev;
-    w->curLine = w->firstLine;
+    w->file->lastLine = prev;
+    w->curLine = w->file->firstLine;
 }
 
 Window* Scenario::openText(const std::vector<std::string>& text, const std::string& name) {
@@ -134,8 +134,8 @@ Window* Scenario::openText(const std::vector<std::string>& text, const std::stri
     shellWindow->flags = WinShell;
     Window* w = newWindow();
     std::string full = path(name);
-    snprintf(w->fileName, kNameMax, "%s", full.c_str());
-    w->fileId = nextFileId++;
+    snprintf(w->file->name, kNameMax, "%s", full.c_str());
+    w->file->id = nextFileId++;
     fillWindowLines(w, text);
     currentWindow = returnWindow = w;
     displayFlags |= DispLive | DispStatusDirty;
@@ -176,7 +176,7 @@ bool Scenario::messageIs(const std::string& text) const {
 }
 
 uint32_t Scenario::capacity(uint32_t lineNo) const {
-    const LineNode* p = currentWindow->firstLine;
+    const LineNode* p = currentWindow->file->firstLine;
     for (uint32_t i = 1; i < lineNo; i++) p = p->next;
     return lineCapacity(p);
 }
@@ -190,7 +190,7 @@ void Scenario::place(Window* w, uint32_t lineNo, uint32_t column, uint32_t rowY,
 }
 
 void Scenario::cursorTo(Window* w, uint32_t lineNo) {
-    LineNode* p = w->firstLine;
+    LineNode* p = w->file->firstLine;
     for (uint32_t i = 1; i < lineNo; i++) p = p->next;
     w->curLine = p;
     w->lineNo = lineNo;
@@ -206,7 +206,7 @@ void Scenario::setEdges(Window* w, uint32_t left, uint32_t top, uint32_t right, 
 }
 
 Window* Scenario::sibling(Window* w) {
-    Window* n = newWindow();
+    Window* n = newWindow(w->file);
     *n = *w;
     n->nextScreen = n->prevScreen = n->nextInScreen = n->prevInScreen = n;
     n->windowCount = 1;
@@ -226,15 +226,15 @@ void Scenario::tileAround(Window* w) {
         if (!inSameScreen(w, q)) continue;   // gone with an editor started afresh
         q->prevInScreen->nextInScreen = q->nextInScreen;
         q->nextInScreen->prevInScreen = q->prevInScreen;
-        freeLineList(q->firstLine);
+        freeLineList(q->file->firstLine);
         freeWindow(q);
         w->windowCount--;
     }
     fillers.clear();
     auto add = [&](uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
         Window* q = newWindow();
-        snprintf(q->fileName, kNameMax, "%s", path("filler" + std::to_string(fillers.size())).c_str());
-        q->fileId = nextFileId++;
+        snprintf(q->file->name, kNameMax, "%s", path("filler" + std::to_string(fillers.size())).c_str());
+        q->file->id = nextFileId++;
         fillWindowLines(q, {});
         setEdges(q, left, top, right, bottom);
         q->nextScreen = w->nextScreen;   // every window of a screen carries its links
@@ -266,7 +266,7 @@ Window* KeyedEdit::restart(const std::vector<std::string>& text, uint32_t line, 
 
 int KeyedEdit::undoAll(Window* w, int most) {
     int presses = 0;
-    while (w->undoCount > 0 && presses < most) {
+    while (w->file->undoCount > 0 && presses < most) {
         command(UNDO);
         presses++;
     }
@@ -274,14 +274,14 @@ int KeyedEdit::undoAll(Window* w, int most) {
 }
 
 std::string Scenario::lineText(uint32_t lineNo) const {
-    const LineNode* p = currentWindow->firstLine;
+    const LineNode* p = currentWindow->file->firstLine;
     for (uint32_t i = 1; p && i < lineNo; i++) p = p->next;
     return p ? std::string(p->text(), p->length) : std::string("<no line>");
 }
 
 std::vector<std::string> Scenario::lines() const {
     std::vector<std::string> out;
-    for (const LineNode* p = currentWindow->firstLine; p; p = p->next)
+    for (const LineNode* p = currentWindow->file->firstLine; p; p = p->next)
         out.emplace_back(p->text(), p->length);
     return out;
 }

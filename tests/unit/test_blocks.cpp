@@ -66,8 +66,8 @@ TEST_F(Blocks, EitherCornerMarksTheSameBlock) {
         EXPECT_EQ(pasteBuffer.firstLineNo, 2u);
         EXPECT_EQ(pasteBuffer.lastLineNo, 4u);
         EXPECT_EQ(lines(), text);
-        EXPECT_EQ(w->changeState, 2);
-        EXPECT_EQ(w->undoCount, 0u);   // a copy leaves no record
+        EXPECT_EQ(w->file->changeState, 2);
+        EXPECT_EQ(w->file->undoCount, 0u);   // a copy leaves no record
         if (c.code == BlockingLine) {
             EXPECT_EQ(pasteBuffer.kind, BlockOfLines);
             EXPECT_EQ(w->lineNo, 2u);   // a line copy ends on the block's first line
@@ -117,15 +117,15 @@ TEST_F(Blocks, DeleteCutAndIndent) {
         SCOPED_TRACE(c.what);
         Window* w = restart({"earlier"});
         block(BlockingLine, {'c'});
-        freeLineList(w->firstLine);
+        freeLineList(w->file->firstLine);
         fillWindowLines(w, c.text);
         place(w, c.line, c.column, c.line - 1);
         EXPECT_EQ(block(c.code, c.keys), ResultDone);
         EXPECT_EQ(lines(), c.want);
         EXPECT_EQ(pasted(), c.wantPasted);
         EXPECT_EQ(w->lineNo, c.wantLine);
-        EXPECT_EQ(w->lineCount, c.want.size());
-        EXPECT_EQ(w->changeState, 1);
+        EXPECT_EQ(w->file->lineCount, c.want.size());
+        EXPECT_EQ(w->file->changeState, 1);
         EXPECT_TRUE(w->flags & WinRedraw);
     }
 }
@@ -165,7 +165,7 @@ TEST_F(Blocks, Pasting) {
         EXPECT_EQ(w->lineNo, c.wantLine);
         EXPECT_EQ(w->cursorY, c.wantRow);
         EXPECT_EQ(w->column, c.atColumn);
-        EXPECT_EQ(w->changeState, 1);
+        EXPECT_EQ(w->file->changeState, 1);
     }
 }
 
@@ -197,8 +197,8 @@ TEST_F(Blocks, EmptyBuffersAndRefusingWindows) {
         EXPECT_EQ(command(InsBlock), ResultDone);
         EXPECT_EQ(command(BlockInsLine), ResultDone);
         EXPECT_EQ(lines(), (Lines{"ab", "cd"}));
-        EXPECT_EQ(w->changeState, 2);
-        EXPECT_EQ(w->undoCount, 0u);
+        EXPECT_EQ(w->file->changeState, 2);
+        EXPECT_EQ(w->file->undoCount, 0u);
         w->flags &= ~flag;
     }
 }
@@ -225,8 +225,8 @@ TEST_F(Blocks, AbortChangesNothing) {
     EXPECT_EQ(block(BlockingBlock, {KeyDown, KeyRight, 'x', NullCmd, KeyEsc}), ResultDone);
     EXPECT_EQ(lines(), (Lines{"ab", "cd", "ef"}));
     EXPECT_EQ(pasted(), (Lines{"ab"}));
-    EXPECT_EQ(w->changeState, 2);
-    EXPECT_EQ(w->undoCount, 0u);
+    EXPECT_EQ(w->file->changeState, 2);
+    EXPECT_EQ(w->file->undoCount, 0u);
     EXPECT_EQ(displayFlags & (DispMsgLock | DispTextOnly | DispUndoActive), 0u);
     EXPECT_TRUE(displayFlags & DispLive);
 }
@@ -380,7 +380,7 @@ TEST_F(Blocks, AFailedBlockWrtSaysWhyAndKeepsTheOldFile) {
     text("no/such/dir.txt\r");
     command(BlockWrt);
     EXPECT_TRUE(messageIs("Cannot write")) << message();
-    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(w->file->changeState, 2);
     EXPECT_EQ(pasted(), (Lines{"abc", "def"}));
 }
 

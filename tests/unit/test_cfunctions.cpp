@@ -19,7 +19,7 @@ using Found = std::vector<std::pair<std::string, uint32_t>>;   // name, line val
 // What the scanner records in the lines of w, in the order found.
 Found scanned(Window* w) {
     CFunctionList list{};
-    EXPECT_TRUE(scanCFunctions(w->firstLine, &list));
+    EXPECT_TRUE(scanCFunctions(w->file->firstLine, &list));
     Found out;
     for (uint32_t i = 0; i < list.count; i++) out.emplace_back(list.records[i].name, list.records[i].line);
     freeCFunctions(&list);
@@ -79,7 +79,7 @@ TEST_F(Edit, CFunctionScannerRecordsDefinitionsAndDefines) {
 TEST_F(Edit, CFunctionListSortsWithoutCaseAndShowsTheFirst200) {
     Window* w = openText({"#define b 4", "#define ABD 2", "#define abc 1", "#define Abc 3"});
     CFunctionList list{};
-    ASSERT_TRUE(scanCFunctions(w->firstLine, &list));
+    ASSERT_TRUE(scanCFunctions(w->file->firstLine, &list));
     sortCFunctions(&list);
     const char* shown[kFunctionsShown];
     uint32_t width;
@@ -96,7 +96,7 @@ TEST_F(Edit, CFunctionListSortsWithoutCaseAndShowsTheFirst200) {
     std::vector<std::string> many;
     for (int i = 249; i >= 0; i--) many.push_back("#define f" + std::to_string(1000 + i) + " 1");
     w = openText(many);
-    ASSERT_TRUE(scanCFunctions(w->firstLine, &list));
+    ASSERT_TRUE(scanCFunctions(w->file->firstLine, &list));
     sortCFunctions(&list);
     ASSERT_EQ(shownCFunctions(&list, shown, &width), kFunctionsShown);
     for (uint32_t i = 0; i < kFunctionsShown; i++)

@@ -65,9 +65,9 @@ TEST_F(Edit, DeletionCommands) {
         EXPECT_EQ(lines(), c.want);
         EXPECT_EQ(w->lineNo, c.wantLine);
         EXPECT_EQ(w->column, c.wantColumn);
-        EXPECT_EQ(w->lineCount, c.want.size());
+        EXPECT_EQ(w->file->lineCount, c.want.size());
         // The closing steps run even when nothing was deleted.
-        EXPECT_EQ(w->changeState, 1);
+        EXPECT_EQ(w->file->changeState, 1);
         EXPECT_TRUE(w->flags & WinRedraw);
         EXPECT_EQ(w->places[1].lineNo, c.wantLine);
         EXPECT_EQ(w->places[1].column, c.wantColumn);
@@ -91,7 +91,7 @@ TEST_F(Edit, DeletionIsRefusedInBinaryAndReadOnlyWindows) {
         uint32_t bells = headlessBells();
         EXPECT_EQ(command(code), ResultDone);
         EXPECT_EQ(lines(), (Lines{"ab cd", "ef"}));
-        EXPECT_EQ(w->changeState, 2);
+        EXPECT_EQ(w->file->changeState, 2);
         EXPECT_EQ(headlessBells(), bells);   // silently
         EXPECT_EQ(row(24).substr(0, 30), std::string(30, ' '));
         w->flags &= ~uint32_t(WinBinary);
@@ -99,7 +99,7 @@ TEST_F(Edit, DeletionIsRefusedInBinaryAndReadOnlyWindows) {
         text("n");
         EXPECT_EQ(command(code), ResultDone);
         EXPECT_EQ(lines(), (Lines{"ab cd", "ef"}));
-        EXPECT_EQ(w->changeState, 2);
+        EXPECT_EQ(w->file->changeState, 2);
         EXPECT_TRUE(w->flags & WinReadOnly);
         expectInvariants();
     }
@@ -131,8 +131,8 @@ TEST_F(Edit, JoinKeepsTheViewAndTheLineEnds) {
     command(DelLastChar);
     EXPECT_EQ(w->cursorY, 0u);
     EXPECT_EQ(w->cursorX, 5u);
-    EXPECT_EQ(w->firstLine, w->curLine);
-    EXPECT_EQ(w->firstLine->next, w->lastLine);
+    EXPECT_EQ(w->file->firstLine, w->curLine);
+    EXPECT_EQ(w->file->firstLine->next, w->file->lastLine);
     settle();
     EXPECT_EQ(row(0).substr(0, 12), "firstsecond ");
     EXPECT_EQ(row(1).substr(0, 6), "third ");
@@ -167,7 +167,7 @@ TEST_F(Edit, JoinUnderTheSiblingsCursorKeepsItOnTheJoinedLine) {
     command(DelLastChar);   // "three" joins "two"
     EXPECT_EQ(b->lineNo, 2u);
     EXPECT_EQ(b->curLine, a->curLine);
-    EXPECT_EQ(b->lineCount, 3u);
+    EXPECT_EQ(b->file->lineCount, 3u);
     EXPECT_TRUE(b->flags & WinRedraw);
     expectInvariants();
     // The same through DelCurChar at the end of the line above.
@@ -187,7 +187,7 @@ TEST_F(Edit, LinesRemovedInsideTheSiblingsViewLeaveItOnALine) {
     place(c, 2, 1, 1);
     command(DelLine);
     command(DelLine);
-    EXPECT_EQ(d->lineCount, 3u);
+    EXPECT_EQ(d->file->lineCount, 3u);
     EXPECT_LE(d->lineNo, 3u);
     expectInvariants();
 }
@@ -210,13 +210,13 @@ TEST_F(Edit, OutOfMemoryInAJoinChangesNothing) {
         SetUp();
         Window* w = openText({"abc", "def", "ghi"});
         // Full lines: every join must grow the upper line.
-        for (LineNode* p = w->firstLine; p; p = p->next) {
+        for (LineNode* p = w->file->firstLine; p; p = p->next) {
             LineNode* full = resizeLine(p, p->length);
-            if (p == w->firstLine) w->firstLine = full;
-            if (p == w->lastLine) w->lastLine = full;
+            if (p == w->file->firstLine) w->file->firstLine = full;
+            if (p == w->file->lastLine) w->file->lastLine = full;
             p = full;
         }
-        w->curLine = w->firstLine;
+        w->curLine = w->file->firstLine;
         place(w, c.lineNo, c.column, c.lineNo - 1);
         uint32_t x = w->cursorX, y = w->cursorY;
         memFailAfter(0, true);

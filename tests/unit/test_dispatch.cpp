@@ -29,11 +29,11 @@ TEST_F(Scenario, UnknownCodesSayKeyNotDefined) {
 TEST_F(Scenario, ScreenSwitchKeepsTheNewWindowRepresentative) {
     Window* a = openText({"a"});
     // Screen B with two windows; b2 is the one in use.
-    Window* b1 = newWindow();
+    Window* b1 = newWindow(a->file);
     *b1 = *a;
     b1->nextScreen = b1->prevScreen = b1->nextInScreen = b1->prevInScreen = b1;
     linkScreenAfter(a, b1);
-    Window* b2 = newWindow();
+    Window* b2 = newWindow(b1->file);
     *b2 = *b1;
     b1->windowCount = 2;
     linkWindowAfter(b1, b2);
@@ -59,7 +59,7 @@ TEST_F(Scenario, CommandsForAFileNotReadYetReadItFirst) {
                        uint32_t(KeyEnd), uint32_t(KeyBackspace)})
         headlessQueueKey(k, true);   // typeahead: no idle refresh between them
     EXPECT_EQ(start({"a.c", "b.c"}), -1);
-    EXPECT_FALSE(currentWindow->flags & WinNotLoaded);
+    EXPECT_FALSE(currentWindow->file->flags & FileNotLoaded);
     EXPECT_EQ(lines(), (std::vector<std::string>{"bbb", "xc", ""}));
     EXPECT_EQ(currentWindow->lineNo, 2u);
     expectInvariants();
@@ -73,7 +73,7 @@ TEST_F(Scenario, ScreensWalkedPastQuicklyAreNotReadOnTheWay) {
         headlessQueueKey(k, true);
     EXPECT_EQ(start({"a.c", "b.c", "c.c"}), -1);
     EXPECT_EQ(currentWindow->lineNo, 2u);
-    EXPECT_TRUE(currentWindow->prevScreen->flags & WinNotLoaded);
+    EXPECT_TRUE(currentWindow->prevScreen->file->flags & FileNotLoaded);
     expectInvariants();
 }
 
@@ -81,9 +81,9 @@ TEST_F(Scenario, ACommandForAFileThatCannotBeReadYetTouchesNoLines) {
     writeFile("b.c", "bbb\n");
     Window* a = openText({"a"});
     Window* b = newWindow();
-    std::snprintf(b->fileName, kNameMax, "%s", path("b.c").c_str());
-    b->fileId = nextFileId++;
-    b->flags |= WinNotLoaded;
+    std::snprintf(b->file->name, kNameMax, "%s", path("b.c").c_str());
+    b->file->id = nextFileId++;
+    b->file->flags |= FileNotLoaded;
     linkScreenAfter(a, b);
     currentWindow = b;
     for (uint32_t code : {uint32_t(CsrDn), uint32_t('x'), uint32_t(DelLine), uint32_t(NextWord),
@@ -92,11 +92,11 @@ TEST_F(Scenario, ACommandForAFileThatCannotBeReadYetTouchesNoLines) {
         memFailAfter(0, true);   // not even an empty line can be had
         EXPECT_EQ(command(code), ResultNoMemory) << std::hex << code;
         memFailNever();
-        EXPECT_TRUE(b->flags & WinNotLoaded);
+        EXPECT_TRUE(b->file->flags & FileNotLoaded);
         EXPECT_EQ(b->curLine, nullptr);
     }
     EXPECT_EQ(command(CsrDn), ResultDone);   // memory is back: read, then moved
-    EXPECT_FALSE(b->flags & WinNotLoaded);
+    EXPECT_FALSE(b->file->flags & FileNotLoaded);
     EXPECT_EQ(b->lineNo, 2u);
     expectInvariants();
 }
@@ -111,7 +111,7 @@ TEST_F(Scenario, KeyTypedAheadOfTheIdleRefreshReachesALoadedFile) {
     headlessQueueKey('x', true);
     headlessQueueKey(KeyDown, true);
     run();
-    EXPECT_FALSE(currentWindow->flags & WinNotLoaded);
+    EXPECT_FALSE(currentWindow->file->flags & FileNotLoaded);
     EXPECT_EQ(lineText(1), "xint b;");
     EXPECT_EQ(currentWindow->lineNo, 2u);
     expectInvariants();
@@ -122,13 +122,13 @@ TEST_F(Scenario, NoMemoryForADeferredFileDropsTheCommand) {
     writeFile("b.c", "int b;\n");
     ASSERT_EQ(start({"a.c", "b.c"}), -1);
     command(NextScreen);   // no idle refresh in between: b.c is not read yet
-    ASSERT_TRUE(currentWindow->flags & WinNotLoaded);
+    ASSERT_TRUE(currentWindow->file->flags & FileNotLoaded);
     keys({'x'});
     memFailAfter(0, true);
     run();
     memFailNever();
-    EXPECT_TRUE(currentWindow->flags & WinNotLoaded);
-    EXPECT_EQ(currentWindow->firstLine, nullptr);
+    EXPECT_TRUE(currentWindow->file->flags & FileNotLoaded);
+    EXPECT_EQ(currentWindow->file->firstLine, nullptr);
     EXPECT_EQ(row(24).substr(0, 25), "*** Not Enough Memory ***");
     keys({'x'});
     run();
@@ -148,11 +148,11 @@ TEST_F(Scenario, EveryTopLevelCommandEndsWithTheInvariants) {
     setCheckFailureHook(collect);
     command(TabFwd);   // eight spaces, each a command of its own: one check, at the end
     EXPECT_TRUE(reports.empty());
-    w->lineCount = 5;
+    w->file->lineCount = 5;
     command(TabFwd);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("lineCount"), std::string::npos) << reports[0];
-    w->lineCount = 2;
+    w->file->lineCount = 2;
     reports.clear();
     command(CsrDn);
     EXPECT_TRUE(reports.empty());

@@ -25,8 +25,8 @@ const uint32_t kCommands[] = {
 // Adds a file of its own in a new screen after the current one.
 Window* addFile(const std::vector<std::string>& text, uint32_t top, uint32_t right) {
     Window* w = newWindow();
-    snprintf(w->fileName, kNameMax, "/soak/file%d.txt", nextFileId);
-    w->fileId = nextFileId++;
+    snprintf(w->file->name, kNameMax, "/soak/file%d.txt", nextFileId);
+    w->file->id = nextFileId++;
     fillWindowLines(w, text, 0);
     w->top = w->cursorY = top;
     w->height = w->bottom - top + 1;

@@ -58,14 +58,14 @@ TEST_F(FileCommands, InsertFileBeforeTheCurrentLine) {
     answer(path("three.c"));
     EXPECT_EQ(command(InsFile), ResultDone);
     EXPECT_TRUE(messageIs("File Inserted"));
-    EXPECT_EQ(w->lineCount, 24u);   // 23 lines and the end line
+    EXPECT_EQ(w->file->lineCount, 24u);   // 23 lines and the end line
     EXPECT_EQ(w->lineNo, 10u);
     EXPECT_EQ(w->cursorY, 9u);
     EXPECT_EQ(lineText(9), "l9");
     EXPECT_EQ(lineText(10), "i1");
     EXPECT_EQ(lineText(12), "i3");
     EXPECT_EQ(lineText(13), "l10");
-    EXPECT_EQ(w->changeState, 1);
+    EXPECT_EQ(w->file->changeState, 1);
     expectInvariants();
 
     // On line 1 the inserted text becomes the start of the file.
@@ -73,9 +73,9 @@ TEST_F(FileCommands, InsertFileBeforeTheCurrentLine) {
     answer(path("three.c"));
     command(InsFile);
     EXPECT_EQ(lines().front(), "i1");
-    EXPECT_EQ(w->firstLine->prev, nullptr);
-    EXPECT_EQ(w->curLine, w->firstLine);
-    EXPECT_EQ(w->lineCount, 27u);
+    EXPECT_EQ(w->file->firstLine->prev, nullptr);
+    EXPECT_EQ(w->curLine, w->file->firstLine);
+    EXPECT_EQ(w->file->lineCount, 27u);
     expectInvariants();
 }
 
@@ -94,7 +94,7 @@ TEST_F(FileCommands, InsertFileThatInsertsNothing) {
         EXPECT_EQ(command(InsFile), ResultDone);
         EXPECT_TRUE(messageIs(c.message)) << c.name << ": " << message();
         EXPECT_EQ(lines(), (std::vector<std::string>{"a", ""}));
-        EXPECT_EQ(w->changeState, 2);
+        EXPECT_EQ(w->file->changeState, 2);
     }
     // A read-only window asks nothing.
     w->flags |= WinReadOnly;
@@ -116,8 +116,8 @@ TEST_F(FileCommands, ReadVertSplitsSideBySide) {
     EXPECT_EQ(command(ReadVert), ResultDone);
     Window* n = currentWindow;
     ASSERT_NE(n, w);
-    EXPECT_EQ(std::string(n->fileName), path("other.c"));
-    EXPECT_NE(n->fileId, w->fileId);
+    EXPECT_EQ(std::string(n->file->name), path("other.c"));
+    EXPECT_NE(n->file->id, w->file->id);
     EXPECT_EQ((std::vector<uint32_t>{w->left, w->right, w->width}), (std::vector<uint32_t>{0, 39, 40}));
     EXPECT_EQ((std::vector<uint32_t>{n->left, n->right, n->width, n->top, n->bottom}),
               (std::vector<uint32_t>{41, 79, 39, 0, 23}));
@@ -174,7 +174,7 @@ TEST_F(FileCommands, SeparatorTableGrowsWithTheWindows) {
     const uint32_t cols = 8, rows = 6, w = 400 / cols, h = 120 / rows;
     Window* prev = first;
     for (uint32_t i = 0; i < cols * rows; i++) {
-        Window* q = i == 0 ? first : newWindow();
+        Window* q = i == 0 ? first : newWindow(first->file);
         q->left = (i % cols) * w;
         q->right = q->left + w - 2;
         if (i % cols == cols - 1) q->right = lastCol;
@@ -186,9 +186,7 @@ TEST_F(FileCommands, SeparatorTableGrowsWithTheWindows) {
         q->cursorX = q->left;
         q->cursorY = q->top;
         if (i > 0) {
-            q->fileId = first->fileId;
-            q->firstLine = q->curLine = q->lastLine = first->firstLine;
-            q->lineCount = 1;
+            q->curLine = first->file->firstLine;
             linkWindowAfter(prev, q);
             prev = q;
         }
@@ -247,18 +245,18 @@ TEST_F(FileCommands, ReadBesideLimitsAndRefusals) {
 TEST_F(FileCommands, ReadBesideAnOpenFileSharesIt) {
     for (uint32_t code : {ReadHorz, ReadVert}) {
         Window* w = openText({"shared", ""});
-        w->lineEnd = LineEndCRLF;
-        w->changeState = 1;
+        w->file->lineEnd = LineEndCRLF;
+        w->file->changeState = 1;
         w->flags |= WinBinary;
         answer(path("text.c"));
         command(code);
         Window* n = currentWindow;
         EXPECT_TRUE(messageIs("Buffer exists elsewhere"));
-        EXPECT_EQ(n->firstLine, w->firstLine);
-        EXPECT_EQ(n->curLine, w->firstLine);
-        EXPECT_EQ(n->fileId, w->fileId);
-        EXPECT_EQ(n->changeState, 1);
-        EXPECT_EQ(n->lineEnd, LineEndCRLF);
+        EXPECT_EQ(n->file, w->file);   // one record for the file, not a copy of it
+        EXPECT_EQ(w->file->windows, 2u);
+        EXPECT_EQ(n->curLine, w->file->firstLine);
+        EXPECT_EQ(n->file->changeState, 1);
+        EXPECT_EQ(n->file->lineEnd, LineEndCRLF);
         EXPECT_TRUE(n->flags & WinBinary);
         EXPECT_EQ(n->lineNo, 1u);
         expectInvariants();
@@ -329,16 +327,15 @@ TEST_F(FileCommands, NamesTooLongAreRefusedAtThePromptAndInThePicker) {
 
 TEST_F(FileCommands, ReadNextOnAnOpenFileSharesItsLines) {
     Window* w = openText({"one", ""});
-    w->lineEnd = LineEndCRLF;
+    w->file->lineEnd = LineEndCRLF;
     answer(path("text.c"));
     EXPECT_EQ(command(ReadNext), ResultDone);
     Window* n = currentWindow;
     ASSERT_NE(n, w);
     EXPECT_EQ(w->nextScreen, n);
     EXPECT_EQ(n->nextScreen, w);
-    EXPECT_EQ(n->firstLine, w->firstLine);
-    EXPECT_EQ(n->fileId, w->fileId);
-    EXPECT_EQ(n->lineEnd, LineEndCRLF);
+    EXPECT_EQ(n->file, w->file);
+    EXPECT_EQ(n->file->lineEnd, LineEndCRLF);
     EXPECT_FALSE(messageIs("Buffer exists elsewhere"));
     EXPECT_EQ((std::vector<uint32_t>{n->left, n->top, n->right, n->bottom}),
               (std::vector<uint32_t>{0, 0, 79, 23}));
@@ -355,7 +352,7 @@ TEST_F(FileCommands, ReadNextAndReadPrevPlaceTheNewScreen) {
     Window* c = currentWindow;
     EXPECT_EQ(b->nextScreen, c);
     EXPECT_EQ(c->nextScreen, a);
-    EXPECT_NE(c->fileId, b->fileId);
+    EXPECT_NE(c->file->id, b->file->id);
 
     answer(path("d.c"));
     command(ReadPrev);   // just before c
@@ -363,7 +360,7 @@ TEST_F(FileCommands, ReadNextAndReadPrevPlaceTheNewScreen) {
     EXPECT_EQ(b->nextScreen, d);
     EXPECT_EQ(d->nextScreen, c);
     EXPECT_EQ(c->prevScreen, d);
-    EXPECT_EQ(std::string(d->fileName), path("d.c"));
+    EXPECT_EQ(std::string(d->file->name), path("d.c"));
     expectInvariants();
 }
 
@@ -374,7 +371,7 @@ TEST_F(FileCommands, ReadNextReadOnlyOption) {
     answer("-R " + path("ro.c"));
     command(ReadNext);
     EXPECT_TRUE(currentWindow->flags & WinReadOnly);
-    EXPECT_EQ(std::string(currentWindow->fileName), path("ro.c"));
+    EXPECT_EQ(std::string(currentWindow->file->name), path("ro.c"));
 }
 
 // --- the rest of the group ------------------------------------------------------------------
@@ -417,7 +414,7 @@ TEST_F(FileCommands, UnreadableFileOpenedBesideOrAfterSaysWhy) {
         ASSERT_NE(n, w);
         EXPECT_TRUE(n->flags & WinReadOnly);
         // The layout and the status line are drawn after the load: the reason must outlast them.
-        std::string why = std::string("Cannot read ") + n->fileName + ": Input/output error";
+        std::string why = std::string("Cannot read ") + n->file->name + ": Input/output error";
         EXPECT_TRUE(messageIs(why)) << message();
         expectInvariants();
         resetEditor();

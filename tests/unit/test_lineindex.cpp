@@ -43,9 +43,9 @@ protected:
         for (const std::string& s : text) bytes += s + "\n";
         writeFile("big.txt", bytes);
         Window* w = openText({"placeholder"}, "big.txt");
-        freeLineList(w->firstLine);
-        w->firstLine = w->lastLine = w->curLine = nullptr;
-        w->lineCount = 0;
+        freeLineList(w->file->firstLine);
+        w->file->firstLine = w->file->lastLine = w->curLine = nullptr;
+        w->file->lineCount = 0;
         EXPECT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         return w;
     }
@@ -54,33 +54,33 @@ protected:
 
 TEST_F(LineIndex, TheLoaderLeavesAnchorsAndEveryLineIsFound) {
     Window* w = loaded(numbered(5000));
-    ASSERT_EQ(w->lineCount, 5001u);
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 4u);   // lines 1025, 2049, 3073 and 4097
+    ASSERT_EQ(w->file->lineCount, 5001u);
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 4u);   // lines 1025, 2049, 3073 and 4097
     for (uint32_t n : {1u, 2u, 1024u, 1025u, 1026u, 2600u, 4097u, 4999u, 5000u}) {
         EXPECT_EQ(str(lineAt(w, n)), "line " + std::to_string(n));
     }
-    EXPECT_EQ(lineAt(w, 5001), w->lastLine);
-    EXPECT_EQ(lineAt(w, 0), w->firstLine);       // bounded to the list
-    EXPECT_EQ(lineAt(w, 99999), w->lastLine);
+    EXPECT_EQ(lineAt(w, 5001), w->file->lastLine);
+    EXPECT_EQ(lineAt(w, 0), w->file->firstLine);       // bounded to the list
+    EXPECT_EQ(lineAt(w, 99999), w->file->lastLine);
     expectInvariants();
 }
 
 TEST_F(LineIndex, ALongWalkLeavesAnchorsBehindIt) {
     Window* w = openText(numbered(5000));   // built line by line: no anchors yet
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 0u);
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 0u);
     EXPECT_EQ(str(lineAt(w, 2400)), "line 2400");
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 2u);   // lines 1025 and 2049
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 2u);   // lines 1025 and 2049
     expectInvariants();
     // From the end backwards, and into the gap the first walk left.
     TearDown();
     SetUp();
     w = openText(numbered(9000));
     EXPECT_EQ(str(lineAt(w, 8990)), "line 8990");   // near the end: a short walk, no anchors
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 0u);
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 0u);
     EXPECT_EQ(str(lineAt(w, 6000)), "line 6000");   // 3000 back from the end
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 2u);  // lines 7976 and 6952
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 2u);  // lines 7976 and 6952
     EXPECT_EQ(str(lineAt(w, 2000)), "line 2000");   // 2000 from the top
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 3u);
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 3u);
     for (uint32_t n = 1; n <= 9000; n += 97) ASSERT_EQ(str(lineAt(w, n)), "line " + std::to_string(n));
     expectInvariants();
 }
@@ -89,21 +89,21 @@ TEST_F(LineIndex, AnAnchoredLineThatMovesAndANewFirstLineAreFollowed) {
     Window* w = loaded(numbered(3000));
     ASSERT_TRUE(textInsert(w, lineAt(w, 2049), 2049, 0, "grown ", 6, 0));   // moves to the heap
     EXPECT_EQ(str(lineAt(w, 2049)), "grown line 2049");
-    textRemoveLines(w, w->firstLine, 1, 2);                                  // a new first line
+    textRemoveLines(w, w->file->firstLine, 1, 2);                                  // a new first line
     EXPECT_EQ(str(lineAt(w, 2047)), "grown line 2049");
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 2u);
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 2u);
     auto [first, last] = newRun({"a", "b", "c"});
-    textInsertLines(w, w->firstLine, 1, first, last, 3);                     // and another
+    textInsertLines(w, w->file->firstLine, 1, first, last, 3);                     // and another
     EXPECT_EQ(str(lineAt(w, 2050)), "grown line 2049");
-    EXPECT_EQ(lineIndexAnchors(w->firstLine), 2u);
+    EXPECT_EQ(lineIndexAnchors(w->file->firstLine), 2u);
     expectInvariants();
 }
 
 TEST_F(LineIndex, FreeingTheListForgetsItsIndex) {
     Window* w = loaded(numbered(3000));
-    const LineNode* first = w->firstLine;
+    const LineNode* first = w->file->firstLine;
     ASSERT_GT(lineIndexAnchors(first), 0u);
-    freeLineList(w->firstLine);
+    freeLineList(w->file->firstLine);
     EXPECT_EQ(lineIndexAnchors(first), 0u);
     fillWindowLines(w, {"x"});
     expectInvariants();
@@ -138,7 +138,7 @@ TEST_F(LineIndex, EveryPrimitiveKeepsTheIndexRight) {
     for (int step = 0; step < 400; step++) {
         SCOPED_TRACE(step);
         uint32_t count = uint32_t(model.size());
-        ASSERT_EQ(w->lineCount, count);
+        ASSERT_EQ(w->file->lineCount, count);
         // Big runs now and then, so that gaps wider than a step open up.
         uint32_t runLength = pick(10) == 0 ? pick(3000) + 1 : pick(5) + 1;
         uint32_t no = pick(6) == 0 ? 1 : pick(count) + 1;
@@ -200,7 +200,7 @@ TEST_F(LineIndex, EveryPrimitiveKeepsTheIndexRight) {
             break;
         }
         }
-        ASSERT_EQ(w->lineCount, uint32_t(model.size()));
+        ASSERT_EQ(w->file->lineCount, uint32_t(model.size()));
         for (int probe = 0; probe < 8; probe++) {
             uint32_t n = pick(uint32_t(model.size())) + 1;
             ASSERT_EQ(str(lineAt(w, n)), model[n - 1]) << "line " << n;
@@ -208,8 +208,8 @@ TEST_F(LineIndex, EveryPrimitiveKeepsTheIndexRight) {
         EXPECT_EQ(checkInvariants(), "");
     }
     // The file stayed long: a walk into its middle leaves anchors.
-    ASSERT_GT(w->lineCount, 4 * kAnchorStep);
-    EXPECT_EQ(str(lineAt(w, w->lineCount / 2)), model[w->lineCount / 2 - 1]);
-    EXPECT_GT(lineIndexAnchors(w->firstLine), 0u);
+    ASSERT_GT(w->file->lineCount, 4 * kAnchorStep);
+    EXPECT_EQ(str(lineAt(w, w->file->lineCount / 2)), model[w->file->lineCount / 2 - 1]);
+    EXPECT_GT(lineIndexAnchors(w->file->firstLine), 0u);
     EXPECT_EQ(checkInvariants(), "");
 }

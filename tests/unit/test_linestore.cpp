@@ -17,9 +17,9 @@ protected:
         for (const std::string& s : text) bytes += s + "\n";
         writeFile(name, bytes);
         Window* w = openText({"placeholder"}, name);
-        freeLineList(w->firstLine);
-        w->firstLine = w->lastLine = w->curLine = nullptr;
-        w->lineCount = 0;
+        freeLineList(w->file->firstLine);
+        w->file->firstLine = w->file->lastLine = w->curLine = nullptr;
+        w->file->lineCount = 0;
         EXPECT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         return w;
     }
@@ -38,12 +38,12 @@ protected:
 void expectLinked(const Window* w) {
     const LineNode* prev = nullptr;
     uint32_t n = 0;
-    for (const LineNode* p = w->firstLine; p; p = p->next, n++) {
+    for (const LineNode* p = w->file->firstLine; p; p = p->next, n++) {
         EXPECT_EQ(p->prev, prev) << "line " << n + 1;
         prev = p;
     }
-    EXPECT_EQ(prev, w->lastLine);
-    EXPECT_EQ(n, w->lineCount);
+    EXPECT_EQ(prev, w->file->lastLine);
+    EXPECT_EQ(n, w->file->lineCount);
 }
 }  // namespace
 
@@ -130,19 +130,19 @@ TEST_F(LineStore, LinksWithAndWithoutAnchors) {
 
 TEST_F(LineStore, ResizeKeepsTheNodeAndRepointsTheNeighbours) {
     Window* w = openText({"one", "two", "three"});
-    LineNode* mid = w->firstLine->next;
+    LineNode* mid = w->file->firstLine->next;
     LineNode* n = resizeLine(mid, 100000);   // far too big to grow in place
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(str(n), "two");
     EXPECT_EQ(lineCapacity(n), 100000u);
-    EXPECT_EQ(w->firstLine->next, n);
-    EXPECT_EQ(w->lastLine->prev, n);
+    EXPECT_EQ(w->file->firstLine->next, n);
+    EXPECT_EQ(w->file->lastLine->prev, n);
     expectLinked(w);
 
     // Out of memory: the old node is unchanged and still linked.
     memFailAfter(0);
     EXPECT_EQ(resizeLine(n, 200000), nullptr);
-    EXPECT_EQ(w->firstLine->next, n);
+    EXPECT_EQ(w->file->firstLine->next, n);
     EXPECT_EQ(lineCapacity(n), 100000u);
     EXPECT_EQ(str(n), "two");
     expectLinked(w);
@@ -152,11 +152,11 @@ TEST_F(LineStore, ResizeKeepsTheNodeAndRepointsTheNeighbours) {
 TEST_F(LineStore, ResizingAnEndLineNeedsReseatLineEnds) {
     // Loaded lines live in the arena, so growing one always moves it.
     Window* w = loaded({"first", "second"});
-    ASSERT_EQ(w->lineCount, 3u);
+    ASSERT_EQ(w->file->lineCount, 3u);
     struct Case {
         uint32_t lineNo;
-        LineNode* Window::*end;
-    } cases[] = {{1, &Window::firstLine}, {3, &Window::lastLine}};
+        LineNode* FileRecord::*end;
+    } cases[] = {{1, &FileRecord::firstLine}, {3, &FileRecord::lastLine}};
     for (const Case& c : cases) {
         cursorTo(w, c.lineNo);
         LineNode* old = w->curLine;
@@ -164,9 +164,9 @@ TEST_F(LineStore, ResizingAnEndLineNeedsReseatLineEnds) {
         w->curLine = resizeLine(old, lineCapacity(old) + 10);
         ASSERT_NE(w->curLine, nullptr);
         EXPECT_NE(w->curLine, old);
-        EXPECT_EQ(w->*c.end, old) << "stale until reseated";
+        EXPECT_EQ(w->file->*c.end, old) << "stale until reseated";
         reseatLineEnds(w);
-        EXPECT_EQ(w->*c.end, w->curLine);
+        EXPECT_EQ(w->file->*c.end, w->curLine);
         EXPECT_EQ(str(w->curLine), text);
         expectLinked(w);
     }
@@ -176,11 +176,11 @@ TEST_F(LineStore, ResizingAnEndLineNeedsReseatLineEnds) {
 
 TEST_F(LineStore, FailedResizeOfAnArenaLineLeavesItInPlace) {
     Window* w = loaded({"alpha", "beta"});
-    LineNode* second = w->firstLine->next;
+    LineNode* second = w->file->firstLine->next;
     LineStoreStats before = lineStoreStats();
     memFailAfter(0);
     EXPECT_EQ(resizeLine(second, 500), nullptr);
-    EXPECT_EQ(w->firstLine->next, second);
+    EXPECT_EQ(w->file->firstLine->next, second);
     EXPECT_EQ(str(second), "beta");
     EXPECT_EQ(lineStoreStats().arenaLines, before.arenaLines);
     expectLinked(w);
@@ -203,22 +203,22 @@ TEST_F(LineStore, InsertLineAbove) {
         Window* w = openText(c.text);
         cursorTo(w, c.lineNo);
         w->cursorY = c.cursorY;
-        w->changeState = 2;
+        w->file->changeState = 2;
         w->flags &= ~WinRedraw;
         LineNode* old = w->curLine;
-        LineNode* oldFirst = w->firstLine;
-        LineNode* oldLast = w->lastLine;
+        LineNode* oldFirst = w->file->firstLine;
+        LineNode* oldLast = w->file->lastLine;
         LineNode* n = node("new", 3);
         insertLineAbove(w, n);
         EXPECT_EQ(w->curLine, old);
         EXPECT_EQ(old->prev, n);
         EXPECT_EQ(w->lineNo, c.lineNo + 1);
-        EXPECT_EQ(w->lineCount, uint32_t(c.text.size()) + 1);
+        EXPECT_EQ(w->file->lineCount, uint32_t(c.text.size()) + 1);
         EXPECT_EQ(w->cursorY, c.wantY);
-        EXPECT_EQ(w->changeState, 1);
+        EXPECT_EQ(w->file->changeState, 1);
         EXPECT_TRUE(w->flags & WinRedraw);
-        EXPECT_EQ(w->firstLine, c.lineNo == 1 ? n : oldFirst);
-        EXPECT_EQ(w->lastLine, oldLast);
+        EXPECT_EQ(w->file->firstLine, c.lineNo == 1 ? n : oldFirst);
+        EXPECT_EQ(w->file->lastLine, oldLast);
         expectLinked(w);
         expectInvariants();
     }
@@ -232,10 +232,10 @@ TEST_F(LineStore, InsertLineAboveReachesSiblingWindows) {
     cursorTo(w, 2);
     w->cursorY = 1;
     insertLineAbove(w, node("new", 3));
-    EXPECT_EQ(s->firstLine, w->firstLine);
-    EXPECT_EQ(s->lastLine, w->lastLine);
-    EXPECT_EQ(s->lineCount, 5u);
-    EXPECT_EQ(s->changeState, 1);
+    EXPECT_EQ(s->file->firstLine, w->file->firstLine);
+    EXPECT_EQ(s->file->lastLine, w->file->lastLine);
+    EXPECT_EQ(s->file->lineCount, 5u);
+    EXPECT_EQ(s->file->changeState, 1);
     EXPECT_EQ(s->lineNo, 5u);   // its line moved down with the insertion
     EXPECT_EQ(str(s->curLine), "d");
     expectInvariants();
@@ -264,9 +264,9 @@ TEST_F(LineStore, InsertLineAboveKeepsEverySiblingOnItsOwnLine) {
 TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
     Window* w = loaded({"abc", "", "defgh"});
     // 20 header bytes + the text, rounded up to 4; an empty line takes the header alone.
-    const char* a = reinterpret_cast<const char*>(w->firstLine);
-    const char* b = reinterpret_cast<const char*>(w->firstLine->next);
-    const char* c = reinterpret_cast<const char*>(w->firstLine->next->next);
+    const char* a = reinterpret_cast<const char*>(w->file->firstLine);
+    const char* b = reinterpret_cast<const char*>(w->file->firstLine->next);
+    const char* c = reinterpret_cast<const char*>(w->file->firstLine->next->next);
     EXPECT_EQ(b - a, 24);   // 20 + 3 = 23 -> 24
     EXPECT_EQ(c - b, 20);
     LineStoreStats s = lineStoreStats();
@@ -279,13 +279,13 @@ TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
     ASSERT_EQ(read.status, ReadStatus::Read);
     LineNode* first = read.first;
     EXPECT_EQ(lineStoreStats().arenaBlocks, 1u);
-    LineNode* mid = w->firstLine->next;
+    LineNode* mid = w->file->firstLine->next;
     unlinkLine(mid);
     freeLine(mid);
-    w->lineCount--;
-    freeLineList(w->firstLine);
-    w->firstLine = w->lastLine = w->curLine = allocLine(0);
-    w->lineCount = 1;
+    w->file->lineCount--;
+    freeLineList(w->file->firstLine);
+    w->file->firstLine = w->file->lastLine = w->curLine = allocLine(0);
+    w->file->lineCount = 1;
     EXPECT_EQ(lineStoreStats().arenaBlocks, 1u);
     EXPECT_EQ(std::string(first->text(), first->length), "g1");
     freeLineList(first);
@@ -298,7 +298,7 @@ TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
 // slot, and the first growth moves the line to the heap with the growth policy's room.
 TEST_F(LineStore, LoadedLinesHoldExactlyTheirTextUntilTheyGrow) {
     Window* w = loaded({"abcdefg\tx", "abc", "count = 1;"}, "t.txt");   // tabs of 8
-    LineNode* tabbed = w->firstLine;
+    LineNode* tabbed = w->file->firstLine;
     EXPECT_EQ(str(tabbed), "abcdefg        x");
     EXPECT_EQ(lineCapacity(tabbed), 16u);
     EXPECT_EQ(reinterpret_cast<const char*>(tabbed->next) - reinterpret_cast<const char*>(tabbed), 36);
@@ -351,7 +351,7 @@ TEST_F(LineStore, ARunOfCopiesTakesExactlyItsSize) {
     Window* w = openText({"alpha", "", "be", "gamma delta"});
     LineStoreStats before = lineStoreStats();
     LineNode* last = nullptr;
-    LineNode* first = copyLineRun(w->firstLine->next, 3, &last);
+    LineNode* first = copyLineRun(w->file->firstLine->next, 3, &last);
     ASSERT_NE(first, nullptr);
     LineStoreStats after = lineStoreStats();
     EXPECT_EQ(after.arenaBlocks, before.arenaBlocks + 1);
@@ -376,7 +376,7 @@ TEST_F(LineStore, ARunOfCopiesTakesExactlyItsSize) {
     EXPECT_EQ(lineStoreStats().arenaBlocks, before.arenaBlocks);
 
     memFailAfter(0, true);
-    EXPECT_EQ(copyLineRun(w->firstLine, 4, &last), nullptr);
+    EXPECT_EQ(copyLineRun(w->file->firstLine, 4, &last), nullptr);
     memFailNever();
     EXPECT_EQ(last, nullptr);
     EXPECT_EQ(lineStoreStats().arenaBlocks, before.arenaBlocks);

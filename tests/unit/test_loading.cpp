@@ -65,9 +65,9 @@ protected:
     // A window as start-up makes it for a named file that is not read yet.
     Window* namedWindow(const std::string& name) {
         Window* w = newWindow();
-        std::snprintf(w->fileName, kNameMax, "%s", path(name).c_str());
-        w->fileId = nextFileId++;
-        w->flags |= WinNotLoaded;
+        std::snprintf(w->file->name, kNameMax, "%s", path(name).c_str());
+        w->file->id = nextFileId++;
+        w->file->flags |= FileNotLoaded;
         return w;
     }
 
@@ -307,10 +307,10 @@ TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
     };
     for (const Case& c : cases) {
         Window* w = namedWindow(c.name);
-        w->lineEnd = LineEnd(9);
+        w->file->lineEnd = LineEnd(9);
         size_t before = normalScreen().size();
         ASSERT_EQ(loadFile(w, c.mode, w->flags).result, ResultDone);
-        std::string text = announcement(c.verb, w->fileName, c.mode == 1 ? "\r\n" : "");
+        std::string text = announcement(c.verb, w->file->name, c.mode == 1 ? "\r\n" : "");
         if (c.mode == 1) {
             EXPECT_EQ(normalScreen().substr(before), text);
         } else {
@@ -318,19 +318,19 @@ TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
             // On the message line a long name is cut from the left, so the line stays readable.
             std::string before = announcement(c.verb, "", "");
             before.pop_back();   // the blank after the name
-            EXPECT_TRUE(messageWithName(before, w->fileName, " "));
+            EXPECT_TRUE(messageWithName(before, w->file->name, " "));
         }
-        EXPECT_FALSE(w->flags & WinNotLoaded);
+        EXPECT_FALSE(w->file->flags & FileNotLoaded);
         EXPECT_FALSE(w->flags & WinReadOnly);
-        EXPECT_EQ(w->curLine, w->firstLine);
-        EXPECT_EQ(w->lineCount, uint32_t(c.lines.size()));
-        EXPECT_EQ(w->lineEnd, c.lineEnd);
+        EXPECT_EQ(w->curLine, w->file->firstLine);
+        EXPECT_EQ(w->file->lineCount, uint32_t(c.lines.size()));
+        EXPECT_EQ(w->file->lineEnd, c.lineEnd);
         Lines got;
-        for (LineNode* p = w->firstLine; p; p = p->next) got.emplace_back(p->text(), size_t(p->length));
+        for (LineNode* p = w->file->firstLine; p; p = p->next) got.emplace_back(p->text(), size_t(p->length));
         EXPECT_EQ(got, c.lines);
-        EXPECT_EQ(w->lastLine->next, nullptr);
-        EXPECT_EQ(w->lastLine->length, 0u);
-        freeLineList(w->firstLine);
+        EXPECT_EQ(w->file->lastLine->next, nullptr);
+        EXPECT_EQ(w->file->lastLine->length, 0u);
+        freeLineList(w->file->firstLine);
         freeWindow(w);
     }
 }
@@ -338,10 +338,10 @@ TEST_F(Loading, LoadFileAnnouncesAndHangsTheListOnTheWindow) {
 TEST_F(Loading, StartUpLoadsTheFirstFile) {
     writeFile("a.c", "int x;\r\n");
     EXPECT_EQ(start({"a.c"}), -1);
-    std::string text = announcement("Reading ", currentWindow->fileName, "\r\n");
+    std::string text = announcement("Reading ", currentWindow->file->name, "\r\n");
     EXPECT_NE(normalScreen().find(text), std::string::npos) << testing::PrintToString(normalScreen());
     EXPECT_EQ(lines(), (Lines{"int x;", ""}));
-    EXPECT_EQ(currentWindow->lineEnd, LineEndCRLF);
+    EXPECT_EQ(currentWindow->file->lineEnd, LineEndCRLF);
     expectInvariants();
 }
 
@@ -371,7 +371,7 @@ TEST_F(Loading, NulBytesInTextModeOpenReadOnly) {
     ASSERT_EQ(load.result, ResultDone);
     EXPECT_FALSE(w->flags & WinReadOnly);
     EXPECT_EQ(load.notice, LoadNotice::None);
-    freeLineList(w->firstLine);
+    freeLineList(w->file->firstLine);
     freeWindow(w);
     // Opened later (a deferred screen), the notice stays over the status line.
     Window* later = namedWindow("true.copy");
@@ -380,7 +380,7 @@ TEST_F(Loading, NulBytesInTextModeOpenReadOnly) {
     EXPECT_TRUE(later->flags & WinReadOnly);
     char text[kNameMax + 160];
     EXPECT_STREQ(loadNoticeText(load, text, sizeof text), kLooksBinary);
-    freeLineList(later->firstLine);
+    freeLineList(later->file->firstLine);
     freeWindow(later);
 }
 
@@ -425,20 +425,20 @@ TEST_F(Loading, UnreadableFilesAreReportedAndKeptSafe) {
     openText({"x"});
     for (const Case& c : cases) {
         Window* w = c.name[0] == '/' ? newWindow() : namedWindow(c.name);
-        if (c.name[0] == '/') std::snprintf(w->fileName, kNameMax, "%s", c.name.c_str());
+        if (c.name[0] == '/') std::snprintf(w->file->name, kNameMax, "%s", c.name.c_str());
         w->flags |= c.flags;
         uint32_t bells = headlessBells();
         ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone) << c.name;
-        EXPECT_TRUE(messageWithName("Cannot read ", w->fileName, std::string(": ") + c.reason));
+        EXPECT_TRUE(messageWithName("Cannot read ", w->file->name, std::string(": ") + c.reason));
         EXPECT_GT(headlessBells(), bells);
         EXPECT_TRUE(w->flags & WinReadOnly);
-        EXPECT_FALSE(w->flags & WinNotLoaded);
-        EXPECT_EQ(w->lineCount, 1u);
-        ASSERT_NE(w->firstLine, nullptr);
-        EXPECT_EQ(w->firstLine, w->lastLine);
-        EXPECT_EQ(w->firstLine->length, 0u);
-        EXPECT_EQ(w->lineEnd, LineEndLF);
-        freeLineList(w->firstLine);
+        EXPECT_FALSE(w->file->flags & FileNotLoaded);
+        EXPECT_EQ(w->file->lineCount, 1u);
+        ASSERT_NE(w->file->firstLine, nullptr);
+        EXPECT_EQ(w->file->firstLine, w->file->lastLine);
+        EXPECT_EQ(w->file->firstLine->length, 0u);
+        EXPECT_EQ(w->file->lineEnd, LineEndLF);
+        freeLineList(w->file->firstLine);
         freeWindow(w);
     }
 }
@@ -452,9 +452,9 @@ TEST_F(Loading, PermissionDenied) {
     ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
     EXPECT_TRUE(messageWithName("Cannot read ", path("secret.c"), ": Permission denied"));
     EXPECT_TRUE(w->flags & WinReadOnly);
-    EXPECT_EQ(w->lineCount, 1u);
-    EXPECT_EQ(w->firstLine->length, 0u);
-    freeLineList(w->firstLine);
+    EXPECT_EQ(w->file->lineCount, 1u);
+    EXPECT_EQ(w->file->firstLine->length, 0u);
+    freeLineList(w->file->firstLine);
     freeWindow(w);
 }
 
@@ -464,11 +464,11 @@ TEST_F(Loading, UnreadableAtStartUpIsWrittenOnTheNormalScreen) {
     // The picker and the name checks keep directories out; readLines is the last line of defence.
     openText({"x"});
     Window* w = newWindow();
-    std::snprintf(w->fileName, kNameMax, "%s", path("d").c_str());
+    std::snprintf(w->file->name, kNameMax, "%s", path("d").c_str());
     ASSERT_EQ(loadFile(w, 1, w->flags).result, ResultDone);
     EXPECT_NE(normalScreen().find("Cannot read " + path("d") + ": Is a directory\r\n"),
               std::string::npos);
-    freeLineList(w->firstLine);
+    freeLineList(w->file->firstLine);
     freeWindow(w);
 }
 
@@ -496,25 +496,25 @@ TEST_F(Loading, OutOfMemoryAtEveryAllocation) {
         int r = loadFile(w, 0, w->flags).result;
         bool injected = memFailuresInjected() > before;
         memFailNever();
-        EXPECT_FALSE(w->flags & WinNotLoaded);
+        EXPECT_FALSE(w->file->flags & FileNotLoaded);
         if (r == ResultNoMemory) {
             ASSERT_TRUE(injected);
             failures++;
-            EXPECT_EQ(w->lineCount, 0u) << n;
-            EXPECT_EQ(w->firstLine, nullptr);
+            EXPECT_EQ(w->file->lineCount, 0u) << n;
+            EXPECT_EQ(w->file->firstLine, nullptr);
             EXPECT_EQ(w->curLine, nullptr);
-            EXPECT_EQ(w->lastLine, nullptr);
+            EXPECT_EQ(w->file->lastLine, nullptr);
             expectLive(lineStoreStats(), base);
             freeWindow(w);
             continue;
         }
         ASSERT_EQ(r, ResultDone);
         ASSERT_FALSE(injected) << "an allocation failed and the load went on: " << n;
-        EXPECT_EQ(w->lineCount, uint32_t(want.size()));
+        EXPECT_EQ(w->file->lineCount, uint32_t(want.size()));
         Lines got;
-        for (LineNode* p = w->firstLine; p; p = p->next) got.emplace_back(p->text(), size_t(p->length));
+        for (LineNode* p = w->file->firstLine; p; p = p->next) got.emplace_back(p->text(), size_t(p->length));
         EXPECT_TRUE(got == want);
-        freeLineList(w->firstLine);
+        freeLineList(w->file->firstLine);
         freeWindow(w);
         expectLive(lineStoreStats(), base);
         break;
@@ -526,11 +526,11 @@ TEST_F(Loading, DeferredFileThatCannotBeReadSaysWhyWhenShown) {
     writeFile("a.c", "a\n");
     ASSERT_EQ(start({"a.c", "/proc/self/mem"}), -1);
     Window* second = currentWindow->nextScreen;
-    ASSERT_TRUE(second->flags & WinNotLoaded);
+    ASSERT_TRUE(second->file->flags & FileNotLoaded);
     keys({KeyF10});   // NextScreen: the file is read when its screen is first shown
     EXPECT_EQ(run(), -1);
     ASSERT_EQ(currentWindow, second);
     EXPECT_TRUE(second->flags & WinReadOnly);
-    std::string why = std::string("Cannot read ") + second->fileName + ": Input/output error";
+    std::string why = std::string("Cannot read ") + second->file->name + ": Input/output error";
     EXPECT_EQ(row(24).substr(0, why.size()), why);
 }

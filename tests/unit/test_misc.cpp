@@ -85,7 +85,7 @@ TEST_F(Edit, DispValuesShowsTheCodeUnderTheCursor) {
         EXPECT_EQ(attr(40, 24), 0x07);
     }
     Window* w = currentWindow;
-    w->flags |= WinNotLoaded;
+    w->file->flags |= FileNotLoaded;
     putString(32, 24, "untouch.", 0x07);
     command(DispValues);
     EXPECT_EQ(row(24).substr(32, 8), "untouch.");
@@ -236,7 +236,7 @@ TEST_F(Edit, InsLineRefusedInAReadOnlyWindowStaysPut) {
     place(w, 2, 2, 1);
     text("n");
     command(InsLine);
-    EXPECT_EQ(w->lineCount, 2u);
+    EXPECT_EQ(w->file->lineCount, 2u);
     EXPECT_EQ(w->lineNo, 2u);
 }
 

@@ -206,14 +206,14 @@ TEST_F(Edit, MovesInsideOtherCommandsAreNeverDropped) {
     for (int i = 0; i < 20; i++) headlessQueueKey(KeyDown, true);
     for (int i = 0; i < 4; i++) command(NewLine);
     EXPECT_EQ(w->lineNo, 28u);
-    EXPECT_EQ(w->lineCount, 34u);
+    EXPECT_EQ(w->file->lineCount, 34u);
     // In a one-row window InsLine's own CsrUp, which it dispatches, is an edge move too.
     w->top = w->bottom = w->cursorY;
     w->height = 1;
     tileAround(w);
     for (int i = 0; i < 4; i++) command(InsLine);
     EXPECT_EQ(w->lineNo, 28u);
-    EXPECT_EQ(w->lineCount, 38u);
+    EXPECT_EQ(w->file->lineCount, 38u);
     expectInvariants();
 }
 
@@ -325,7 +325,7 @@ TEST_F(Edit, PlacesAreBroughtBackIntoTheFileAndTheWindow) {
     tileAround(w);
     command(GoMark1);
     EXPECT_EQ(w->lineNo, 10u);
-    EXPECT_EQ(w->curLine, w->lastLine);
+    EXPECT_EQ(w->curLine, w->file->lastLine);
     EXPECT_EQ(w->column, 70u);
     EXPECT_LE(w->cursorY, 9u);
     EXPECT_LE(w->cursorX, 39u);

@@ -63,11 +63,13 @@ TEST_F(Names, SetFileNameNormalises) {
         {"-Rx.c", base + "/-Rx.c"},                    // not an option word: no separator
     };
     for (auto& c : cases) {
+        FileRecord file{};
         Window w{};
+        w.file = &file;
         char name[kNameMax];
         std::snprintf(name, sizeof name, "%s", c.given);
         EXPECT_EQ(setFileName(&w, name), 1) << c.given;
-        EXPECT_EQ(std::string(w.fileName), c.expected) << c.given;
+        EXPECT_EQ(std::string(w.file->name), c.expected) << c.given;
         EXPECT_EQ(std::string(name), c.expected) << c.given;   // written back
         EXPECT_EQ(w.flags, 0u) << c.given;
         // The same on the string alone, with no window.
@@ -114,23 +116,27 @@ TEST_F(Names, SetFileNameTakesTheOptionWord) {
         {"a.c", WinInsert},
     };
     for (auto& c : cases) {
+        FileRecord file{};
         Window w{};
+        w.file = &file;
         w.flags = WinInsert;
         char name[kNameMax];
         std::snprintf(name, sizeof name, "%s", c.given);
         setFileName(&w, name);
         EXPECT_EQ(w.flags, c.flags) << c.given;
-        EXPECT_EQ(std::string(w.fileName), base + "/a.c") << c.given;
+        EXPECT_EQ(std::string(w.file->name), base + "/a.c") << c.given;
     }
 }
 
 TEST_F(Names, TooLongANameIsKeptAsGiven) {
     std::string deep(kNameMax - 10, 'd');   // relative, but too long once made absolute
+    FileRecord file{};
     Window w{};
+    w.file = &file;
     char name[kNameMax];
     std::snprintf(name, sizeof name, "%s", deep.c_str());
     EXPECT_EQ(setFileName(&w, name), 0);
-    EXPECT_EQ(std::string(w.fileName), deep);
+    EXPECT_EQ(std::string(w.file->name), deep);
     EXPECT_EQ(std::string(name), deep);
 }
 
@@ -366,7 +372,7 @@ TEST_F(Names, WildcardsOnTheCommandLineOpenScreensInByteOrder) {
     std::vector<std::string> order;
     Window* w = currentWindow;
     do {
-        std::string n = w->fileName;
+        std::string n = w->file->name;
         order.push_back(n.substr(n.rfind('/') + 1));
         w = w->nextScreen;
     } while (w != currentWindow && order.size() < 10);

@@ -62,8 +62,8 @@ protected:
         std::string s;
         for (Window* w : allFileWindows()) {
             // (Not the change state: a deletion marks the file changed even when it fails.)
-            s += std::string(w->fileName) + "|";
-            for (const LineNode* p = w->firstLine; p; p = p->next) s += std::string(p->text(), p->length) + "\n";
+            s += std::string(w->file->name) + "|";
+            for (const LineNode* p = w->file->firstLine; p; p = p->next) s += std::string(p->text(), p->length) + "\n";
         }
         s += "map:" + std::to_string(std::hash<std::string>()(bindingContent())) + "\n";
         uint32_t n = 0;

@@ -87,11 +87,11 @@ TEST_F(Scenario, NarrowWindowOnAWideConsole) {
 
 TEST_F(Scenario, StatusLineLayout) {
     Window* w = openText({"x"});
-    snprintf(w->fileName, kNameMax, "/home/user/projects/vorla/src/core/state.c");   // 42 chars
+    snprintf(w->file->name, kNameMax, "/home/user/projects/vorla/src/core/state.c");   // 42 chars
     w->flags |= WinReadOnly;
     w->column = 7;
     w->lineNo = 123;
-    w->changeState = 1;
+    w->file->changeState = 1;
     displayFlags |= DispStatusDirty;
     drawStatusLine();
     std::string s = row(24);
@@ -108,7 +108,7 @@ TEST_F(Scenario, StatusLineLayout) {
     // move left into the blank space.
     w->column = 123456;
     w->flags = WinBinary;
-    w->changeState = 2;
+    w->file->changeState = 2;
     displayFlags |= DispStatusDirty;
     drawStatusLine();
     s = row(24);
@@ -132,7 +132,7 @@ TEST_F(Scenario, StatusLineShowsWholeNumbersAndTheNameAtEveryWidth) {
             for (uint32_t flags : {0u, uint32_t(WinReadOnly | WinBinary)})
                 for (uint32_t column : columns)
                     for (uint32_t lineNo : lineNos) {
-                        std::snprintf(w->fileName, kNameMax, "%s", name.c_str());
+                        std::snprintf(w->file->name, kNameMax, "%s", name.c_str());
                         w->flags = flags | WinInsert;
                         w->column = column;
                         w->lineNo = lineNo;
@@ -221,7 +221,7 @@ TEST_F(Scenario, StatusLineScalesWithTheConsole) {
     EXPECT_EQ(s.substr(102, 2), "Sv");
     EXPECT_EQ(s.substr(106, 3), "C\x10" "1");
     EXPECT_EQ(s.substr(113, 3), "R\x10" "1");
-    EXPECT_EQ(s.substr(0, std::strlen(w->fileName)), w->fileName);
+    EXPECT_EQ(s.substr(0, std::strlen(w->file->name)), w->file->name);
 }
 
 TEST_F(Scenario, StatusFieldsRedrawOnlyOnChange) {
@@ -231,11 +231,11 @@ TEST_F(Scenario, StatusFieldsRedrawOnlyOnChange) {
     putString(62, 24, "zz", 0x07);
     drawPositionField();   // nothing changed, nothing dirty: left alone
     EXPECT_EQ(row(24).substr(62, 2), "zz");
-    w->changeState = 1;
+    w->file->changeState = 1;
     drawPositionField();
     EXPECT_EQ(row(24).substr(62, 2), "Ch");
     displayFlags |= DispMsgLock | DispStatusDirty;
-    w->changeState = 2;
+    w->file->changeState = 2;
     drawStatusLine();   // the message line is held
     EXPECT_EQ(row(24).substr(62, 2), "Ch");
 }
@@ -310,17 +310,17 @@ TEST_F(Scenario, IdleStripLeavesAnUnchangedFileUnchanged) {
     settings.stripTrailing = 1;
     idleRefresh();
     EXPECT_EQ(lineText(1), "abc");
-    EXPECT_EQ(w->changeState, 2);
-    EXPECT_EQ(s->changeState, 2);
+    EXPECT_EQ(w->file->changeState, 2);
+    EXPECT_EQ(s->file->changeState, 2);
     EXPECT_EQ(s->curLine->length, 3u);
     EXPECT_TRUE(s->flags & WinRedraw);
     // A changed file stays changed.
     command(EndOfLine);
     command(' ');
-    EXPECT_EQ(w->changeState, 1);
+    EXPECT_EQ(w->file->changeState, 1);
     idleRefresh();
     EXPECT_EQ(lineText(1), "abc");
-    EXPECT_EQ(s->changeState, 1);
+    EXPECT_EQ(s->file->changeState, 1);
     expectInvariants();
 }
 
@@ -351,7 +351,7 @@ TEST_F(Scenario, DrawingNeedsNoAllocation) {
     drawStarved(w);   // as wide as the screen: composed in screenBuffer
     EXPECT_EQ(row(0), "first line" + std::string(70, ' '));
     EXPECT_EQ(row(24).substr(0, 10), "a messax  ");   // the field over the message
-    Window* n = newWindow();
+    Window* n = newWindow(w->file);
     *n = *w;
     w->windowCount++;
     linkWindowAfter(w, n);

@@ -20,7 +20,7 @@
 namespace {
 // Splits w vertically at column 40 the way ReadVert does, the new window sharing w's file.
 Window* splitAt40(Window* w) {
-    Window* n = newWindow();
+    Window* n = newWindow(w->file);
     *n = *w;
     w->windowCount++;
     linkWindowAfter(w, n);
@@ -109,7 +109,7 @@ TEST_F(Scenario, ResizeWhileTheMessageRowIsHeldIsLaidOutAtOnce) {
     displayFlags |= DispStatusDirty;
     idleRefresh();
     drawStatusLine();
-    EXPECT_EQ(row(27).substr(0, std::strlen(w->fileName)), w->fileName);
+    EXPECT_EQ(row(27).substr(0, std::strlen(w->file->name)), w->file->name);
 }
 
 TEST_F(Scenario, ResizeWithoutMemoryKeepsTheLayoutAndSaysSo) {
@@ -133,7 +133,7 @@ TEST_F(Scenario, ResizeWithoutMemoryKeepsTheLayoutAndSaysSo) {
 namespace {
 // Splits w's area as ReadHorz and ReadVert do; the new window shares w's file.
 Window* splitOff(Window* w, bool sideBySide) {
-    Window* n = newWindow();
+    Window* n = newWindow(w->file);
     *n = *w;
     w->windowCount++;
     linkWindowAfter(w, n);

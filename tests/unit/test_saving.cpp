@@ -33,8 +33,8 @@ std::string repeat(char c, size_t n) { return std::string(n, c); }
 // at the end of the ring (just before the current one); the current window stays current.
 Window* addScreenWith(const std::vector<std::string>& lines, const std::string& fullPath) {
     Window* w = newWindow();
-    std::snprintf(w->fileName, kNameMax, "%s", fullPath.c_str());
-    w->fileId = nextFileId++;
+    std::snprintf(w->file->name, kNameMax, "%s", fullPath.c_str());
+    w->file->id = nextFileId++;
     fillWindowLines(w, lines);
     linkScreenAfter(currentWindow->prevScreen, w);   // the ring keeps the order of creation
     reanchorScreens(currentWindow);
@@ -43,7 +43,7 @@ Window* addScreenWith(const std::vector<std::string>& lines, const std::string& 
 
 // Gives line lineNo (1-based) of w's file this text, as an edit does: the file is changed.
 void replaceLine(Window* w, uint32_t lineNo, const std::string& text) {
-    LineNode* p = w->firstLine;
+    LineNode* p = w->file->firstLine;
     for (uint32_t i = 1; i < lineNo; i++) p = p->next;
     uint32_t n = uint32_t(text.size());
     ASSERT_TRUE(textReplace(w, p, lineNo, 0, p->length, text.data(), n, n));
@@ -113,13 +113,13 @@ TEST_F(Saving, BytesWritten) {
     for (const WriteCase& c : cases) {
         Window* w = addScreenWith(c.lines, path(c.name));
         if (c.binary) w->flags |= WinBinary;
-        w->lineEnd = c.end;
-        w->changeState = 1;
+        w->file->lineEnd = c.end;
+        w->file->changeState = 1;
         settings.stripTrailing = c.strip;
         settings.compressOnSave = c.compress;
         ASSERT_EQ(saveFile(w).status, SaveStatus::Saved) << c.what;
         EXPECT_EQ(readFile(c.name), c.bytes) << c.what;
-        EXPECT_EQ(w->changeState, 2) << c.what;
+        EXPECT_EQ(w->file->changeState, 2) << c.what;
     }
     EXPECT_EQ(listNames(dir), (std::vector<std::string>{"t.c", "t.txt"}));   // no temporary left
 }
@@ -130,7 +130,7 @@ TEST_F(Saving, HugeTabWidthsCompressByTheBound) {
     settings.createBak = 0;
     settings.compressOnSave = 1;
     Window* w = addScreenWith({repeat(' ', kMaxTabWidth + 2) + "x", ""}, path("t.c"));
-    w->changeState = 1;
+    w->file->changeState = 1;
     ASSERT_EQ(saveFile(w).status, SaveStatus::Saved);
     EXPECT_EQ(readFile("t.c"), "\t  x\n");
 }
@@ -153,17 +153,17 @@ TEST_F(Saving, CompressIndentAndTrimmedLength) {
         EXPECT_EQ(std::string(out, n), c.out) << '"' << c.in << "\" width " << c.width;
     }
     Window* w = openText({"abc  ", "\t \t", "   "});
-    EXPECT_EQ(trimmedLength(w->firstLine), 3u);
-    EXPECT_EQ(trimmedLength(w->firstLine->next), 3u);   // a tab counts as text
-    EXPECT_EQ(trimmedLength(w->lastLine), 0u);
+    EXPECT_EQ(trimmedLength(w->file->firstLine), 3u);
+    EXPECT_EQ(trimmedLength(w->file->firstLine->next), 3u);   // a tab counts as text
+    EXPECT_EQ(trimmedLength(w->file->lastLine), 0u);
 }
 
 TEST_F(Saving, StrippingShortensTheLinesInMemory) {
     Window* w = openText({"abc  ", "x\t", ""});
-    w->changeState = 1;
+    w->file->changeState = 1;
     settings.stripTrailing = 1;
     ASSERT_EQ(saveFile(w).status, SaveStatus::Saved);
-    EXPECT_EQ(w->firstLine->length, 3u);
+    EXPECT_EQ(w->file->firstLine->length, 3u);
     EXPECT_EQ(lines(), (std::vector<std::string>{"abc", "x\t", ""}));
     expectInvariants();
 }
@@ -185,8 +185,8 @@ TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
     start(args);
     Window* w = currentWindow;
     for (const Case& c : cases) {
-        ASSERT_EQ(std::string(w->fileName), path(c.name));
-        if (w->flags & WinNotLoaded) {
+        ASSERT_EQ(std::string(w->file->name), path(c.name));
+        if (w->file->flags & FileNotLoaded) {
             ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         }
         replaceLine(w, 1, "A");
@@ -204,7 +204,7 @@ TEST_F(Saving, BackupNames) {
     writeFile("main.h", "old h\n");
     Window* c = openText({"new c", ""}, "main.c");
     settings.createBak = 0;
-    c->changeState = 1;
+    c->file->changeState = 1;
     ASSERT_EQ(saveFile(c).status, SaveStatus::Saved);
     EXPECT_FALSE(exists("main.c.bak"));
 
@@ -214,7 +214,7 @@ TEST_F(Saving, BackupNames) {
     replaceLine(c, 1, "newest c");
     ASSERT_EQ(saveFile(c).status, SaveStatus::Saved);
     Window* h = addScreenWith({"new h", ""}, path("main.h"));
-    h->changeState = 1;
+    h->file->changeState = 1;
     ASSERT_EQ(saveFile(h).status, SaveStatus::Saved);
     EXPECT_EQ(readFile("main.c"), "newest c\n");
     EXPECT_EQ(readFile("main.c.bak"), "newer c\n");   // the version before the last save
@@ -226,7 +226,7 @@ TEST_F(Saving, ThroughASymbolicLink) {
     writeFile("real.c", "old\n");
     ASSERT_EQ(symlink("real.c", path("link.c").c_str()), 0);
     Window* w = openText({"new", ""}, "link.c");
-    w->changeState = 1;
+    w->file->changeState = 1;
     ASSERT_EQ(saveFile(w).status, SaveStatus::Saved);
     struct stat st;
     ASSERT_EQ(lstat(path("link.c").c_str(), &st), 0);
@@ -242,8 +242,8 @@ TEST_F(Saving, SaveFileUnderItsOwnName) {
     scriptCommands({NewLine});   // the prompt offers the window's own name
     command(SaveFile);
     EXPECT_EQ(readFile("text.c"), "edited\n");
-    EXPECT_EQ(w->changeState, 2);
-    EXPECT_EQ(sibling->changeState, 2);   // another file: untouched
+    EXPECT_EQ(w->file->changeState, 2);
+    EXPECT_EQ(sibling->file->changeState, 2);   // another file: untouched
 
     scriptCommands({NewLine});
     command(SaveFile);
@@ -254,33 +254,33 @@ TEST_F(Saving, SaveFileUnderItsOwnName) {
     scriptName("text.c");
     command(SaveFile);
     EXPECT_EQ(readFile("text.c"), "again\n");
-    EXPECT_EQ(w->changeState, 2);
-    EXPECT_EQ(std::string(w->fileName), path("text.c"));
+    EXPECT_EQ(w->file->changeState, 2);
+    EXPECT_EQ(std::string(w->file->name), path("text.c"));
 }
 
 TEST_F(Saving, SaveFileUnderAnotherNameWritesACopy) {
     writeFile("text.c", "on disk\n");
     Window* w = openText({"edited", ""});
-    w->changeState = 1;
+    w->file->changeState = 1;
     scriptName(path("copy.c"));
     command(SaveFile);
     EXPECT_EQ(readFile("copy.c"), "edited\n");
     EXPECT_EQ(readFile("text.c"), "on disk\n");
-    EXPECT_EQ(std::string(w->fileName), path("text.c"));
-    EXPECT_EQ(w->changeState, 1);   // its own file still lacks the edits
+    EXPECT_EQ(std::string(w->file->name), path("text.c"));
+    EXPECT_EQ(w->file->changeState, 1);   // its own file still lacks the edits
 
     // An unchanged window can be copied too.
-    w->changeState = 2;
+    w->file->changeState = 2;
     scriptName(path("copy2.c"));
     command(SaveFile);
     EXPECT_EQ(readFile("copy2.c"), "edited\n");
-    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(w->file->changeState, 2);
 }
 
 TEST_F(Saving, SaveFileOverAnExistingFileAsksFirst) {
     writeFile("copy.c", "keep\n");
     Window* w = openText({"edited", ""});
-    w->changeState = 1;
+    w->file->changeState = 1;
     scriptName(path("copy.c"));
     scriptMore({'N'});
     command(SaveFile);
@@ -291,14 +291,14 @@ TEST_F(Saving, SaveFileOverAnExistingFileAsksFirst) {
     scriptMore({'Y'});
     command(SaveFile);
     EXPECT_EQ(readFile("copy.c"), "edited\n");
-    EXPECT_EQ(w->changeState, 1);
+    EXPECT_EQ(w->file->changeState, 1);
 }
 
 TEST_F(Saving, SaveFileClassifiesTheNameItWrites) {
     // "gone/.." leads nowhere on disk, but the name written is the existing copy.c beside it.
     writeFile("copy.c", "keep\n");
     Window* w = openText({"edited", ""});
-    w->changeState = 1;
+    w->file->changeState = 1;
     scriptName("gone/../copy.c");
     scriptMore({'N'});
     command(SaveFile);
@@ -309,12 +309,12 @@ TEST_F(Saving, SaveFileClassifiesTheNameItWrites) {
 
 TEST_F(Saving, SaveFileRefusals) {
     Window* w = openText({"x", ""});
-    w->changeState = 1;
+    w->file->changeState = 1;
     ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
     scriptName(path("sub"));   // a directory
     command(SaveFile);
     EXPECT_TRUE(messageIs("Read only or bad file name"));
-    EXPECT_EQ(std::string(w->fileName), path("text.c"));
+    EXPECT_EQ(std::string(w->file->name), path("text.c"));
 
     if (geteuid() != 0) {
         writeFile("locked.c", "locked\n");
@@ -327,7 +327,7 @@ TEST_F(Saving, SaveFileRefusals) {
 
     scriptCommands({Abort});
     command(SaveFile);
-    EXPECT_EQ(std::string(w->fileName), path("text.c"));
+    EXPECT_EQ(std::string(w->file->name), path("text.c"));
     EXPECT_FALSE(exists("text.c"));
 
     // A read-only window does nothing and asks nothing.
@@ -336,7 +336,7 @@ TEST_F(Saving, SaveFileRefusals) {
     command(SaveFile);
     EXPECT_EQ(scriptLeft(), 1u);
     EXPECT_FALSE(exists("text.c"));
-    EXPECT_EQ(w->changeState, 1);
+    EXPECT_EQ(w->file->changeState, 1);
 }
 
 TEST_F(Saving, QuickSave) {
@@ -348,7 +348,7 @@ TEST_F(Saving, QuickSave) {
     replaceLine(w, 1, "quick");
     command(QuickSave);
     EXPECT_EQ(readFile("text.c"), "quick\n");
-    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(w->file->changeState, 2);
 }
 
 // --- failures -------------------------------------------------------------------------------
@@ -378,14 +378,14 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
         if (c.needsUser && geteuid() == 0) continue;
         std::string before = exists(c.name) ? readFile(c.name) : "<none>";
         Window* w = addScreenWith({repeat('q', 20000), "b", ""}, path(c.name));
-        w->changeState = 1;
+        w->file->changeState = 1;
         bool ok;
         {
             ScopedFileSizeLimit limit(4096);
             ok = saveFile(w).status == SaveStatus::Saved;
         }
         EXPECT_FALSE(ok) << c.what;
-        EXPECT_EQ(w->changeState, 1) << c.what;
+        EXPECT_EQ(w->file->changeState, 1) << c.what;
         EXPECT_EQ(exists(c.name) ? readFile(c.name) : "<none>", before) << c.what;
         EXPECT_TRUE(messageIs("Cannot save ")) << c.what << ": " << message();
         EXPECT_NE(message().find(std::string(c.name) + ": " + c.reason), std::string::npos)
@@ -398,7 +398,7 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
 TEST_F(Saving, FailedSaveKeepsTrailingSpacesInMemory) {
     settings.stripTrailing = 1;
     Window* w = openText({"abc  ", ""}, "gone/x.c");
-    w->changeState = 1;
+    w->file->changeState = 1;
     SaveResult r = saveFile(w);
     EXPECT_EQ(r.status, SaveStatus::Failed);
     EXPECT_EQ(r.error, ENOENT);
@@ -408,7 +408,7 @@ TEST_F(Saving, FailedSaveKeepsTrailingSpacesInMemory) {
 TEST_F(Saving, LongNameStillShowsTheReason) {
     std::string name = "gone/" + repeat('n', 150) + ".c";
     Window* w = openText({"x", ""}, name);
-    w->changeState = 1;
+    w->file->changeState = 1;
     EXPECT_EQ(saveFile(w).status, SaveStatus::Failed);
     std::string r = message();
     EXPECT_TRUE(messageIs("Cannot save ...")) << r;
@@ -421,7 +421,7 @@ TEST_F(Saving, TheReasonStaysReadableUnderTheStatusFields) {
     ASSERT_TRUE(buildDefaultBindings());
     std::string name = "gone/" + repeat('d', 40) + "/big.txt";
     Window* w = openText({"x", ""}, name);
-    w->changeState = 1;
+    w->file->changeState = 1;
     keys({KeyCtlF1 + 0x100});   // Ctl-F2: QuickSave
     run();
     EXPECT_TRUE(messageWithName("Cannot save ", path(name), ": No such file or directory"));
@@ -435,13 +435,13 @@ TEST_F(Saving, ABackupThatCannotBeMadeIsSaid) {
     writeFile("t.c", "old\n");
     ASSERT_EQ(mkdir(path("t.c.bak").c_str(), 0755), 0);
     Window* w = openText({"new", ""}, "t.c");
-    w->changeState = 1;
+    w->file->changeState = 1;
     keys({KeyCtlF1 + 0x100});
     run();
     EXPECT_EQ(readFile("t.c"), "new\n");
-    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(w->file->changeState, 2);
     EXPECT_TRUE(messageWithName("Saved ", path("t.c"), "; no backup: Is a directory"));
-    w->changeState = 1;
+    w->file->changeState = 1;
     SaveResult r = saveFile(w);
     EXPECT_EQ(r.status, SaveStatus::Saved);
     EXPECT_EQ(r.backupError, EISDIR);
@@ -459,7 +459,7 @@ TEST_F(Saving, ABackupThatCannotBeMadeIsSaid) {
     settings.createBak = 1;
     w = openText({"newest", ""}, "t.c");
     settings.createBak = 1;
-    w->changeState = 1;
+    w->file->changeState = 1;
     command(QuickSave);
     EXPECT_EQ(readFile("t.c.bak"), "newer\n");
     EXPECT_EQ(message().find("no backup"), std::string::npos) << message();
@@ -481,14 +481,14 @@ TEST_F(Saving, NoMemoryForTheBufferStillWritesTheFileWhole) {
     for (bool starved : {false, true}) {
         SCOPED_TRACE(starved ? "no memory at all" : "memory");
         std::remove(path("oom.c").c_str());
-        w->changeState = 1;
+        w->file->changeState = 1;
         long before = memFailuresInjected();
         if (starved) memFailAfter(0, true);
         SaveResult r = saveFile(w);
         memFailNever();
         EXPECT_EQ(memFailuresInjected() > before, starved);
         EXPECT_EQ(r.status, SaveStatus::Saved) << saveFailureReason(r);
-        EXPECT_EQ(w->changeState, 2);
+        EXPECT_EQ(w->file->changeState, 2);
         EXPECT_EQ(readFile("oom.c"), want);
     }
 }
@@ -502,7 +502,7 @@ TEST_F(Saving, SavePromptAsksForEachChangedFile) {
     Window* b = addScreenWith({"two", ""}, path("b.c"));
     Window* unchanged = addScreenWith({"three", ""}, path("c.c"));
     (void)unchanged;
-    a->changeState = b->changeState = 1;
+    a->file->changeState = b->file->changeState = 1;
     scriptCommands({'x', 'N', 'Y'});   // a key that is no answer beeps and is ignored
     EXPECT_EQ(command(SavePrompt), ResultQuit);
     // Screens are visited from the one after the current window: b.c first, c.c is unchanged.
@@ -522,16 +522,16 @@ TEST_F(Saving, EscAtAnExitQuestionStopsTheExit) {
     Window* a = openText({"one", ""}, "a.c");
     Window* b = addScreenWith({"two", ""}, path("b.c"));
     Window* c = addScreenWith({"three", ""}, path("c.c"));
-    a->changeState = b->changeState = c->changeState = 1;
+    a->file->changeState = b->file->changeState = c->file->changeState = 1;
     // Questions come for b.c, c.c, a.c: Y for b.c, then Esc.
     scriptCommands({'Y', Abort});
     EXPECT_EQ(command(SavePrompt), ResultDone);
     EXPECT_EQ(currentWindow, a);   // back on the editor screen
     EXPECT_EQ(readFile("b.c"), "two\n");
-    EXPECT_EQ(b->changeState, 2);
+    EXPECT_EQ(b->file->changeState, 2);
     EXPECT_EQ(readFile("c.c"), "old c\n");
-    EXPECT_EQ(c->changeState, 1);
-    EXPECT_EQ(a->changeState, 1);
+    EXPECT_EQ(c->file->changeState, 1);
+    EXPECT_EQ(a->file->changeState, 1);
     EXPECT_NE(normalScreen().find("\r(OS) Cancelled \xCD\xCD\x10 " + path("c.c")), std::string::npos)
         << normalScreen();
     EXPECT_EQ(normalScreen().find("Save " + path("a.c")), std::string::npos);   // not asked
@@ -545,12 +545,10 @@ TEST_F(Saving, SaveAllWritesEveryChangedFileOnce) {
         Window* b = addScreenWith({"two", ""}, path("b.c"));
         // A second window on a.c, sharing its lines.
         Window* a2 = addScreenWith({}, path("a.c"));
-        freeLineList(a2->firstLine);
-        a2->fileId = a->fileId;
-        a2->firstLine = a2->curLine = a->firstLine;
-        a2->lastLine = a->lastLine;
-        a2->lineCount = a->lineCount;
-        a->changeState = a2->changeState = b->changeState = 1;
+        freeLineList(a2->file->firstLine);
+        shareFileRecord(a2, a->file);
+        a2->curLine = a->file->firstLine;
+        a->file->changeState = b->file->changeState = 1;
         scriptCommands({});
         size_t before = normalScreen().size();
         EXPECT_EQ(command(code), ResultQuit);
@@ -568,7 +566,7 @@ TEST_F(Saving, SaveAllWritesEveryChangedFileOnce) {
 
 TEST_F(Saving, SaveNoneWritesNothing) {
     Window* a = openText({"one", ""}, "a.c");
-    a->changeState = 1;
+    a->file->changeState = 1;
     EXPECT_EQ(command(SaveNone), ResultQuit);
     EXPECT_FALSE(exists("a.c"));
     EXPECT_EQ(currentWindow, shellWindow);
@@ -579,16 +577,16 @@ TEST_F(Saving, FailedSaveAtExitReturnsToTheEditor) {
         Window* w = openText({"lost?", ""}, "gone/x.c");
         Window* b = addScreenWith({"fine", ""}, path("b.c"));
         Window* c = addScreenWith({"declined", ""}, path("c.c"));
-        w->changeState = b->changeState = c->changeState = 1;
+        w->file->changeState = b->file->changeState = c->file->changeState = 1;
         // Order of the questions: b.c, c.c, then the current window's gone/x.c.
         scriptCommands({'Y', 'N', 'Y'});
         EXPECT_EQ(command(code), ResultDone) << std::hex << code;
         EXPECT_EQ(currentWindow, w);
-        EXPECT_EQ(w->changeState, 1);
-        EXPECT_EQ(b->changeState, 2);
+        EXPECT_EQ(w->file->changeState, 1);
+        EXPECT_EQ(b->file->changeState, 2);
         EXPECT_EQ(readFile("b.c"), "fine\n");
         if (code == SavePrompt) {
-            EXPECT_EQ(c->changeState, 1);   // answered N: still to be saved
+            EXPECT_EQ(c->file->changeState, 1);   // answered N: still to be saved
             EXPECT_FALSE(exists("c.c"));
         }
         EXPECT_NE(normalScreen().find("\r\n(OS) Cannot save " + path("gone/x.c") +
@@ -614,7 +612,7 @@ TEST_F(Saving, AltXZThatCannotSaveKeepsTheEditorRunning) {
     keys({altLetterKey('X'), 'Z'});
     EXPECT_EQ(run(), -1);   // the editor did not end
     EXPECT_NE(currentWindow, shellWindow);
-    EXPECT_EQ(currentWindow->changeState, 1);
+    EXPECT_EQ(currentWindow->file->changeState, 1);
     EXPECT_NE(normalScreen().find("(OS) Cannot save " + file), std::string::npos) << normalScreen();
     EXPECT_TRUE(messageIs("Cannot save ")) << message();
 
@@ -637,11 +635,11 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
             ASSERT_EQ(start({"a.c", "data.c"}), -1);
             command(NextScreen);
             n = currentWindow;
-            ASSERT_TRUE(n->flags & WinNotLoaded);
+            ASSERT_TRUE(n->file->flags & FileNotLoaded);
             memFailAfter(0);   // the load's first allocation; the empty line after it succeeds
             idleRefresh();
             memFailNever();
-            ASSERT_EQ(n->lineCount, 1u);
+            ASSERT_EQ(n->file->lineCount, 1u);
         } else {
             openText({"x", ""});
             scriptName(path("data.c"));
@@ -664,15 +662,15 @@ TEST_F(Saving, FileThatCouldNotBeReadIsNeverWrittenOver) {
         scriptCommands({'Y'});
         command('z');
         EXPECT_TRUE(n->flags & WinReadOnly);
-        EXPECT_EQ(n->changeState, 2);
+        EXPECT_EQ(n->file->changeState, 2);
         // Even made writable some other way and typed in, no save of its own replaces it.
         n->flags &= ~WinReadOnly;
         command('z');
-        ASSERT_EQ(n->changeState, 1);
+        ASSERT_EQ(n->file->changeState, 1);
         command(QuickSave);
         EXPECT_TRUE(messageIs("Cannot save ")) << message();
         EXPECT_EQ(readFile("data.c"), "precious\n");
-        EXPECT_EQ(n->changeState, 1);
+        EXPECT_EQ(n->file->changeState, 1);
         scriptCommands({});
         EXPECT_EQ(command(SaveAll), ResultDone);   // the editor does not end
         EXPECT_EQ(readFile("data.c"), "precious\n");
@@ -740,11 +738,11 @@ TEST_F(Saving, AFileChangedOnDiskIsOverwrittenOnlyWhenTheUserSaysSo) {
             << message();
         EXPECT_EQ(runKeys({kQuickSaveKey, 'n'}), -1);
         EXPECT_EQ(readFile("a.c"), theirs);
-        EXPECT_EQ(currentWindow->changeState, 1);
+        EXPECT_EQ(currentWindow->file->changeState, 1);
         EXPECT_TRUE(messageWithName("Not saved: ", path("a.c"), " changed on disk")) << message();
         EXPECT_EQ(runKeys({kQuickSaveKey, 'y'}), -1);
         EXPECT_EQ(readFile("a.c"), "xold\n");
-        EXPECT_EQ(currentWindow->changeState, 2);
+        EXPECT_EQ(currentWindow->file->changeState, 2);
         // What this editor wrote is what it compares with next: no question.
         EXPECT_EQ(runKeys({'1', kQuickSaveKey}), -1);
         EXPECT_EQ(readFile("a.c"), "x1old\n");
@@ -760,12 +758,12 @@ TEST_F(Saving, AFileCreatedOrRemovedBehindTheEditorsBack) {
     writeFile("new.c", "theirs\n");
     EXPECT_EQ(runKeys({kQuickSaveKey, 'n'}), -1);
     EXPECT_EQ(readFile("new.c"), "theirs\n");
-    EXPECT_EQ(currentWindow->changeState, 1);
+    EXPECT_EQ(currentWindow->file->changeState, 1);
     // Removed meanwhile: nothing on disk could be lost, so the save just writes.
     unlink(path("new.c").c_str());
     EXPECT_EQ(runKeys({kQuickSaveKey}), -1);
     EXPECT_EQ(readFile("new.c"), "mine");
-    EXPECT_EQ(currentWindow->changeState, 2);
+    EXPECT_EQ(currentWindow->file->changeState, 2);
 }
 
 TEST_F(Saving, AFileChangedOnDiskAtExitIsAskedForAndNKeepsTheEditor) {

@@ -289,12 +289,12 @@ TEST_F(Search, ReplaceAsksAndCounts) {
         SetUp();
         Window* w = open(c.lines);
         at(c.line, c.column);
-        w->changeState = 2;
+        w->file->changeState = 2;
         run(c.code, c.typed);
         EXPECT_EQ(lines(), c.want);
         EXPECT_TRUE(messageIs(c.message)) << message();
         EXPECT_TRUE(cursorAt(c.wantLine, c.wantColumn));
-        EXPECT_EQ(w->changeState, c.want == c.lines ? 2 : 1);
+        EXPECT_EQ(w->file->changeState, c.want == c.lines ? 2 : 1);
         EXPECT_TRUE(displayFlags & DispLive);
         expectInvariants();
     }
@@ -327,7 +327,7 @@ TEST_F(Search, OtherWindowsFollowLinesThatMoved) {
     EXPECT_EQ(other->lineNo, 3u);
     EXPECT_EQ(std::string(other->curLine->text(), other->curLine->length),
               "b " + repeat("long", 5) + " " + repeat("long", 5));
-    EXPECT_EQ(other->firstLine, w->firstLine);
+    EXPECT_EQ(other->file->firstLine, w->file->firstLine);
     expectInvariants();
 }
 

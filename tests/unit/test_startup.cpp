@@ -26,7 +26,7 @@ std::vector<Window*> screens() {
 }
 
 std::string base(const Window* w) {
-    std::string n = w->fileName;
+    std::string n = w->file->name;
     return n.substr(n.rfind('/') + 1);
 }
 }  // namespace
@@ -40,11 +40,11 @@ TEST_F(Scenario, FilesBecomeScreensInCommandLineOrder) {
     EXPECT_EQ(base(s[0]), "a.c");
     EXPECT_EQ(base(s[1]), "b.c");
     EXPECT_EQ(base(s[2]), "new.c");   // a missing file is accepted as new
-    EXPECT_FALSE(s[0]->flags & WinNotLoaded);
-    EXPECT_TRUE(s[1]->flags & WinNotLoaded);
-    EXPECT_TRUE(s[2]->flags & WinNotLoaded);
-    EXPECT_EQ(s[0]->fileId, 2);
-    EXPECT_EQ(s[2]->fileId, 4);
+    EXPECT_FALSE(s[0]->file->flags & FileNotLoaded);
+    EXPECT_TRUE(s[1]->file->flags & FileNotLoaded);
+    EXPECT_TRUE(s[2]->file->flags & FileNotLoaded);
+    EXPECT_EQ(s[0]->file->id, 2);
+    EXPECT_EQ(s[2]->file->id, 4);
     EXPECT_EQ(returnWindow, s[0]);
     EXPECT_EQ(shellWindow->nextScreen, shellWindow);
     expectInvariants();
@@ -201,7 +201,7 @@ TEST_F(Scenario, PickerAtStartUpOpensOnlyThePickedFile) {
         ASSERT_EQ(start(c.args), -1) << c.args.size();
         auto s = screens();
         ASSERT_EQ(s.size(), 1u) << c.args.size();
-        EXPECT_EQ(std::string(s[0]->fileName), path("b.c"));
+        EXPECT_EQ(std::string(s[0]->file->name), path("b.c"));
         EXPECT_EQ(s[0]->flags & (WinReadOnly | WinBinary), c.flags) << c.args.size();
         EXPECT_EQ(lineText(1).substr(0, 6), "int b;");   // a binary record keeps its LF
         expectInvariants();
@@ -237,7 +237,7 @@ TEST_F(Scenario, NamesTooLongAreRefusedNeverCut) {
     std::string deep = makeDeepDirectory(3900, std::string(240, 'm') + ".c");
     writeFile("ok.c", "ok\n");
     EXPECT_EQ(start({std::string(kNameMax - 10, 'n'), deep + "/*.c", "ok.c"}), -1);
-    EXPECT_EQ(std::string(currentWindow->fileName), path("ok.c"));
+    EXPECT_EQ(std::string(currentWindow->file->name), path("ok.c"));
     EXPECT_EQ(currentWindow->nextScreen, currentWindow);   // the only screen
     screen = normalScreen();
     EXPECT_NE(screen.find("File name too long: ...nnnnn"), std::string::npos) << screen;

@@ -1,6 +1,7 @@
 // Editor state: window records, the screen ring and the file-sharing rule.
 #include "console/layout.h"
 #include "console/screen.h"
+#include "core/memory.h"
 #include "core/state.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
@@ -13,10 +14,10 @@ protected:
     Window* siblingScreen() { return sibling(currentWindow); }
     Window* otherFileScreen(const char* name) {
         Window* n = newWindow();
-        snprintf(n->fileName, kNameMax, "%s", name);
-        n->fileId = nextFileId++;
-        n->firstLine = n->lastLine = n->curLine = allocLine(0);
-        n->lineCount = 1;
+        snprintf(n->file->name, kNameMax, "%s", name);
+        n->file->id = nextFileId++;
+        n->file->firstLine = n->file->lastLine = n->curLine = allocLine(0);
+        n->file->lineCount = 1;
         linkScreenAfter(currentWindow, n);
         reanchorScreens(currentWindow);
         return n;
@@ -37,7 +38,7 @@ TEST_F(State, NewWindowDefaults) {
     EXPECT_EQ(w->width, 80u);
     EXPECT_EQ(w->height, 24u);
     EXPECT_EQ(w->flags, uint32_t(WinInsert));
-    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(w->file->changeState, 2);
     EXPECT_EQ(w->windowCount, 1u);
     freeWindow(w);
 }
@@ -71,7 +72,7 @@ TEST_F(State, UnlinkScreenRelinksBothNeighbours) {
     // Screens a, b, c; split a so the previous screen has two windows.
     currentWindow = a;
     reanchorScreens(a);
-    Window* a2 = newWindow();
+    Window* a2 = newWindow(a->file);
     *a2 = *a;
     a->windowCount++;
     linkWindowAfter(a, a2);
@@ -80,7 +81,7 @@ TEST_F(State, UnlinkScreenRelinksBothNeighbours) {
     expectInvariants();
     // Remove b (between a and c).
     currentWindow = a;
-    freeLineList(b->firstLine);
+    freeLineList(b->file->firstLine);
     unlinkScreen(b);
     EXPECT_EQ(a->nextScreen, c);
     EXPECT_EQ(a2->nextScreen, c);
@@ -96,13 +97,15 @@ TEST_F(State, CountingAndFindingSkipTheShell) {
     Window* a = openText({"a"});
     Window* s = siblingScreen();
     otherFileScreen("/elsewhere/other.c");
-    EXPECT_EQ(countFileWindows(a->fileId), 2u);
+    EXPECT_EQ(countFileWindows(a->file->id), 2u);
     EXPECT_EQ(countFileWindows(0), 0u);   // the shell window
     EXPECT_EQ(findOtherWindowOnFile(a), s);
     EXPECT_EQ(findOtherWindowOnFile(s), a);
+    FileRecord probeFile{};
     Window probe{};
-    snprintf(probe.fileName, kNameMax, "%s", a->fileName);
-    probe.fileName[0] ^= 0x20;   // names compare byte for byte
+    probe.file = &probeFile;
+    snprintf(probe.file->name, kNameMax, "%s", a->file->name);
+    probe.file->name[0] ^= 0x20;   // names compare byte for byte
     EXPECT_EQ(findOtherWindowOnFile(&probe), nullptr);
 }
 
@@ -127,11 +130,11 @@ TEST_F(State, SyncSiblingsKeepLineNumbersTrue) {
     // Three lines inserted above b's view shift its line number.
     insertBelowA(3);
     EXPECT_EQ(b->lineNo, 28u);
-    EXPECT_EQ(b->lineCount, 43u);
+    EXPECT_EQ(b->file->lineCount, 43u);
     EXPECT_TRUE(b->flags & WinRedraw);
     expectInvariants();
     // Lines inserted inside b's view, above its cursor line, keep it on its line too.
-    LineNode* p = a->firstLine;
+    LineNode* p = a->file->firstLine;
     for (int i = 1; i < 26; i++) p = p->next;
     a->curLine = p;
     a->lineNo = 26;
@@ -157,18 +160,56 @@ TEST_F(State, SyncSiblingsKeepLineNumbersTrue) {
     expectInvariants();
 }
 
-TEST_F(State, SyncSiblingsSharesCurLineAndFileState) {
+TEST_F(State, SiblingsShareOneFileRecord) {
     Window* a = openText({"one", "two"});
     Window* b = siblingScreen();
+    ASSERT_EQ(b->file, a->file);
+    EXPECT_EQ(a->file->windows, 2u);
     // 20 more bytes do not fit in the line: it grows, and may move.
     ASSERT_TRUE(textInsert(a, a->curLine, 1, 3, "twenty bytes of text", 20, 100));
     LineNode* moved = a->curLine;
-    a->lineEnd = LineEndCRLF;
-    syncSiblingWindows(a);
     EXPECT_EQ(b->curLine, moved);
-    EXPECT_EQ(b->firstLine, moved);
-    EXPECT_EQ(b->changeState, 1);
-    EXPECT_EQ(b->lineEnd, LineEndCRLF);
+    EXPECT_EQ(b->file->firstLine, moved);
+    EXPECT_EQ(b->file->changeState, 1);
+    // A per-file field set through one window is the other's without any copying.
+    b->flags &= ~uint32_t(WinRedraw);
+    a->file->lineEnd = LineEndCRLF;
+    EXPECT_EQ(b->file->lineEnd, LineEndCRLF);
+    // What is left to do after such a change is the other window's redraw.
+    syncSiblingWindows(a);
+    EXPECT_TRUE(b->flags & WinRedraw);
+    expectInvariants();
+}
+
+TEST_F(State, TheRecordGoesWithTheLastWindowOnIt) {
+    Window* a = openText({"one"});
+    FileRecord* f = a->file;
+    Window* b = newWindow(f);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(f->windows, 2u);
+    freeWindow(b);   // the other window still holds the record
+    EXPECT_EQ(f->windows, 1u);
+    EXPECT_EQ(f->name, std::string(a->file->name));
+    // A window that shares another record leaves its own, freed (the sanitizer sees a leak
+    // or a use after free otherwise).
+    Window* c = newWindow();
+    ASSERT_NE(c, nullptr);
+    shareFileRecord(c, f);
+    EXPECT_EQ(c->file, f);
+    EXPECT_EQ(f->windows, 2u);
+    freeWindow(c);
+    EXPECT_EQ(f->windows, 1u);
+    // Out of memory for the record or for the window: no window, nothing held.
+    for (long fail = 0; fail < 2; fail++) {
+        memFailAfter(fail);
+        EXPECT_EQ(newWindow(), nullptr) << fail;
+        memFailNever();
+    }
+    // Sharing a record asks only for the window.
+    memFailAfter(0);
+    EXPECT_EQ(newWindow(f), nullptr);
+    memFailNever();
+    EXPECT_EQ(f->windows, 1u);
     expectInvariants();
 }
 
@@ -180,14 +221,16 @@ TEST_F(State, InvariantCheckerCatchesBrokenState) {
         void (*breakIt)(Window*);
         void (*mendIt)(Window*);
     } cases[] = {
-        {"lineCount", [](Window* w) { w->lineCount = 4; }, [](Window* w) { w->lineCount = 3; }},
+        {"lineCount", [](Window* w) { w->file->lineCount = 4; }, [](Window* w) { w->file->lineCount = 3; }},
         {"curLine", [](Window* w) { w->lineNo = 2; }, [](Window* w) { w->lineNo = 1; }},
         {"textIndex", [](Window* w) { w->textIndex = 5; }, [](Window* w) { w->textIndex = 0; }},
         {"cursor", [](Window* w) { w->cursorY = 30; }, [](Window* w) { w->cursorY = 0; }},
         {"windowCount", [](Window* w) { w->windowCount = 2; }, [](Window* w) { w->windowCount = 1; }},
         {"ring", [](Window* w) { w->nextInScreen = shellWindow; },
          [](Window* w) { w->nextInScreen = w; }},
-        {"changeState", [](Window* w) { w->changeState = 0; }, [](Window* w) { w->changeState = 2; }},
+        {"changeState", [](Window* w) { w->file->changeState = 0; }, [](Window* w) { w->file->changeState = 2; }},
+        {"record's window count", [](Window* w) { w->file->windows = 2; }, [](Window* w) { w->file->windows = 1; }},
+        {"undo count", [](Window* w) { w->file->undoCount = 1; }, [](Window* w) { w->file->undoCount = 0; }},
     };
     for (const Case& c : cases) {
         c.breakIt(w);
@@ -230,7 +273,7 @@ TEST_F(State, WindowsMustTileTheirScreen) {
         TearDown();
         SetUp();
         Window* a = openText({"a"});
-        Window* b = newWindow();
+        Window* b = newWindow(a->file);
         *b = *a;
         a->windowCount++;
         linkWindowAfter(a, b);

@@ -33,7 +33,7 @@ std::pair<LineNode*, LineNode*> newLines(const Lines& texts) {
 }
 
 LineNode* lineOf(Window* w, uint32_t lineNo) {
-    LineNode* p = w->firstLine;
+    LineNode* p = w->file->firstLine;
     for (uint32_t i = 1; i < lineNo; i++) p = p->next;
     return p;
 }
@@ -104,7 +104,7 @@ TEST_F(TextEditing, EveryWindowOnTheFileStaysOnItsOwnLine) {
          },
          {"l1", "l2", "l3", "l4"}, {"l1", "l2", "l3", "l4", "l4", "l4"}},
         {"the first line removed", [](Window* w) {
-             textRemoveLines(w, w->firstLine, 1, 1);
+             textRemoveLines(w, w->file->firstLine, 1, 1);
              return true;
          },
          {"l2", "l3", "l4", "l5", "l6"}, {"l2", "l2", "l3", "l4", "l5", "l6"}},
@@ -134,7 +134,7 @@ TEST_F(TextEditing, EveryWindowOnTheFileStaysOnItsOwnLine) {
         {"the first and the last lines replaced",
          [](Window* w) {
              auto r = newLines({"n1", "n2"});
-             textReplaceLines(w, w->firstLine, 1, 6, r.first, r.second, 2);
+             textReplaceLines(w, w->file->firstLine, 1, 6, r.first, r.second, 2);
              return true;
          },
          {"n1", "n2"}, {"n1", "n2", "n2", "n2", "n2", "n2"}},
@@ -150,11 +150,11 @@ TEST_F(TextEditing, EveryWindowOnTheFileStaysOnItsOwnLine) {
             Window* s = others[i];
             EXPECT_EQ(str(s->curLine), c.wantOn[i]) << "the window on line " << i + 1;
             EXPECT_EQ(s->curLine, lineOf(s, s->lineNo)) << "the window on line " << i + 1;
-            EXPECT_EQ(s->lineCount, uint32_t(c.want.size()));
-            EXPECT_EQ(s->changeState, 1);
+            EXPECT_EQ(s->file->lineCount, uint32_t(c.want.size()));
+            EXPECT_EQ(s->file->changeState, 1);
             EXPECT_TRUE(s->flags & WinRedraw);
         }
-        EXPECT_EQ(a->changeState, 1);
+        EXPECT_EQ(a->file->changeState, 1);
         expectInvariants();
     }
 }
@@ -163,7 +163,7 @@ TEST_F(TextEditing, AWindowWhoseLinesGoAboveItsViewKeepsLineOneOnItsTopRow) {
     // others[5] shows lines 1..6 with its cursor on line 6, row 5: once four lines above it go,
     // line 1 of the file must still be its top row.
     Window* s = others[5];
-    textRemoveLines(a, a->firstLine, 1, 4);
+    textRemoveLines(a, a->file->firstLine, 1, 4);
     EXPECT_EQ(s->lineNo, 2u);
     EXPECT_EQ(s->cursorY, s->top + 1);
     expectInvariants();
@@ -246,13 +246,13 @@ TEST_F(TextEditing, OutOfMemoryChangesNothingAnywhere) {
 
 TEST_F(TextEditing, StrippingBlanksLeavesTheChangeStateAsItWas) {
     ASSERT_TRUE(textInsert(a, a->curLine, 3, 2, "   ", 3, 20));
-    for (Window* w : others) w->changeState = 2;
-    a->changeState = 2;
+    for (Window* w : others) w->file->changeState = 2;
+    a->file->changeState = 2;
     textStripBlanks(a, a->curLine, 3);
     EXPECT_EQ(lineText(3), "l3");
-    EXPECT_EQ(a->changeState, 2);
+    EXPECT_EQ(a->file->changeState, 2);
     for (Window* w : others) {
-        EXPECT_EQ(w->changeState, 2);
+        EXPECT_EQ(w->file->changeState, 2);
         EXPECT_TRUE(w->flags & WinRedraw);   // its view of the line is drawn again
     }
     expectInvariants();

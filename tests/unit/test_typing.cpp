@@ -26,7 +26,7 @@ TEST_F(Edit, TypingInBlankSpacePadsWithSpaces) {
     EXPECT_EQ(lineText(1), "         x");
     EXPECT_EQ(w->column, 11u);
     EXPECT_TRUE(w->flags & WinRedraw);
-    EXPECT_EQ(w->changeState, 1);
+    EXPECT_EQ(w->file->changeState, 1);
     EXPECT_EQ(w->places[1].column, 11u);
     EXPECT_GE(capacity(1), 10u);
     settle();
@@ -98,8 +98,8 @@ TEST_F(Edit, AnEmptyLineWithoutRoomGrowsToTen) {
         TearDown();
         SetUp();
         Window* w = openText({"x"});
-        freeLineList(w->firstLine);
-        w->firstLine = w->lastLine = w->curLine = allocLine(0);   // as an empty line loads
+        freeLineList(w->file->firstLine);
+        w->file->firstLine = w->file->lastLine = w->curLine = allocLine(0);   // as an empty line loads
         if (!insert) w->flags &= ~uint32_t(WinInsert);
         command('a');
         EXPECT_EQ(lineText(1), "a");
@@ -116,16 +116,16 @@ TEST_F(Edit, BinaryModeNeverChangesALineLength) {
     EXPECT_EQ(lineText(1), "aXcd");             // replaced, not inserted
     EXPECT_FALSE(w->flags & WinInsert);         // the first character turns insert off
     place(w, 1, 5, 0);
-    w->changeState = 2;
+    w->file->changeState = 2;
     command('Y');
     EXPECT_EQ(lineText(1), "aXcd");             // at the end nothing is typed
-    EXPECT_EQ(w->changeState, 1);               // but the file counts as changed
+    EXPECT_EQ(w->file->changeState, 1);               // but the file counts as changed
     place(w, 1, 9, 0);
     command('Z');
     EXPECT_EQ(lineText(1), "aXcd");
     w->flags |= WinInsert;
     command(NewLine);                            // no split in binary mode
-    EXPECT_EQ(w->lineCount, 1u);
+    EXPECT_EQ(w->file->lineCount, 1u);
     EXPECT_EQ(row(24).substr(32, 8), "        ");   // the value display: past the end
     place(w, 1, 1, 0);
     command(NullCmd);
@@ -166,7 +166,7 @@ TEST_F(Edit, NewLineAndAutoIndent) {
         EXPECT_EQ(w->column, c.wantColumn);
         EXPECT_EQ(w->cursorX, c.wantColumn - 1);
         EXPECT_EQ(w->cursorY, 1u);
-        EXPECT_EQ(w->changeState, 1);
+        EXPECT_EQ(w->file->changeState, 1);
         EXPECT_TRUE(w->flags & WinRedraw);
         // Room for the indentation and the moved text, with 10 to spare.
         uint32_t room = c.wantNew.empty() ? c.wantColumn - 1 : uint32_t(c.wantNew.size());
@@ -187,19 +187,19 @@ TEST_F(Edit, NewLineOnTheLastLine) {
     Window* w = openText({"one", "two"});
     place(w, 2, 4, 1);
     command(NewLine);
-    EXPECT_EQ(w->lineCount, 3u);
-    EXPECT_EQ(w->lastLine, w->curLine);
-    EXPECT_EQ(w->lastLine->prev->next, w->lastLine);
+    EXPECT_EQ(w->file->lineCount, 3u);
+    EXPECT_EQ(w->file->lastLine, w->curLine);
+    EXPECT_EQ(w->file->lastLine->prev->next, w->file->lastLine);
     expectInvariants();
     // In overwrite mode NewLine only moves: on the last line to column 1.
     w->flags &= ~uint32_t(WinInsert);
-    w->changeState = 2;
+    w->file->changeState = 2;
     place(w, 3, 3, 2);
     command(NewLine);
-    EXPECT_EQ(w->lineCount, 3u);
+    EXPECT_EQ(w->file->lineCount, 3u);
     EXPECT_EQ(w->lineNo, 3u);
     EXPECT_EQ(w->column, 1u);
-    EXPECT_EQ(w->changeState, 1);
+    EXPECT_EQ(w->file->changeState, 1);
     place(w, 1, 3, 0);
     command(NewLine);
     EXPECT_EQ(w->lineNo, 2u);
@@ -215,13 +215,13 @@ TEST_F(Edit, ReadOnlyQuestion) {
     EXPECT_EQ(command('x'), ResultDone);
     EXPECT_EQ(lineText(1), "abc");
     EXPECT_TRUE(w->flags & WinReadOnly);
-    EXPECT_EQ(w->changeState, 2);
+    EXPECT_EQ(w->file->changeState, 2);
     // Yes, but the file's attributes cannot be changed (there is no such file).
     text("y");
     command(NewLine);
     EXPECT_TRUE(messageIs("opening file.")) << message();
     EXPECT_TRUE(w->flags & WinReadOnly);
-    EXPECT_EQ(w->lineCount, 1u);
+    EXPECT_EQ(w->file->lineCount, 1u);
 }
 
 TEST_F(Edit, ReadOnlyQuestionAnsweredYes) {
@@ -256,9 +256,9 @@ TEST_F(Edit, ReadOnlyQuestionKeepsAnUnreadFileReadOnly) {
         std::string secret = writeFile("secret.c", "precious\n");
         chmod(secret.c_str(), 0200);
         Window* w = openText({"x"});
-        std::snprintf(w->fileName, kNameMax, "%s", path(c.name).c_str());
-        freeLineList(w->firstLine);
-        w->lineCount = 0;   // as a window is before its file is read
+        std::snprintf(w->file->name, kNameMax, "%s", path(c.name).c_str());
+        freeLineList(w->file->firstLine);
+        w->file->lineCount = 0;   // as a window is before its file is read
         ASSERT_EQ(loadFile(w, 0, w->flags).result, ResultDone);
         ASSERT_TRUE(w->flags & WinReadOnly);
         text("y");
@@ -277,8 +277,9 @@ TEST_F(Edit, ReadOnlyQuestionKeepsAWindowWhoseLoadFailedReadOnly) {
     std::string file = writeFile("big.c", "precious\n");
     chmod(file.c_str(), 0444);
     Window* w = openText({""});
-    std::snprintf(w->fileName, kNameMax, "%s", file.c_str());
-    w->flags |= WinReadOnly | WinUnread;
+    std::snprintf(w->file->name, kNameMax, "%s", file.c_str());
+    w->flags |= WinReadOnly;
+    w->file->flags |= FileUnread;
     text("y");
     command('x');
     EXPECT_TRUE(w->flags & WinReadOnly);
@@ -295,8 +296,8 @@ TEST_F(Edit, TypingMarksTheSiblingForRedraw) {
     command(EndOfLine);
     for (int i = 0; i < 20; i++) command('x');   // grows (and moves) the line
     EXPECT_TRUE(b->flags & WinRedraw);
-    EXPECT_EQ(b->changeState, 1);
-    EXPECT_EQ(b->firstLine, a->firstLine);
+    EXPECT_EQ(b->file->changeState, 1);
+    EXPECT_EQ(b->file->firstLine, a->file->firstLine);
     // On the same line the sibling follows the grown line.
     place(b, 1, 1, 0);
     b->flags &= ~uint32_t(WinRedraw);
@@ -308,7 +309,7 @@ TEST_F(Edit, TypingMarksTheSiblingForRedraw) {
     LineNode* bLine = b->curLine;
     command(NewLine);
     EXPECT_EQ(b->lineNo, 3u);
-    EXPECT_EQ(b->lineCount, 3u);
+    EXPECT_EQ(b->file->lineCount, 3u);
     EXPECT_EQ(b->curLine, bLine);
     place(b, 3, 1, 2);
     bLine = b->curLine;
@@ -350,7 +351,7 @@ TEST_F(Edit, OutOfMemoryWhileTypingChangesNothing) {
         EXPECT_EQ(lines(), (std::vector<std::string>{"  abcd", "next"}));
         EXPECT_EQ(w->lineNo, 1u);
         EXPECT_EQ(w->column, column);
-        EXPECT_EQ(w->lineCount, 2u);
+        EXPECT_EQ(w->file->lineCount, 2u);
         EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
         expectInvariants();
     }

@@ -91,10 +91,10 @@ TEST_F(Undo, EveryReplayGivesTheTextBack) {
         Window* w = restart(c.text, c.line, c.column);
         press(c.keys);
         EXPECT_EQ(lines(), c.edited);
-        EXPECT_GT(w->undoCount, 0u);
+        EXPECT_GT(w->file->undoCount, 0u);
         undoAll(w);
         EXPECT_EQ(lines(), c.text);
-        EXPECT_EQ(w->undoCount, 0u);
+        EXPECT_EQ(w->file->undoCount, 0u);
         command(UNDO);
         EXPECT_TRUE(messageIs("Nothing to undo"));
     }
@@ -116,7 +116,7 @@ TEST_F(Undo, TypingAbcThenFourUndos) {
         EXPECT_EQ(w->column, s.column);
         EXPECT_EQ(w->cursorX, s.column - 1);
     }
-    EXPECT_EQ(w->undoCount, 0u);
+    EXPECT_EQ(w->file->undoCount, 0u);
 }
 
 TEST_F(Undo, AJoinIsSplitAgainWithoutIndent) {
@@ -136,16 +136,16 @@ TEST_F(Undo, AJoinIsSplitAgainWithoutIndent) {
 TEST_F(Undo, AReplayWithoutMemoryKeepsItsRecordForTheNextPress) {
     Window* w = restart({"ab", "    cd"}, 2, 1);
     press({KeyBackspace});   // the cursor stays at the join: the first UNDO is the replay
-    ASSERT_EQ(w->undoCount, 1u);
+    ASSERT_EQ(w->file->undoCount, 1u);
     memFailAfter(0);
     EXPECT_EQ(command(UNDO), ResultDone);
     memFailNever();
     EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
     EXPECT_EQ(lines(), (Lines{"ab    cd"}));
-    EXPECT_EQ(w->undoCount, 1u);   // not lost: the same UNDO works with memory back
+    EXPECT_EQ(w->file->undoCount, 1u);   // not lost: the same UNDO works with memory back
     command(UNDO);
     EXPECT_EQ(lines(), (Lines{"ab", "    cd"}));
-    EXPECT_EQ(w->undoCount, 0u);
+    EXPECT_EQ(w->file->undoCount, 0u);
 }
 
 TEST_F(Undo, ADeletedLineComesBackAboveTheCursorLine) {
@@ -161,7 +161,7 @@ TEST_F(Undo, ADeletedLineComesBackAboveTheCursorLine) {
 TEST_F(Undo, DelNextWordComesBackOneCharacterAtATime) {
     Window* w = restart({"foo bar"});
     press({kAltN});
-    EXPECT_EQ(w->undoCount, 4u);
+    EXPECT_EQ(w->file->undoCount, 4u);
     for (const char* want : {" bar", "o bar", "oo bar", "foo bar"}) {
         command(UNDO);
         EXPECT_EQ(lineText(1), want);
@@ -172,19 +172,19 @@ TEST_F(Undo, DelNextWordComesBackOneCharacterAtATime) {
 TEST_F(Undo, HistoryHoldsUpTo1000RecordsAndShedsTheOldest50) {
     Window* w = openText({""});
     for (int i = 0; i < 1000; i++) command('x');
-    EXPECT_EQ(w->undoCount, 1000u);
-    EXPECT_EQ(w->undoCapacity, 1000u);
+    EXPECT_EQ(w->file->undoCount, 1000u);
+    EXPECT_EQ(w->file->undoCapacity, 1000u);
     command('y');
-    EXPECT_EQ(w->undoCount, 951u);
+    EXPECT_EQ(w->file->undoCount, 951u);
     for (int i = 0; i < 200; i++) {
         command('z');
-        EXPECT_GE(w->undoCount, 950u);
-        EXPECT_LE(w->undoCount, 1000u);
+        EXPECT_GE(w->file->undoCount, 950u);
+        EXPECT_LE(w->file->undoCount, 1000u);
     }
-    EXPECT_EQ(w->undoCapacity, 1000u);
+    EXPECT_EQ(w->file->undoCapacity, 1000u);
     // The newest are the ones kept.
-    EXPECT_EQ(w->undoRecords[w->undoCount - 1].lineNo, 1u);
-    EXPECT_EQ(w->undoRecords[w->undoCount - 1].column, 1201u);
+    EXPECT_EQ(w->file->undoRecords[w->file->undoCount - 1].lineNo, 1u);
+    EXPECT_EQ(w->file->undoRecords[w->file->undoCount - 1].column, 1201u);
 }
 
 TEST_F(Undo, ASaveDiscardsTheHistory) {
@@ -192,8 +192,8 @@ TEST_F(Undo, ASaveDiscardsTheHistory) {
     command('x');
     command(QuickSave);
     EXPECT_EQ(readFile("text.c"), "xabc");
-    EXPECT_EQ(w->undoCount, 0u);
-    EXPECT_EQ(w->undoRecords, nullptr);
+    EXPECT_EQ(w->file->undoCount, 0u);
+    EXPECT_EQ(w->file->undoRecords, nullptr);
     command(UNDO);
     EXPECT_TRUE(messageIs("Nothing to undo"));
     EXPECT_EQ(lineText(1), "xabc");
@@ -206,7 +206,7 @@ TEST_F(Undo, EditsAfterAnUndoThatOnlyMovedAreRecorded) {
     command(UNDO);   // to the b
     command('x');
     EXPECT_EQ(lineText(1), "axb");
-    EXPECT_EQ(w->undoCount, 3u);
+    EXPECT_EQ(w->file->undoCount, 3u);
     command(UNDO);   // to the x
     command(UNDO);
     EXPECT_EQ(lineText(1), "ab");
@@ -220,12 +220,12 @@ TEST_F(Undo, ReadOnlyWindowsRecordNothingAndAskBeforeUndoing) {
     text("n");
     command(UNDO);   // refused: the record stays
     EXPECT_EQ(lineText(1), "xabc");
-    EXPECT_EQ(w->undoCount, 1u);
+    EXPECT_EQ(w->file->undoCount, 1u);
     EXPECT_TRUE(w->flags & WinReadOnly);
     text("y");   // made writable to type: still not recorded
     command('z');
     EXPECT_EQ(lineText(1), "xzabc");
-    EXPECT_EQ(w->undoCount, 1u);
+    EXPECT_EQ(w->file->undoCount, 1u);
 }
 
 TEST_F(Undo, TheHistoryIsTheFiles) {
@@ -233,15 +233,15 @@ TEST_F(Undo, TheHistoryIsTheFiles) {
     Window* b = sibling(a);
     place(a, 2, 1, 1);
     command('x');
-    EXPECT_EQ(b->undoCount, 1u);
-    EXPECT_EQ(b->undoRecords, a->undoRecords);
+    EXPECT_EQ(b->file->undoCount, 1u);
+    EXPECT_EQ(b->file->undoRecords, a->file->undoRecords);
     currentWindow = b;
     command(UNDO);   // b goes to the place first
     EXPECT_EQ(b->lineNo, 2u);
     command(UNDO);
     EXPECT_EQ(lines(), (Lines{"one", "two"}));
-    EXPECT_EQ(a->undoCount, 0u);
-    EXPECT_EQ(a->undoRecords, b->undoRecords);
+    EXPECT_EQ(a->file->undoCount, 0u);
+    EXPECT_EQ(a->file->undoRecords, b->file->undoRecords);
 }
 
 // Commands that change nothing leave nothing a replay would turn into a change.
@@ -269,7 +269,7 @@ TEST_F(Undo, CommandsThatChangeNothingLeaveNoRecord) {
         w->flags |= c.flags;
         press(c.keys);
         EXPECT_EQ(lines(), c.text);
-        EXPECT_EQ(w->undoCount, 0u);
+        EXPECT_EQ(w->file->undoCount, 0u);
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(Undo, OutOfMemoryWhileRecordingRunsTheCommandUnrecorded) {
     memFailNever();
     EXPECT_EQ(lines(), (Lines{"b", "c"}));
     EXPECT_TRUE(messageIs("*** Not Enough Memory ***"));
-    EXPECT_EQ(w->undoCount, 1u);   // the typing's record is still there
+    EXPECT_EQ(w->file->undoCount, 1u);   // the typing's record is still there
 }
 
 // A record whose line or column no longer fits the text (changed by something that was not
@@ -309,11 +309,11 @@ TEST_F(Undo, RecordsThatNoLongerFitAreDropped) {
         SCOPED_TRACE(c.what);
         Window* w = restart(c.text, c.line, c.column);
         press(c.keys);
-        uint32_t records = w->undoCount;
+        uint32_t records = w->file->undoCount;
         ASSERT_GT(records, 0u);
         if (c.removeFrom) {
             place(w, 1, 1, 0);
-            textRemoveLines(w, lineAt(w, c.removeFrom), c.removeFrom, w->lineCount - c.removeFrom + 1);
+            textRemoveLines(w, lineAt(w, c.removeFrom), c.removeFrom, w->file->lineCount - c.removeFrom + 1);
         } else {
             LineNode* line = lineAt(w, c.cut);
             textDelete(w, line, c.cut, c.cutTo, line->length - c.cutTo);
@@ -322,7 +322,7 @@ TEST_F(Undo, RecordsThatNoLongerFitAreDropped) {
         command(UNDO);
         EXPECT_TRUE(messageIs("Nothing to undo"));
         EXPECT_EQ(lines(), before);
-        EXPECT_EQ(w->undoCount, records - 1);
+        EXPECT_EQ(w->file->undoCount, records - 1);
     }
 }
 
@@ -334,7 +334,7 @@ TEST_F(Undo, ARecordWithoutAReplayIsAnError) {
     command(UNDO);
     EXPECT_TRUE(messageIs("UNDO Error!  Contact Halvane"));
     EXPECT_EQ(headlessBells(), bells + 1);
-    EXPECT_EQ(w->undoCount, 0u);
+    EXPECT_EQ(w->file->undoCount, 0u);
     EXPECT_EQ(lines(), (Lines{"abc"}));
 }
 

@@ -30,7 +30,7 @@ protected:
         place(w, line, column, row);
     }
     uint32_t lengthOf(Window* w, uint32_t line) { return lineAt(w, line)->length; }
-    uint32_t anyLine(Window* w) { return between(1, w->lineCount); }
+    uint32_t anyLine(Window* w) { return between(1, w->file->lineCount); }
 
     void mode(Window* w, bool insert) {
         if (bool(w->flags & WinInsert) != insert) command(ToggleIns);
@@ -50,8 +50,8 @@ protected:
     // block of lines below ends before the last line, all of them reaching the cursor offset.
     bool placeColumnPaste(Window* w) {
         uint32_t n = pasteBuffer.lines;
-        if (n + 1 > w->lineCount) return false;
-        uint32_t line = between(1, w->lineCount - n);
+        if (n + 1 > w->file->lineCount) return false;
+        uint32_t line = between(1, w->file->lineCount - n);
         uint32_t reach = UINT32_MAX;
         for (uint32_t k = 0; k < n; k++) reach = std::min(reach, lengthOf(w, line + k));
         at(w, line, between(1, reach + 1));
@@ -120,7 +120,7 @@ protected:
         case 13: {
             // Something no record knows about, as an unrecorded command would do it.
             LineNode* node = lineAt(w, line);
-            if (pick(2) && w->lineCount > 1) textRemoveLines(w, node, line, 1);
+            if (pick(2) && w->file->lineCount > 1) textRemoveLines(w, node, line, 1);
             else textInsert(w, node, line, between(0, length), "#", 1, length + 10);
             break;
         }
@@ -152,7 +152,7 @@ TEST_F(UndoRandom, UndoingEveryRecordGivesTheTextBack) {
         Window* undoing = b && pick(2) ? b : a;
         currentWindow = undoing;
         undoAll(undoing);
-        ASSERT_EQ(undoing->undoCount, 0u);
+        ASSERT_EQ(undoing->file->undoCount, 0u);
         ASSERT_EQ(lines(), original);
     }
 }
@@ -172,7 +172,7 @@ TEST_F(UndoRandom, UndoAfterUnrecordedChangesStaysInsideTheText) {
             if (pick(4) == 0) command(UNDO);
         }
         undoAll(a);
-        EXPECT_EQ(a->undoCount, 0u);
+        EXPECT_EQ(a->file->undoCount, 0u);
         expectInvariants();
     }
 }

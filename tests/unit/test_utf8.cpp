@@ -308,7 +308,7 @@ TEST_F(Utf8, ColumnBlocksCountCells) {
     // Pasted at column 1 of the last line: each piece padded to the block's width.
     w = open(text, 1, 3);
     press({kAltB, KeyDown, KeyRight, 'c'});
-    moveTo(w, w->lastLine, int32_t(w->lineCount - w->lineNo), 1);
+    moveTo(w, w->file->lastLine, int32_t(w->file->lineCount - w->lineNo), 1);
     press({kAltI});
     EXPECT_EQ(lines(), (Lines{"日本語", "abcdef", "本x", "cd", ""}));
     undoAll(w);
@@ -317,7 +317,7 @@ TEST_F(Utf8, ColumnBlocksCountCells) {
     // Pasted into a line whose column there is a wide character's right half: after it.
     w = open({"ab", "日本"}, 1, 1);
     press({kAltB, 'c'});
-    moveTo(w, w->lastLine, 1, 2);   // snaps to 日 at column 1
+    moveTo(w, w->file->lastLine, 1, 2);   // snaps to 日 at column 1
     EXPECT_EQ(w->column, 1u);
     press({kAltI});
     EXPECT_EQ(lineText(2), "a日本");
@@ -390,7 +390,7 @@ TEST_F(Utf8, SearchFindsTheBytesOfWhatWasTyped) {
 // Names on the status line show as the text does.
 TEST_F(Utf8, FileNamesShowAsCharacters) {
     Window* w = open({"x"});
-    snprintf(w->fileName, kNameMax, "/tmp/日本.txt");
+    snprintf(w->file->name, kNameMax, "/tmp/日本.txt");
     displayFlags |= DispStatusDirty;
     drawStatusLine();
     EXPECT_EQ(cells(lastRow, 13), (std::vector<std::string>{"/", "t", "m", "p", "/", "日", "", "本", "",
@@ -472,8 +472,8 @@ TEST_F(Scenario, TheOptionsChooseTheDisplay) {
         writeFile("a.txt", "日本\n");
         EXPECT_EQ(start(c.args), -1);
         EXPECT_EQ(utf8Display(), c.utf8);
-        EXPECT_EQ(lineColumns(currentWindow, currentWindow->firstLine), c.utf8 ? 4u : 6u);
-        EXPECT_EQ(countFileWindows(currentWindow->fileId), 1u);   // no file named "-U"
+        EXPECT_EQ(lineColumns(currentWindow, currentWindow->file->firstLine), c.utf8 ? 4u : 6u);
+        EXPECT_EQ(countFileWindows(currentWindow->file->id), 1u);   // no file named "-U"
     }
 }
 

@@ -31,8 +31,8 @@ protected:
     // A window on a file of its own, in a new screen after the current one.
     Window* screenWith(const std::string& name, const std::vector<std::string>& text = {"x"}) {
         Window* n = newWindow();
-        snprintf(n->fileName, kNameMax, "%s", name.c_str());
-        n->fileId = nextFileId++;
+        snprintf(n->file->name, kNameMax, "%s", name.c_str());
+        n->file->id = nextFileId++;
         fillWindowLines(n, text);
         linkScreenAfter(currentWindow, n);
         reanchorScreens(currentWindow);
@@ -96,7 +96,7 @@ TEST_F(Windows, SplitSizesAndLimitsAt80x25) {
             ASSERT_NE(n, w);
             EXPECT_EQ(edges(w), s.old);
             EXPECT_EQ(edges(n), s.made);
-            EXPECT_EQ(n->fileId, w->fileId);
+            EXPECT_EQ(n->file->id, w->file->id);
             made.push_back(n);
         }
         EXPECT_EQ(made[0]->windowCount, made.size());
@@ -190,16 +190,22 @@ TEST_F(Windows, DeletingGivesTheAreaToTheNeighbours) {
 TEST_F(Windows, DeletingAWindowOfAFileShownElsewhereAsksNothingAndKeepsTheLines) {
     Window* w = openText({"one", "two"});
     command('x');
-    ASSERT_EQ(w->changeState, 1);
+    ASSERT_EQ(w->file->changeState, 1);
     command(SplitVert);
     Window* n = currentWindow;
+    // The split shares the file: what is typed in one window is the other's text.
+    ASSERT_EQ(n->file, w->file);
+    EXPECT_EQ(w->file->windows, 2u);
+    command(CsrDn);
+    command('y');
     uint64_t lines = lineStoreStats().heapLines;
     EXPECT_EQ(command(DelWindow), ResultDone);   // no key is read: nothing is asked
     EXPECT_EQ(currentWindow, w);
+    EXPECT_EQ(w->file->windows, 1u);   // the record stays with the window left on it
     EXPECT_EQ(lineStoreStats().heapLines, lines);
     EXPECT_EQ(lineText(1), "xone");
-    EXPECT_EQ(w->changeState, 1);
-    (void)n;
+    EXPECT_EQ(lineText(2), "tywo");   // typed in the other window, at its column 2
+    EXPECT_EQ(w->file->changeState, 1);
     expectInvariants();
 }
 
@@ -256,7 +262,7 @@ TEST_F(Windows, AFailedSaveKeepsTheWindow) {
     keys({'y'});
     command(DelWindow);
     EXPECT_EQ(currentWindow, w);
-    EXPECT_EQ(w->changeState, 1);
+    EXPECT_EQ(w->file->changeState, 1);
     EXPECT_EQ(lineText(1), "xtext");
     EXPECT_EQ(screenCount(), 2u);
     EXPECT_TRUE(messageIs("Cannot save")) << message();
@@ -292,8 +298,8 @@ TEST_F(Windows, ATilingTheAreaCannotLeaveWholeRefusesTheDelete) {
     setEdges(centre, 30, 9, 49, 15);
     for (const Edges& e : around) {
         Window* q = newWindow();
-        snprintf(q->fileName, kNameMax, "%s", path("around.c").c_str());
-        q->fileId = nextFileId++;
+        snprintf(q->file->name, kNameMax, "%s", path("around.c").c_str());
+        q->file->id = nextFileId++;
         fillWindowLines(q, {});
         setEdges(q, std::get<0>(e), std::get<1>(e), std::get<2>(e), std::get<3>(e));
         centre->windowCount++;
