@@ -88,7 +88,6 @@ int main(int argc, char** argv) {
     headlessStart(80, 25);
     setDefaultSettings();
     computeGeometry(80, 25);
-    reserveShellScreen();
     reserveConsoleBuffers();
     shellWindow = newWindow();
     shellWindow->flags = WinShell;

@@ -71,7 +71,6 @@ Window* openEditor(const std::string& path, uint32_t lines, bool* loaded) {
     headlessStart(80, 25);
     setDefaultSettings();
     computeGeometry(80, 25);
-    reserveShellScreen();
     reserveConsoleBuffers();   // as start-up sizes what drawing needs
     shellWindow = newWindow();
     shellWindow->flags = WinShell;

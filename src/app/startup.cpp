@@ -67,7 +67,7 @@ void initialise() {
     loadSettings();
     queryScreenSize(&lc, &lr);
     computeGeometry(lc + 1, lr + 1);
-    if (!reserveShellScreen() || !reserveConsoleBuffers()) shutdown(2);
+    if (!reserveConsoleBuffers()) shutdown(2);
 }
 
 // --- the command line -----------------------------------------------------------------------

@@ -100,7 +100,7 @@ void applyScreenRows(int force) {
     bool resized = setScreenRows(want);
     if (currentWindow) {
         relayoutScreens();
-        if (!resized || !reserveShellScreen() || !reserveConsoleBuffers()) reportOutOfMemory();
+        if (!resized || !reserveConsoleBuffers()) reportOutOfMemory();
     }
 }
 

@@ -674,7 +674,7 @@ void handleConsoleEvents(uint32_t events) {
         // drawing needs, which are sized here so that drawing never allocates.
         bool fitted = platformFitConsole();
         relayoutScreens();
-        if (!reserveShellScreen() || !reserveConsoleBuffers() || !fitted) reportOutOfMemory();
+        if (!reserveConsoleBuffers() || !fitted) reportOutOfMemory();
     }
     if (events & EventResize) {
         redrawScreen();
@@ -694,10 +694,9 @@ void activateWindow(Window* a, Window* b) {
     // record holds its own: the console's may stand elsewhere (after a prompt, a resize, or
     // while the help viewer keeps it still).
     if (a->flags & WinShell) getCursor(&a->cursorX, &a->cursorY);
-    // The buffer's own size: a resize that could not grow it leaves it smaller than saveBytes.
-    if (a->flags & WinShell) hideShellScreen(shellScreen, shellScreenBytes);
+    if (a->flags & WinShell) hideShellScreen();
     if (b->flags & WinShell) {
-        showShellScreen(shellScreen, shellScreenBytes);
+        showShellScreen();
     } else {
         drawSeparators();
         redrawScreen();

@@ -234,21 +234,6 @@ bool setScreenRows(uint32_t rows) {
     return platformSetConsoleRows(rows);
 }
 
-void saveScreen(uint8_t* buffer, uint32_t bytes) {
-    size_t cells = std::min<size_t>(bytes / 2, size_t(displayCols()) * displayRows());
-    const Cell* g = displayRow(0);
-    for (size_t i = 0; i < cells; i++) {
-        buffer[2 * i] = g[i].ch;
-        buffer[2 * i + 1] = g[i].attr;
-    }
-}
-
-void restoreScreen(const uint8_t* buffer, uint32_t bytes) {
-    size_t cells = std::min<size_t>(bytes / 2, size_t(displayCols()) * displayRows());
-    Cell* g = displayRow(0);
-    for (size_t i = 0; i < cells; i++) g[i] = Cell{buffer[2 * i], buffer[2 * i + 1]};
-}
-
 uint32_t screenCellBytes() { return uint32_t(std::max<size_t>(size_t(displayCols()) * displayRows() * sizeof(Cell), 4)); }
 
 void saveScreenCells(uint8_t* buffer, uint32_t bytes) {
@@ -283,15 +268,9 @@ void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t righ
     trimTypeahead(TrimBlockHighlight);
 }
 
-void showShellScreen(const uint8_t* buffer, uint32_t bytes) {
-    if (!platformOwnsNormalScreen()) restoreScreen(buffer, bytes);
-    platformHoldNormalScreen(true);
-}
+void showShellScreen() { platformHoldNormalScreen(true); }
 
-void hideShellScreen(uint8_t* buffer, uint32_t bytes) {
-    platformHoldNormalScreen(false);
-    if (!platformOwnsNormalScreen()) saveScreen(buffer, bytes);
-}
+void hideShellScreen() { platformHoldNormalScreen(false); }
 
 bool reserveScreenBuffer(uint32_t bytes) {
     if (bytes < 50000) bytes = 50000;

@@ -59,12 +59,8 @@ void queryScreenSize(uint32_t* lastColOut, uint32_t* lastRowOut);
 // Real only where the console's size is ours (headless); false when the new grid could not be had.
 bool setScreenRows(uint32_t rows);
 
-// Whole-screen save and restore: bytes are cells of (character, attribute), row by row. A byte
-// a cell: for screens of code-page cells only (the shell screen).
-void saveScreen(uint8_t* buffer, uint32_t bytes);
-void restoreScreen(const uint8_t* buffer, uint32_t bytes);
-// The same for any screen, every cell exactly as it is (UTF-8 text too): screenCellBytes()
-// bytes hold the whole console.
+// Whole-screen save and restore, every cell exactly as it is (UTF-8 text too):
+// screenCellBytes() bytes hold the whole console.
 uint32_t screenCellBytes();
 void saveScreenCells(uint8_t* buffer, uint32_t bytes);
 void restoreScreenCells(const uint8_t* buffer, uint32_t bytes);
@@ -72,10 +68,10 @@ void restoreScreenCells(const uint8_t* buffer, uint32_t bytes);
 void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
 
 // The shell screen. On a terminal it is the terminal's own normal screen: showing it leaves the
-// editor's screen; elsewhere the buffer is restored to and saved from the console. While it is
+// editor's screen; the headless console keeps its cells and shows them in the grid. While it is
 // shown, text for the normal screen is written into the console grid as well.
-void showShellScreen(const uint8_t* buffer, uint32_t bytes);
-void hideShellScreen(uint8_t* buffer, uint32_t bytes);
+void showShellScreen();
+void hideShellScreen();
 
 // screenBuffer: the shared scratch buffer (window composition, saved screens),
 // at least 50,000 bytes; grows on request, never while held. Null only when growing failed.

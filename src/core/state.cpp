@@ -25,8 +25,6 @@ uint32_t minSplitWidth = 20, minSplitHeight = 6;
 uint32_t startRows = 24;
 uint32_t saveBytes = 4000;
 
-uint8_t* shellScreen = nullptr;
-uint32_t shellScreenBytes = 0;
 
 // ---------------------------------------------------------------------------------------------
 // Geometry
@@ -41,19 +39,6 @@ void computeGeometry(uint32_t cols, uint32_t rows) {
     saveBytes = (rows < 25 ? 25 : rows) * cols * 2;
 }
 
-bool reserveShellScreen() {
-    uint32_t want = saveBytes < 8000 ? 8000 : saveBytes;
-    if (shellScreen && shellScreenBytes >= want) return true;
-    uint8_t* grown = static_cast<uint8_t*>(memRealloc(shellScreen, want));
-    if (!grown) return false;
-    for (uint32_t i = shellScreenBytes; i + 1 < want; i += 2) {
-        grown[i] = ' ';
-        grown[i + 1] = 0x07;
-    }
-    shellScreen = grown;
-    shellScreenBytes = want;
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Windows and rings
@@ -409,9 +394,6 @@ void resetEditorState() {
     displayFlags = 0;
     nextCommand = keyboardCommand = nullptr;
     homeDir[0] = 0;
-    memFree(shellScreen);
-    shellScreen = nullptr;
-    shellScreenBytes = 0;
     computeGeometry(80, 25);
     startRows = 24;
 }

@@ -137,13 +137,7 @@ extern uint32_t minSplitWidth, minSplitHeight;
 extern uint32_t startRows;      // lastRow as found at start-up
 extern uint32_t saveBytes;      // max(25, rows) * cols * 2
 
-// The shell screen buffer (cells of character, attribute), at least 8000 bytes and saveBytes.
-extern uint8_t* shellScreen;
-extern uint32_t shellScreenBytes;
-
 void computeGeometry(uint32_t cols, uint32_t rows);
-// Allocates or grows the shell screen buffer to saveBytes, new cells blank; false when out of memory.
-bool reserveShellScreen();
 
 // --- windows and rings ---
 // A window on a new empty record (changeState 2, no name, id 0), or on `shared` when given; null

@@ -32,7 +32,6 @@ const Backend noConsoleBackend = {
     .setRows = [](uint32_t) { return true; },
     .writeNormal = writeNormalAnywhere,
     .writeNormalName = writeNormalAnywhere,
-    .ownsNormalScreen = false,
     .followsLocale = true,
     .bell = [] {},
     .now = localNow,

@@ -40,9 +40,6 @@ struct Backend {
     void (*promptEnds)(bool erase) = [](bool) {};
     void (*writeNormal)(const char* text, size_t n);     // CP437 bytes for the normal screen
     void (*writeNormalName)(const char* name, size_t n); // every byte a glyph
-    // The back end shows the user's normal screen itself; otherwise the grid stands for it
-    // while the shell screen is held (console/screen.cpp keeps its cells meanwhile).
-    bool ownsNormalScreen;
     // Automatic text display follows the locale; the headless console follows none, so a test
     // is the same everywhere unless it asks.
     bool followsLocale;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/display.h"
@@ -22,6 +23,8 @@ HeadlessHook endHook = nullptr;
 HeadlessHook exitHook = nullptr;
 uint32_t bells = 0;
 std::string normalScreen;
+// The shell screen: what the grid showed when it was last put away, blank at first.
+std::vector<Cell> shellCells;
 int (*programRunner)(const char* const argv[]) = nullptr;
 int endSignal = 0;
 
@@ -72,6 +75,7 @@ void resetHeadless() {
     clockNow = DateTime{1995, 3, 7, 13, 7, 0};
     bells = 0;
     normalScreen.clear();
+    shellCells.clear();
     programRunner = nullptr;
     endSignal = 0;
 }
@@ -145,6 +149,17 @@ void headlessWriteNormalName(const char* name, size_t n) {
 }
 DateTime headlessNow() { return clockNow; }
 
+// A terminal keeps its own normal screen; here the grid stands in for it while it is shown.
+void headlessHoldNormalScreen(bool hold) {
+    size_t cells = size_t(displayCols()) * displayRows();
+    Cell* grid = displayRow(0);
+    if (hold) {
+        for (size_t i = 0; i < cells; i++) grid[i] = i < shellCells.size() ? shellCells[i] : Cell{' ', 0x07};
+    } else {
+        shellCells.assign(grid, grid + cells);
+    }
+}
+
 int headlessRunProgram(const char* const argv[]) { return programRunner ? programRunner(argv) : -1; }
 
 [[noreturn]] void headlessExit(int code) {
@@ -160,9 +175,9 @@ const Backend headlessBackend = {
     .takeEvents = headlessTakeEvents,
     .fitGrid = headlessFitGrid,
     .setRows = headlessSetRows,
+    .holdNormalScreen = headlessHoldNormalScreen,
     .writeNormal = headlessWriteNormal,
     .writeNormalName = headlessWriteNormalName,
-    .ownsNormalScreen = false,
     .followsLocale = false,
     .bell = headlessBell,
     .now = headlessNow,

@@ -24,7 +24,6 @@ void platformRawMode(bool raw) { backend().rawMode(raw); }
 void platformLeaveScreen() { backend().leaveScreen(); }
 bool platformFitConsole() { return backend().fitGrid(); }
 bool platformSetConsoleRows(uint32_t rows) { return backend().setRows(rows); }
-bool platformOwnsNormalScreen() { return backend().ownsNormalScreen; }
 
 void platformHoldNormalScreen(bool hold) {
     normalHeld = hold;

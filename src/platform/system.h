@@ -25,7 +25,6 @@ bool platformOnEditorScreen();
 void platformHoldNormalScreen(bool hold);
 // Whether the back end shows the user's normal screen itself (a terminal does); otherwise the
 // grid stands for it while the shell screen is held, and the console keeps the grid's cells.
-bool platformOwnsNormalScreen();
 // The shell screen's command line. Begins: the next text written is a prompt. Field: the input
 // field starts at column `col` of the row the prompt left the cursor on; until Ends, each flush
 // shows the grid's cells of the cursor's row from that column (where the field is drawn) on the

@@ -654,7 +654,6 @@ const Backend terminalBackend = {
     .promptEnds = terminalPromptEnds,
     .writeNormal = terminalWriteNormal,
     .writeNormalName = terminalWriteNormalName,
-    .ownsNormalScreen = true,
     .followsLocale = true,
     .bell = terminalBell,
     .now = localNow,

@@ -128,7 +128,6 @@ void fillWindowLines(Window* w, const std::vector<std::string>& text, uint32_t s
 Window* Scenario::openText(const std::vector<std::string>& text, const std::string& name) {
     setDefaultSettings();
     computeGeometry(displayCols(), displayRows());
-    reserveShellScreen();
     reserveConsoleBuffers();
     shellWindow = newWindow();
     shellWindow->flags = WinShell;

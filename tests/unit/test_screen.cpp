@@ -43,10 +43,10 @@ TEST_F(Scenario, SaveAndRestoreGiveBackEveryCell) {
             putChars(c, r, &x, 1, uint8_t(r * 7 + c));
         }
     std::vector<Cell> before(displayRow(0), displayRow(0) + 2000);
-    std::vector<uint8_t> buf(4000);
-    saveScreen(buf.data(), 4000);
+    std::vector<uint8_t> buf(screenCellBytes());
+    saveScreenCells(buf.data(), uint32_t(buf.size()));
     fillRect(0, 0, 25, 80, ' ', 0x07);
-    restoreScreen(buf.data(), 4000);
+    restoreScreenCells(buf.data(), uint32_t(buf.size()));
     for (size_t i = 0; i < 2000; i++) {
         EXPECT_EQ(displayRow(0)[i].ch, before[i].ch);
         EXPECT_EQ(displayRow(0)[i].attr, before[i].attr);
