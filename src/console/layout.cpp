@@ -347,8 +347,9 @@ bool fitAxis(const Rect* in, Rect* out, uint32_t n, bool columns, uint32_t from,
     std::sort(byStart, byStart + n, [&](uint32_t x, uint32_t y) { return a[x] > a[y]; });
     const int64_t gap = int64_t(least) + 1;   // from the line before a window to the one after
 
-    // Every window keeps its cells, those at the far edge grow or shrink with it.
-    bool kept = k < 2 || c[k - 2] < int64_t(to);
+    // Every window keeps its cells, those at the far edge grow or shrink with it: no separator
+    // may lie past the new edge, and each window keeps `least` cells.
+    bool kept = c[k - 2] < int64_t(to);
     for (uint32_t i = 0; i < n && kept; i++) {
         int64_t end = b[i] == k - 1 ? int64_t(to) : c[b[i]];
         kept = end - c[a[i]] >= gap;
