@@ -116,7 +116,8 @@ void rescueAbort(RescueWriter& rw);
 // --- the fault seam ------------------------------------------------------------------------------
 // Tests make file steps fail as a disk or a file system would (a bind mount that refuses the
 // rename, a read-only file system, names taken in advance) without needing one. A fault applies
-// to the names equal to `under` or inside it (every name when it is empty) for its next `times`
+// to the names equal to `under` or inside it (every name when it is empty; names are compared as
+// the steps are given them, so an absolute `under` matches absolute names) for its next `times`
 // steps (every one while times < 0), until fileClearFaults. No allocation: the emergency copies
 // go through it too.
 enum class FileStep : uint8_t {
