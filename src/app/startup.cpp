@@ -340,7 +340,7 @@ void resetEditor() {
     resetDisplay();
     resetUtf8();
     memFailNever();
-    fileClearFaults();
+    resetFileAccess();
     firstCommandSeen = false;
     wireHooks();
 }

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -33,6 +34,11 @@ constexpr int kMaxFaults = 8;
 Fault faults[kMaxFaults];
 int faultCount = 0;
 
+// The targets whose directory was searched for left-overs (see removeLeftOvers).
+constexpr int kSearchedMax = 64;
+uint64_t searched[kSearchedMax];
+int searchedCount = 0, searchedNext = 0;
+
 bool isUnder(const char* path, const char* under) {
     size_t n = std::strlen(under);
     if (n == 0) return true;
@@ -51,6 +57,11 @@ void fileInjectFault(FileStep step, int error, const char* under, int times) {
 }
 
 void fileClearFaults() { faultCount = 0; }
+
+void resetFileAccess() {
+    fileClearFaults();
+    searchedCount = searchedNext = 0;
+}
 
 int fileFault(FileStep step, const char* path) {
     for (int i = 0; i < faultCount; i++) {
@@ -312,7 +323,10 @@ constexpr size_t kTempBaseMax = 200;
 constexpr char kTempMark[] = ".vorla-";
 
 void tempBaseOf(const char* near, char* base) {
-    std::snprintf(base, kTempBaseMax + 1, "%s", baseOf(near));
+    const char* b = baseOf(near);
+    size_t n = std::min(std::strlen(b), kTempBaseMax);
+    std::memcpy(base, b, n);
+    base[n] = 0;
 }
 
 // Creates a new hidden file beside `near`, named after it and this process so that a left-over
@@ -360,8 +374,24 @@ bool leftOverOf(const char* entry, const char* base) {
     return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes the left-over temporary files of this user's for the target and for its .bak.
+// Whether the target's directory was searched for left-overs before (by its name's hash; else it
+// is noted now): once a file and process is enough, since only a process killed while it saved
+// leaves one, and a directory of many thousand names takes a while to read.
+bool searchedBefore(const char* target) {
+    uint64_t h = 14695981039346656037ull;
+    for (const char* p = target; *p; p++) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+    for (int i = 0; i < searchedCount; i++)
+        if (searched[i] == h) return true;
+    searched[searchedNext] = h;
+    searchedNext = (searchedNext + 1) % kSearchedMax;
+    if (searchedCount < kSearchedMax) searchedCount++;
+    return false;
+}
+
+// Removes the left-over temporary files of this user's for the target and for its .bak, at the
+// first save of the target.
 void removeLeftOvers(const char* target) {
+    if (searchedBefore(target)) return;
     char dir[kNameMax], base[kTempBaseMax + 1], bakBase[kTempBaseMax + 1], bak[kNameMax];
     directoryOf(target, dir);
     tempBaseOf(target, base);

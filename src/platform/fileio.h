@@ -16,7 +16,8 @@
 //
 // The new file's name is hidden and random: DIR/.NAME.vorla-PID-RANDOM~, created exclusively, so
 // no one can take it in advance. A save killed midway (SIGKILL, a power cut) leaves it behind;
-// the next save of NAME removes such a left-over of this user's whose process is gone.
+// the first save of NAME in a later run removes such a left-over of this user's whose process is
+// gone.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -130,6 +131,7 @@ enum class FileStep : uint8_t {
 };
 void fileInjectFault(FileStep step, int error, const char* under = "", int times = -1);
 void fileClearFaults();
+void resetFileAccess();   // no faults, and every target's left-overs searched for again
 // The errno a fault gives this step on path, or 0 (and one step of its count used).
 int fileFault(FileStep step, const char* path);
 
