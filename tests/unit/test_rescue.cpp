@@ -168,7 +168,7 @@ TEST_F(Rescue, ACopyFindsAPlaceWhereverOneCanBeWritten) {
         }
         ScopedEnv state("XDG_STATE_HOME", c.stateWritable ? std::nullopt
                                                           : std::optional<std::string>(path("plain/state")));
-        if (c.place.empty()) fileInjectFault(FileStep::Create, ENOSPC);
+        if (c.place.empty()) fileInjectFault(FileStep::Change, ENOSPC);
         EXPECT_EQ(endWhileTyping({"nodir/a.c"}, {"lost?"}, SIGTERM), 128 + SIGTERM);
         std::string shown = normalScreen();
         if (c.place.empty()) {
