@@ -32,6 +32,7 @@
 #include "keys/macros.h"
 #include "platform/dirs.h"
 #include "platform/display.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 #include "platform/utf8.h"
 #include "platform/input.h"
@@ -53,6 +54,7 @@ void writeConsole(const char* text) { platformWriteNormal(text); }
 void initialise() {
     wireHooks();
     findHomeDir();
+    findStateDirs();
     if (!platformOpenConsole()) shutdown(8);
     platformRawMode(true);
     currentWindow = shellWindow = nullptr;
@@ -338,6 +340,7 @@ void resetEditor() {
     resetDisplay();
     resetUtf8();
     memFailNever();
+    resetFileAccess();
     firstCommandSeen = false;
     wireHooks();
 }
