@@ -318,6 +318,7 @@ void resetEditor() {
     resetDispatcher();
     resetBindings();
     resetMacros();
+    resetKeyMap();
     resetSearch();
     resetMovement();
     resetLoading();
