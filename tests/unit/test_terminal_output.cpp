@@ -870,3 +870,24 @@ TEST_F(Scenario, WithoutRoomToRememberTheTerminalEveryFlushRepaintsAll) {
     terminalRender(80, 25, out);
     EXPECT_EQ(out, "");
 }
+
+// The capabilities in force reach every flush: a terminal without cursor hiding never gets it,
+// not even with "Terminal too small"; one of 8 colours gets no bright colour codes.
+TEST_F(Scenario, FlushesUseTheTerminalsCapabilities) {
+    putString(0, 0, "status", 0x1E);
+    hideCursor();
+    std::string out;
+    terminalSetCaps(withoutCursorHiding());
+    terminalRender(80, 25, out);
+    terminalRender(40, 6, out);
+    terminalRender(80, 25, out);
+    EXPECT_EQ(out.find("\x1b[?25"), std::string::npos) << testing::PrintToString(out);
+    out.clear();
+    terminalSetCaps(eightColours(true));
+    terminalInvalidate();
+    terminalRender(80, 25, out);
+    Emulator term(80, 25, eightColours(true));
+    term.feed(out);
+    term.expectShows(displayRow(0), 80);
+    EXPECT_NE(out.find("\x1b[1;33;44mstatus"), std::string::npos) << testing::PrintToString(out);
+}
