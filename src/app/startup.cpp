@@ -320,6 +320,7 @@ void resetEditor() {
     resetDispatcher();
     resetBindings();
     resetMacros();
+    resetKeyMap();
     resetSearch();
     resetMovement();
     resetLoading();
