@@ -14,6 +14,8 @@
 #include "core/memory.h"
 #include "core/state.h"
 #include "keys/macros.h"
+#include "platform/display.h"
+#include "platform/system.h"
 
 Binding bindingTable[kBindingSlots];
 uint32_t bindingCount = 0;
@@ -156,16 +158,54 @@ uint32_t tableLength(const Binding* t) {
     return n;
 }
 
-// The idle wait: the idle step, then block until a key or an event arrives; an event (a resize)
-// is laid out at once, waiting prompts and a held message row drawn again on the new console.
-void waitForInput() {
+// While keys wait, nothing is drawn: every key is carried out as fast as it came, and the
+// screen shows the result once they stop. A long burst is still shown this often, so that the
+// user sees where it has got to.
+constexpr uint64_t kBurstDrawMs = 50;
+uint64_t drawnAt = 0;   // platformClockMs when the screen was last shown
+
+// Brings the screen up to date and shows it: the idle step, then the terminal.
+void drawNow() {
+    idleRefresh();
+    displayFlush();
+    drawnAt = platformClockMs();
+}
+
+// The idle wait: when no key waits, the idle step, then block until a key or an event arrives;
+// an event (a resize) is laid out at once, waiting prompts and a held message row drawn again on
+// the new console. false: a prompt gave up on the resized console (abandonPrompt) and no key is
+// to be read.
+bool waitForInput() {
+    if (takeAbandonedPrompt()) return false;
+    if (peekKey()) {
+        if (platformClockMs() - drawnAt >= kBurstDrawMs) {
+            if (currentWindow && currentWindow != shellWindow) drawPositionField();
+            drawNow();
+        }
+        return true;
+    }
     while (!peekKey()) {
         idleRefresh();
         uint32_t events;
-        if (waitForKey(&events)) break;
+        bool key = waitForKey(&events);   // (shows the screen before it blocks)
+        drawnAt = platformClockMs();
+        if (key) break;
         applyConsoleEvents(events);
+        if (takeAbandonedPrompt()) return false;
     }
+    return true;
 }
+
+// A control key without a binding types nothing: its byte would be an invisible change to the
+// text. Tab still types a tab; Ctl-Z stops the editor as it stops any program in a shell (when
+// it can stop); the others are not defined. Ctl-Q before any of them still inserts its byte.
+uint32_t unboundControlKey(uint32_t k) {
+    if (k == KeyTab) return k;
+    if (k == ctlKey('Z') && platformSuspend()) return NullCmd;
+    return KeyNotBound;
+}
+
+bool isControlKey(uint32_t k) { return k < 0x20 || k == KeyCtlBS; }
 
 // --- building chains ------------------------------------------------------------------------
 
@@ -418,7 +458,7 @@ void showPrefixPrompt(uint32_t key, const Binding* table) {
 }
 
 uint32_t readSequenceRest(Binding* table) {
-    waitForInput();
+    if (!waitForInput()) return Abort;
     uint32_t k = readKey();
     if (k & CodePasted) return KeyNotBound;   // pasted text never completes a sequence
     if (Binding* f = findSubBinding(table, k)) {
@@ -431,7 +471,7 @@ uint32_t readSequenceRest(Binding* table) {
 
 uint32_t readBoundCommand() {
     if (!peekKey() && currentWindow && currentWindow != shellWindow) drawPositionField();
-    waitForInput();
+    if (!waitForInput()) return Abort;
     drawStatusLine();
     uint32_t k = readKey();
 
@@ -466,6 +506,9 @@ uint32_t readBoundCommand() {
             quoteNext = true;
             r = readBoundCommand();
         }
+    } else if (isControlKey(k)) {
+        r = unboundControlKey(k);
+        if (r == NullCmd) return r;   // it stopped and went on: nothing to carry out or record
     } else {
         r = (k >= 0x100 && k != NullCmd && !isCharCode(k)) ? uint32_t(KeyNotBound) : k;
     }
@@ -482,5 +525,6 @@ void resetBindings() {
     }
     bindingCount = 0;
     quoteNext = false;
+    drawnAt = 0;
     bindingTable[0] = kEndEntry;
 }
