@@ -285,9 +285,10 @@ template <class F> int guarded(F f, int* ended) {
 }
 }  // namespace
 
-int fuzzStep(int* ended) {
-    return guarded([] {
+int fuzzStep(int* ended, uint32_t* read) {
+    return guarded([read] {
         uint32_t code = nextCommand();
+        if (read) *read = code;
         if (tracing()) std::fprintf(stderr, "step %#x\n", code);
         return dispatch(currentWindow, code);
     }, ended);
