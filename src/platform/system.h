@@ -52,7 +52,7 @@ uint64_t platformClockMs();
 // Stops the editor as Ctl-Z stops a shell job: the terminal given back as for the shell screen,
 // SIGTSTP to the editor's process group; continued, the keys are raw again and the next wait
 // repaints everything (EventRepaint). false, at once: the editor cannot stop here (SIGTSTP was
-// ignored when it started, or there is no terminal).
+// ignored when it started, no shell with job control runs it, or there is no terminal).
 bool platformSuspend();
 // The terminal is smaller than the smallest grid the editor lays out (kMinCols x kMinRows of
 // platform/display.h): it shows only "Terminal too small", and the grid keeps the smallest size.

@@ -524,9 +524,12 @@ uint32_t terminalQueuedKeys() { return decoderQueued(decoder); }
 
 bool terminalSuspend() {
     if (!opened) return false;
-    // Ignored when the editor started (a shell without job control): nothing would continue it.
+    // Ignored when the editor started, or the editor's process group is its session's own (run
+    // by exec, or by a shell without job control): no shell would continue it, and the system
+    // does not stop such a group anyway.
     struct sigaction current;
     if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+    if (getpgrp() == getsid(0)) return false;
     suspend(true);
     return true;
 }
