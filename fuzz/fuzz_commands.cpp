@@ -1,6 +1,7 @@
 // A headless editor on a few files, driven by random commands: command codes with answers for
 // their prompts, typed and pasted characters, keys through the key map (prefixes, macros), bursts
-// of moves typed ahead (every key sent must be carried out: none is dropped), resizes,
+// of moves typed ahead (every key sent must be carried out: none is dropped), resizes (keys on a
+// terminal too small to show the editor must change nothing),
 // allocations that fail, files changed on disk by someone else, and now and then an ending
 // signal. The checked build checks every invariant after each command; a prompt that Esc, N and
 // Enter cannot end is a failure too. After an ending signal every changed file's copy must hold
@@ -20,6 +21,7 @@
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "harness.h"
 #include "keys/bindings.h"
@@ -239,10 +241,19 @@ void run(FuzzInput& in) {
             uint32_t c = in.below(5) == 0 ? textKey(in) : fuzzKey(in);
             r = fuzzCommand(c < 0x100 || (c & CodePasted) || isCharCode(c) ? c : uint32_t('x'), &ended);
         } else if (kind < 80) {
+            // On a terminal too small to show it, keys change nothing (the idle strip of trailing
+            // blanks aside), and leave the editor only through its exit commands.
+            Window* seen = currentWindow;
+            bool small = platformConsoleTooSmall() && !settings.stripTrailing && seen &&
+                         !(seen->flags & WinShell) && seen->curLine;
+            std::string text = small ? textOf(seen) : "";
             for (uint32_t n = 1 + in.below(3); n > 0; n--)
                 headlessQueueKey(in.below(5) == 0 ? textKey(in) : fuzzKey(in));
             for (int steps = 0; r >= 0 && headlessQueuedKeys() > 0 && steps < 8; steps++)
                 r = fuzzStep(&ended);
+            if (small && r >= 0)
+                FUZZ_CHECK(currentWindow == seen && textOf(seen) == text,
+                           "keys changed the editor while the terminal was too small");
         } else if (kind < 84) {
             r = burstOfMoves(in, &ended);
         } else if (kind < 89) {

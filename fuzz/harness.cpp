@@ -96,6 +96,8 @@ void scriptUsedUp(int code) {
     if (finished >= finishMost)
         fuzzFail("a prompt or screen does not end on Esc, N, Enter or Y (" +
                  std::to_string(finished) + " keys)");
+    // A terminal too small takes no keys: the user makes it larger first.
+    if (platformConsoleTooSmall()) headlessResize(80, 25);
     headlessQueueKey(kFinish[finished++ % std::size(kFinish)]);
 }
 

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -13,7 +12,6 @@
 #include "edit/undo.h"
 #include "files/loading.h"
 #include "files/names.h"
-#include "platform/system.h"
 #include "text/invariants.h"
 #include "text/textedit.h"
 #include "tools/misc.h"
@@ -43,23 +41,6 @@ int route(Window* w, const CommandRow& row, uint32_t c) {
     return row.handler(w, (row.flags & CmdTyped) ? c : commandOf(c));
 }
 
-// On a terminal too small to show the editor, a key changes nothing unseen: only the commands
-// that end the editor are carried out (and the questions they ask). A playing macro and the
-// start-up's own commands are no keys.
-bool refusedWhileTooSmall(uint32_t c) {
-    if (depth != 0 || !keyboardCommand || nextCommand != keyboardCommand) return false;
-    switch (commandOf(c)) {
-    case SaveAll:
-    case SavePrompt:
-    case SaveNone:
-    case SaveAllOnExit:
-    case NullCmd:
-    case LoadStartupMacro:
-    case PlayStartupMacro: return false;
-    default: return platformConsoleTooSmall();
-    }
-}
-
 int runCommand(Window* w, uint32_t c) {
     const CommandRow& row = commandRow(c);
     bool windowCommand = row.flags & CmdWindow;
@@ -84,10 +65,6 @@ int runCommand(Window* w, uint32_t c) {
 }  // namespace
 
 int dispatchFrame(Window* w, uint32_t c) {
-    if (refusedWhileTooSmall(c)) {
-        beep();
-        return ResultDone;
-    }
     int result;
     {
         Nesting frame;

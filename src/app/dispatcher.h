@@ -8,9 +8,7 @@
 // Re-anchors the screen links, asks the undo recorder before and after, routes the code to its
 // row of the command table (app/commands.h), reports running out of memory, places the cursor
 // and shows the character code in a binary window. In the checked build a top-level command (one not run by another) ends with
-// checkInvariants; a broken invariant goes to checkFailed. While the terminal is too small to
-// show the editor (platformConsoleTooSmall), a top-level command from the keyboard other than
-// SaveAll, SavePrompt and SaveNone is refused with a beep.
+// checkInvariants; a broken invariant goes to checkFailed.
 int dispatchFrame(Window* w, uint32_t code);
 // While no key waits: the current window's deferred load, the status fields and pending redraws,
 // and the strip of the cursor line's trailing blanks when saves strip them.

@@ -469,27 +469,36 @@ uint32_t readSequenceRest(Binding* table) {
     return top && top->command == Abort ? Abort : KeyNotBound;
 }
 
-uint32_t readBoundCommand() {
-    if (!peekKey() && currentWindow && currentWindow != shellWindow) drawPositionField();
-    if (!waitForInput()) return Abort;
-    drawStatusLine();
-    uint32_t k = readKey();
-
-    if (displayFlags & DispCaptureKey) {
-        if (macroRecording()) macroGroup(k);
-        return k;
+namespace {
+// The commands that end the editor.
+bool endsTheEditor(uint32_t code) {
+    switch (commandOf(code)) {
+    case SaveAll:
+    case SavePrompt:
+    case SaveNone:
+    case SaveAllOnExit: return true;
+    default: return false;
     }
-    if (quoteNext) {
-        quoteNext = false;
-        return k;
-    }
+}
 
-    uint32_t r;
+// While the terminal is too small to show the editor nothing may change unseen: a key is taken
+// only for a command that ends the editor, or inside one (the questions it asks).
+bool refusedWhileTooSmall(uint32_t r) {
+    if (!platformConsoleTooSmall()) return false;
+    uint32_t running;
+    if (topCommand(&running)) return !endsTheEditor(running);
+    return r != NullCmd && !endsTheEditor(r);
+}
+
+// The command of a key looked up in the store; *record: whether a recording macro keeps it.
+uint32_t lookUpKey(uint32_t k, bool* record) {
     if (k & CodePasted) {
         // Pasted text is never looked up; its line breaks are new lines without auto-indent.
         uint32_t c = k & 0xFFFF;
-        r = (c == KeyEnter || c == '\n') ? (NewLine | CodePasted) : k;
-    } else if (Binding* e = findBinding(k)) {
+        return (c == KeyEnter || c == '\n') ? (NewLine | CodePasted) : k;
+    }
+    if (Binding* e = findBinding(k)) {
+        uint32_t r;
         if (e->command == PrefixCmd && !(displayFlags & DispRawKey)) {
             showPrefixPrompt(k, e->sub);
             {
@@ -506,15 +515,39 @@ uint32_t readBoundCommand() {
             quoteNext = true;
             r = readBoundCommand();
         }
-    } else if (isControlKey(k)) {
-        r = unboundControlKey(k);
-        if (r == NullCmd) return r;   // it stopped and went on: nothing to carry out or record
-    } else {
-        r = (k >= 0x100 && k != NullCmd && !isCharCode(k)) ? uint32_t(KeyNotBound) : k;
+        return r;
     }
+    if (isControlKey(k)) {
+        uint32_t r = unboundControlKey(k);
+        if (r == NullCmd) *record = false;   // it stopped and went on: nothing to carry out
+        return r;
+    }
+    return (k >= 0x100 && k != NullCmd && !isCharCode(k)) ? uint32_t(KeyNotBound) : k;
+}
+}  // namespace
 
-    if (macroRecording()) r = macroGroup(r);
-    return r;
+uint32_t readBoundCommand() {
+    for (;;) {
+        if (!peekKey() && currentWindow && currentWindow != shellWindow) drawPositionField();
+        if (!waitForInput()) return Abort;
+        drawStatusLine();
+        uint32_t k = readKey();
+        // DefineKey takes the keys themselves; after QuoteKey the key is the command.
+        bool capture = displayFlags & DispCaptureKey;
+        bool quoted = !capture && quoteNext;
+        if (quoted) quoteNext = false;
+        bool record = !quoted;
+        uint32_t r = (capture || quoted) ? k : lookUpKey(k, &record);
+        if (refusedWhileTooSmall(r)) {
+            beep();
+            continue;
+        }
+        if (record && macroRecording()) {
+            if (capture) macroGroup(k);
+            else r = macroGroup(r);
+        }
+        return r;
+    }
 }
 
 void resetBindings() {

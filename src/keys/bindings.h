@@ -30,7 +30,9 @@ bool buildDefaultBindings();
 // but at least every 50 ms of a long burst; no key is ever dropped. An unbound character types
 // itself, except a control key: Tab types a tab, Ctl-Z stops the editor (platformSuspend) and
 // gives NullCmd, any other gives KeyNotBound. Abort, without a key read, when a prompt gave up
-// on a resized console (abandonPrompt).
+// on a resized console (abandonPrompt). While the terminal is too small to show the editor
+// (platformConsoleTooSmall), a key is refused with a beep unless its command ends the editor
+// (SaveAll, SavePrompt, SaveNone) or one of those runs and asks.
 uint32_t readBoundCommand();
 uint32_t readSequenceRest(Binding* table);
 Binding* findBinding(uint32_t key);

@@ -407,3 +407,29 @@ TEST_F(Scenario, KeysChangeNothingWhileTheTerminalIsTooSmallButTheExitCommands) 
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(readFile("text.c"), "Qhello");
 }
+
+TEST_F(Scenario, APromptOpenWhenTheTerminalShrinksTakesNoKeysUntilItGrows) {
+    openText({"one", "two", "three"});
+    ASSERT_TRUE(buildDefaultBindings());
+    settings.regexSearch = 0;
+    // The search prompt waits; the terminal shrinks; "th" and Enter are refused, then it grows:
+    // Esc ends the prompt, nothing was searched.
+    keys({KeyF3});
+    headlessQueueResize(40, 12);
+    keys({'t', 'h', KeyEnter});
+    headlessQueueResize(80, 25);
+    keys({KeyEsc});
+    uint32_t bells = headlessBells();
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(headlessBells(), bells + 3);
+    EXPECT_EQ(currentWindow->lineNo, 1u);
+    EXPECT_TRUE(messageIs("Command aborted")) << message();
+    // Grown before Enter, the search is made.
+    keys({KeyF3});
+    headlessQueueResize(40, 12);
+    keys({'t'});
+    headlessQueueResize(80, 25);
+    keys({'h', 'r', KeyEnter});
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(currentWindow->lineNo, 3u);
+}
