@@ -1,9 +1,8 @@
 // A headless editor on a few files, driven by random commands: command codes with answers for
 // their prompts, typed and pasted characters, keys through the key map (prefixes, macros), bursts
 // of moves typed ahead (every key sent must be carried out: none is dropped), resizes (keys on a
-// terminal too small to show the editor must change nothing),
-// allocations that fail, files changed on disk by someone else, and now and then an ending
-// signal. The checked build checks every invariant after each command; a prompt that Esc, N and
+// terminal too small to show the editor must change nothing), allocations that fail, files
+// changed on disk by someone else, and now and then an ending signal. The checked build checks every invariant after each command; a prompt that Esc, N and
 // Enter cannot end is a failure too. After an ending signal every changed file's copy must hold
 // its text byte for byte, and no other file may have changed.
 #include <signal.h>
