@@ -18,7 +18,8 @@ void headlessStart(uint32_t cols = 80, uint32_t rows = 25);  // the back end fro
 void headlessResize(uint32_t cols, uint32_t rows);
 
 // Queues a raw key value. Script keys are not seen by inputPeek (nothing appears to be waiting),
-// so held-key logic stays out of ordinary scenarios; typeahead keys are, on purpose.
+// so the screen is drawn before each of them as after every key a user types alone; typeahead
+// keys are seen, on purpose, as a burst the reader carries out before it draws.
 void headlessQueueKey(uint32_t raw, bool typeahead = false);
 void headlessQueueText(const std::string& text, bool typeahead = false);  // one key per byte
 size_t headlessQueuedKeys();
