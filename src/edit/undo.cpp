@@ -256,6 +256,7 @@ void moveToRecord(Window* w, UndoRecord& r) {
         r.cursorY = r.lineNo < halfHeight ? w->top + r.lineNo - 1 : w->top + halfHeight;
     w->places[0] = SavedPlace{r.column, r.lineNo, r.cursorX, r.cursorY, r.column - 1};
     gotoPlace(w, 0);
+    r.column = w->column;   // a column inside a tab is the tab's
     r.cursorX = w->cursorX;
     r.cursorY = w->cursorY;
 }
