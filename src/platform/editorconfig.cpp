@@ -72,3 +72,9 @@ FileStyle editorStyleOf(const char* path) {
     if (!style.tabWidth) style.tabWidth = indentSize;   // indent_size stands for it when alone
     return style;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The library leaves what it had taken in behind when a malformed line follows it (the answer is
+// dropped then): a few hundred bytes per such file opened, its own and not the editor's to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libeditorconfig.so\n"; }
+#endif
