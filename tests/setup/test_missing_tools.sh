@@ -1,5 +1,5 @@
-# Configuring the tests on a machine without GoogleTest or without tmux stops with a message
-# that says what to install.
+# Configuring on a machine without the editorconfig library, or the tests without GoogleTest or
+# without tmux, stops with a message that says what to install.
 #   test_missing_tools.sh CMAKE CXX SOURCE_DIR
 set -u
 cmake=$1 cxx=$2 src=$3
@@ -11,6 +11,11 @@ out=$("$cmake" -S "$src" -B "$dir/no-gtest" -DVORLA_TESTS=ON -DCMAKE_DISABLE_FIN
 [ $? -ne 0 ] || fail "configured without GoogleTest"
 echo "$out" | tr '\n' ' ' | grep -q 'GoogleTest was not found.*apt-get install libgtest-dev' ||
     fail "no clear message without GoogleTest: $out"
+
+out=$("$cmake" -S "$src" -B "$dir/no-editorconfig" -DCMAKE_DISABLE_FIND_PACKAGE_EditorConfig=ON 2>&1)
+[ $? -ne 0 ] || fail "configured without the editorconfig library"
+echo "$out" | tr '\n' ' ' | grep -q 'editorconfig C library was not found.*apt-get install libeditorconfig-dev' ||
+    fail "no clear message without the editorconfig library: $out"
 
 # Every directory holding a tmux left out of the search: only tmux goes missing.
 ignore=""
