@@ -330,8 +330,9 @@ void resetLineStore() {
 // Arena lines lie at 4-byte alignment (20-byte headers, packed on purpose), so their links are
 // not where LeakSanitizer looks for pointers by default, and a heap line linked only from arena
 // lines (a line split in a loaded file) would be reported as lost at exit. Let it read pointers
-// at any alignment.
-extern "C" const char* __lsan_default_options() { return "use_unaligned=1"; }
+// at any alignment. (The editorconfig library's own leak is suppressed where it is called,
+// platform/editorconfig.cpp, without a word at exit.)
+extern "C" const char* __lsan_default_options() { return "use_unaligned=1:print_suppressions=0"; }
 #endif
 
 // --- columns and offsets ---------------------------------------------------------------------

@@ -1,8 +1,9 @@
 # Tabs as they are in real files, with the default settings: a copy of /usr/include/regex.h shows
 # as `expand -t 4` does and an edit changes one line of it; with "Expand tabs on load" switched on
 # it loads lined up the same way, and an .editorconfig's indent_style = tab keeps the tabs all the
-# same. A tab-separated table edited in one cell differs in that cell only; a Makefile edited in a
-# recipe still runs with make -n and shows its recipe tabs as blanks.
+# same. A tab-separated table edited in one cell differs in that cell only; a malformed
+# .editorconfig, or one that is a FIFO, changes nothing; a Makefile edited in a recipe still runs
+# with make -n and shows its recipe tabs as blanks.
 . "$(dirname "$0")/lib.sh" "$1"
 [ -r /usr/include/regex.h ] || e2e_fail "no /usr/include/regex.h to copy"
 e2e_start
@@ -118,6 +119,27 @@ e2e_keys C-F2
 e2e_wait_line '  Sv  C►11 ' >/dev/null
 [ "$(cat "$E2E_WORK/data.tsv")" = "$(printf 'name\tqty\tprice\nfoo\t15\t2.50\nbar\t22\t3')" ] ||
     e2e_fail "data.tsv on disk: $(od -c "$E2E_WORK/data.tsv" | head)"
+e2e_keys M-x n
+e2e_wait_for 'rc=0'
+
+# --- an .editorconfig that is malformed, or a FIFO no one writes: the file opens as without one
+mkdir -p "$E2E_WORK/odd"
+printf 'root = true\n[*]\nindent_style = space\n[*.c\n' >"$E2E_WORK/odd/.editorconfig"
+printf '\tint x;\n' >"$E2E_WORK/odd/a.c"
+e2e_line clear
+e2e_vorla odd/a.c
+e2e_wait_for '╔══'
+e2e_keys Escape Right
+e2e_wait_line '  Sv  C►5 ' >/dev/null   # over the tab kept, not one of four spaces
+e2e_keys M-x n
+e2e_wait_for 'rc=0'
+rm "$E2E_WORK/odd/.editorconfig"
+mkfifo "$E2E_WORK/odd/.editorconfig"
+e2e_line clear
+e2e_vorla odd/a.c
+e2e_wait_for '╔══'
+e2e_keys Escape Right
+e2e_wait_line '  Sv  C►5 ' >/dev/null
 e2e_keys M-x n
 e2e_wait_for 'rc=0'
 
