@@ -87,8 +87,8 @@ void idleStep() {
     // The cursor line loses its trailing spaces when saves drop them anyway, so the file stays as
     // changed as it was. A binary record is written back byte for byte: its blanks are data. (A
     // trailing tab stays until the save: it is often typed just before the text that follows.)
-    if (trailingStripOf(w->file->style) != TrailingStrip::None && w->curLine && !(w->flags & WinBinary))
-        textStripBlanks(w, w->curLine, w->lineNo);
+    bool strips = trailingStripOf(w->file->style) != TrailingStrip::None;
+    if (strips && w->curLine && !(w->flags & WinBinary)) textStripBlanks(w, w->curLine, w->lineNo);
 }
 
 void resetDispatcher() { depth = 0; }

@@ -34,6 +34,9 @@ std::string helpText() {
                "  Alt-X then N   end without saving\n"
                "F1 shows the help file, Alt-C the configuration screen; see also man vorla.\n"
                "\n"
+               "Tabs are kept as they are, shown as blanks to the next tab stop; an\n"
+               ".editorconfig beside a file can set its indent_style and tab_width.\n"
+               "\n"
                "Settings file: ") +
            where +
            "\n"
