@@ -33,7 +33,7 @@ void lineText(uint32_t n, char* out) {
     out[kLineBytes - 1] = 0;
 }
 
-std::string writeFile(uint32_t lines) {
+[[maybe_unused]] std::string writeFile(uint32_t lines) {
     std::string path;
     FILE* f = createScratchFile("big.txt", &path);
     if (!f) return "";

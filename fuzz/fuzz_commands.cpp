@@ -56,6 +56,23 @@ void writeFiles(FuzzInput& in) {
     // UTF-8 text: accents, wide characters, a mark, an emoji, and bytes that are not UTF-8.
     fuzzWrite("u.txt", "Caf\xc3\xa9 cr\xc3\xa8me\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e e\xcc\x81 "
                        "\xf0\x9f\x98\x80\n\xff\xa9\xe6\x97 bytes\n" + in.text(16));
+    // Tab-indented text, kept as it is: tabs after wide characters and a mark, tabs in a row.
+    fuzzWrite("k.c", "static int f(int x)\n{\n\tif (x)\t\t/* one */\n\t\treturn 1;\n"
+                     "\tchar *s = \"\xe6\x97\xa5\xe6\x9c\xac\tx\";\t// wide\n\te\xcc\x81\tmark\t\n}\n" +
+                     in.text(32));
+    // Now and then an .editorconfig beside them: one that says something, a malformed one, noise.
+    static const char* const kConfigs[] = {
+        "root = true\n[*.txt]\nindent_style = space\ntrim_trailing_whitespace = true\n",
+        "root = true\n[*]\ntab_width = 3\nend_of_line = crlf\n[*.c]\nindent_style = tab\n",
+        "root = true\n[*.c\nindent_style = space\n",
+    };
+    switch (in.below(5)) {
+    case 0:
+    case 1:
+    case 2: fuzzWrite(".editorconfig", kConfigs[in.below(std::size(kConfigs))]); break;
+    case 3: fuzzWrite(".editorconfig", "root = true\n" + in.text(48)); break;
+    default: break;
+    }
     mkdir(fuzzPath("sub").c_str(), 0755);
     fuzzWrite("sub/d.c", "void f(int a)\n{\n}\n");
     fuzzWrite("r.c", "read only\n");
@@ -138,7 +155,7 @@ int burstOfMoves(FuzzInput& in, int* ended) {
 
 std::map<std::string, std::string> filesOnDisk() {
     std::map<std::string, std::string> all;
-    for (const char* name : {"a.c", "b.txt", "c.bin", "new.c", "sub/d.c", "r.c", "h.c"})
+    for (const char* name : {"a.c", "b.txt", "c.bin", "new.c", "sub/d.c", "r.c", "h.c", "k.c"})
         if (fuzzExists(name)) all[name] = fuzzRead(name);
     return all;
 }
@@ -224,11 +241,16 @@ void run(FuzzInput& in) {
     uint32_t sizes[][2] = {{80, 25}, {80, 25}, {50, 8}, {132, 43}, {61, 13}};
     auto& size = sizes[in.below(5)];
     fuzzFreshEditor(size[0], size[1]);
-    std::vector<std::string> args = {"a.c", "u.txt", "b.txt", "-B", "c.bin"};
-    if (in.below(4) == 0) args = {"-R", "r.c", "new.c", "sub/d.c"};
+    std::vector<std::string> args = {"k.c", "a.c", "u.txt", "b.txt", "-B", "c.bin"};
+    bool tabbedFirst = in.below(4) != 0;
+    if (!tabbedFirst) args = {"-R", "r.c", "new.c", "sub/d.c"};
     // Half the runs show text as UTF-8 characters (as in a UTF-8 locale).
     if (in.below(2) == 0) args.insert(args.begin(), "-U");
     if (!fuzzStart(args)) return;
+    // The tab-indented file opens with its tabs (no setting and no .editorconfig says otherwise).
+    if (tabbedFirst && currentWindow && currentWindow->file->firstLine)
+        FUZZ_CHECK(textOf(currentWindow).find("\n\t\treturn 1;\n") != std::string::npos,
+                   "k.c lost its tabs on load");
     fuzzFinishPrompts(true);
     int ended = 0;
     for (uint32_t op = 0; op < kMostOps && in.more(); op++) {

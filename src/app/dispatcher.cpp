@@ -3,12 +3,12 @@
 
 #include <string>
 
+#include "config/filestyle.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/commands.h"
-#include "core/settings.h"
 #include "edit/undo.h"
 #include "files/loading.h"
 #include "files/names.h"
@@ -51,6 +51,8 @@ int runCommand(Window* w, uint32_t c) {
         if (!w->curLine && (row.flags & CmdUsesLines)) return ResultNoMemory;
     }
     reanchorScreens(w);
+    // The tab width is looked up again for every command: the setting or the name may be new.
+    if (w->curLine) refreshTabWidth(w);
     int u = recordUndo(w, c, 1);
     int result = route(w, row, c);
     // (No window command is recorded, and DelWindow may have freed w.)
@@ -82,10 +84,11 @@ void idleStep() {
     if (!w || (w->flags & WinShell)) return;
     if (!loadDeferredFile(w)) return;
     refreshScreen();
-    // The cursor line loses its trailing blanks when saves drop them anyway, so the file stays as
-    // changed as it was. A binary record is written back byte for byte: its blanks are data.
-    if (settings.stripTrailing && w->curLine && !(w->flags & WinBinary))
-        textStripBlanks(w, w->curLine, w->lineNo);
+    // The cursor line loses its trailing spaces when saves drop them anyway, so the file stays as
+    // changed as it was. A binary record is written back byte for byte: its blanks are data. (A
+    // trailing tab stays until the save: it is often typed just before the text that follows.)
+    bool strips = trailingStripOf(w->file->style) != TrailingStrip::None;
+    if (strips && w->curLine && !(w->flags & WinBinary)) textStripBlanks(w, w->curLine, w->lineNo);
 }
 
 void resetDispatcher() { depth = 0; }

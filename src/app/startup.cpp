@@ -11,6 +11,7 @@
 #include "app/usage.h"
 #include "config/configscreen.h"
 #include "config/settings.h"
+#include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
 #include "console/prompt.h"
@@ -334,6 +335,7 @@ void resetEditor() {
     resetKeyboard();
     resetSettings();
     resetConfigScreen();
+    resetTabs();
     resetHelp();
     resetHeadless();
     resetInput();

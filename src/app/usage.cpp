@@ -35,6 +35,9 @@ std::string helpText() {
                "  Ctl-Z          stop the editor for now; fg in the shell brings it back\n"
                "F1 shows the help file, Alt-C the configuration screen; see also man vorla.\n"
                "\n"
+               "Tabs are kept as they are, shown as blanks to the next tab stop; an\n"
+               ".editorconfig beside a file can set its indent_style and tab_width.\n"
+               "\n"
                "Settings file: ") +
            where +
            "\n"

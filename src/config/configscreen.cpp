@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/filestyle.h"
 #include "config/settings.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
@@ -323,6 +324,7 @@ int configScreen(Window*) {
         }
         if (key == NewLine) {
             settings = workingSettings;
+            refreshAllTabWidths();
             redrawScreen();   // in the new colours
             drawSeparators();
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/filestyle.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
 #include "console/prompt.h"
@@ -48,6 +49,7 @@ bool loadSettings() {
         }
         fileClose(fd);
     }
+    if (result) refreshAllTabWidths();   // the "Tabs" setting may be another
     setTypematic(settings.fastRepeat);
     applyScreenRows(0);
     return result;
@@ -62,6 +64,7 @@ bool saveSettings() {
     if (!workingFilled && !holdsAnything(workingSettings)) workingSettings = settings;
     workingFilled = true;
     settings = workingSettings;
+    refreshAllTabWidths();
 
     const char* path = settingsPath();
     SafeWriter sw;

@@ -16,3 +16,4 @@ uint32_t tabWidthInUse(const char* fileName);
 bool tabsAreSyntax(const char* fileName);
 // The width the tab movements use: tabWidthFor, with 0 meaning 8, at most kMaxTabWidth.
 uint32_t tabStepFor(const char* fileName);
+void resetTabs();   // forgets the last width found

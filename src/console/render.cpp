@@ -44,13 +44,13 @@ void rememberLayout(const Window* w, const StatusLayout& a) {
 // The cell column of the line shown in the window's first column.
 uint32_t scrollColumn(const Window* w) { return w->column - 1 - (w->cursorX - w->left); }
 
-// Whether the row shows a byte a cell from offset h: no UTF-8 display, or ASCII up to one byte
-// past the field (a mark there would join the last one shown). Most rows are; they take the
-// byte path, which costs what it always did.
+// Whether the row shows a byte a cell from offset h: every byte up to one past the field plain
+// (no tab before or in it, and in UTF-8 text ASCII, since a mark there would join the last one
+// shown). Most rows are; they take the byte path, which costs what it always did.
 bool byteRow(const Window* w, const LineNode* line, uint32_t h, uint32_t width) {
-    if (!line || !showsUtf8(w)) return true;
+    if (!line) return true;
     uint32_t upTo = uint32_t(std::min<uint64_t>(line->length, uint64_t(h) + width + 1));
-    return asciiRunOf(line, upTo) == upTo;
+    return plainRunOf(layoutOf(w), line, upTo) == upTo;
 }
 
 // A byte row's characters into `out`: text from offset h, then blanks up to width.
@@ -61,20 +61,35 @@ void composeBytes(char* out, const LineNode* line, uint32_t h, uint32_t width) {
     std::memset(out + n, ' ', width - n);
 }
 
-// Any row's cells into `out`: the line's text from cell column h, then blanks up to width. A
-// wide character cut by either edge shows as a blank.
+// Any row's cells into `out`: the line's text from cell column h, then blanks up to width. A tab
+// is blanks up to its stop; a wide character cut by either edge shows as a blank.
 void composeCells(uint32_t* out, const Window* w, const LineNode* line, uint32_t h, uint32_t width) {
     uint32_t k = 0;
     if (line) {
+        CellLayout l = layoutOf(w);
         const char* p = line->text();
         uint32_t n = line->length;
-        TextPlace t = placeOfColumn(w, line, h);
-        uint32_t offset = t.offset;
-        if (t.column0 < h) {   // the right half of a wide character
-            out[k++] = ' ';
+        TextPlace t = placeOfColumn(l, line, h);
+        uint32_t offset = t.offset, column0 = t.column0;
+        if (t.column0 < h && offset < n) {   // the rest of a tab, the right half of a wide character
+            uint32_t rest = std::min(t.column0 + t.cells - h, width);
+            while (k < rest) out[k++] = ' ';
             offset += t.bytes;
+            column0 += t.cells;
         }
-        if (offset < n) k += composeText(out + k, p + offset, n - offset, width - k);
+        while (offset < n && k < width) {
+            CharSpan c = charAtCell(l, line, offset, column0);
+            if (l.tabs && p[offset] == '\t') {
+                for (uint32_t j = 0; j < c.cells && k < width; j++) out[k++] = ' ';
+            } else if (k + c.cells > width) {
+                out[k++] = ' ';
+            } else {
+                out[k++] = cellOfText(p + offset, c);
+                if (c.cells == 2) out[k++] = kCellWideTail;
+            }
+            offset += c.bytes;
+            column0 += c.cells;
+        }
     }
     while (k < width) out[k++] = ' ';
 }

@@ -15,7 +15,7 @@ void setDefaultSettings() {
     settings.regexSearch = 0;
     settings.stripTrailing = 0;
     settings.insertOnEntry = 1;
-    settings.expandTabsOnLoad = 1;
+    settings.expandTabsOnLoad = 0;   // tabs kept: a save changes only the lines edited
     settings.compressOnSave = 0;
     settings.fastRepeat = 1;
     settings.screenRows = 25;

@@ -63,6 +63,16 @@ struct LayoutMemory {
     bool displaced;                      // in a screen of its own until its layout fits again
 };
 
+// What an .editorconfig says of one file (platform/editorconfig.h reads it when the file is
+// opened); every field is Unset unless a section that covers the file sets it.
+enum class StyleSays : uint8_t { Unset = 0, No, Yes };
+struct FileStyle {
+    StyleSays indentTabs;      // indent_style: Yes tab (tabs are kept), No space (tabs expanded)
+    uint8_t tabWidth;          // tab_width, else a numeric indent_size; 0 when neither is given
+    StyleSays trimTrailing;    // trim_trailing_whitespace
+    StyleSays crlf;            // end_of_line: Yes crlf, No lf (lines of a new file)
+};
+
 // The file on disk as this editor last read or wrote it, so that a save can tell
 // when another program changed it meanwhile.
 struct DiskStamp {
@@ -97,6 +107,8 @@ struct FileRecord {
     LineEnd lineEnd;           // how the file is written back
     DiskStamp disk;
     uint32_t windows;          // windows pointing at this record
+    FileStyle style;           // what its .editorconfig says
+    uint8_t tabWidth;          // cells between its tab stops (config/filestyle.h); 0: not set yet
 };
 
 // A window: a view of a file, with what is its own (cursor, scroll, area, mode flags, marks).

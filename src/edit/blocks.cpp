@@ -92,13 +92,13 @@ void toFirstLine(Window* w, const BlockRange& r) {
     uint32_t up = r.endLine - r.startLine;
     w->curLine = r.startNode;
     w->lineNo = r.startLine;
-    w->textIndex = offsetOfColumn(w, w->curLine, w->column - 1);
+    seatColumn(w);
     w->cursorY = w->cursorY - w->top >= up ? w->cursorY - up : w->top;
     w->flags |= WinRedraw;
 }
 
 bool copyBlock(const Window* w, const BlockRange& r, BlockKind kind) {
-    pasteBuffer.utf8 = showsUtf8(w);
+    pasteBuffer.layout = layoutOf(w);
     pasteBuffer.firstLineNo = r.startLine;
     pasteBuffer.lastLineNo = r.endLine;
     pasteBuffer.startOffset = r.startColumn - 1;
@@ -323,30 +323,71 @@ int insertMarkedLine(Window* w) {
     return ResultDone;
 }
 
-// The bytes of a paste line in the block's columns: the characters that start inside them.
-void pieceOf(const LineNode* from, uint32_t* start, uint32_t* bytes, uint32_t* cells) {
-    bool utf8 = pasteBuffer.utf8;
+// The bytes of a paste line in the block's columns: the characters that start inside them, the
+// cells they take and the cell the first one starts in.
+struct Piece {
+    uint32_t start, bytes, cells, column0;
+};
+Piece pieceOf(const LineNode* from) {
+    CellLayout l = pasteBuffer.layout;
     uint32_t s = pasteBuffer.startOffset, e = pasteBuffer.endOffset;
-    uint32_t a = offsetFromColumn(utf8, from, s), b = offsetFromColumn(utf8, from, e);
+    uint32_t a = offsetFromColumn(l, from, s), b = offsetFromColumn(l, from, e);
     if (a > from->length) a = from->length;
     if (b > from->length) b = from->length;
-    *start = a;
-    *bytes = b > a ? b - a : 0;
-    *cells = *bytes ? placeOfOffset(utf8, from, b - 1).column0 + placeOfOffset(utf8, from, b - 1).cells -
-                          placeOfOffset(utf8, from, a).column0
-                    : 0;
+    Piece p{a, b > a ? b - a : 0, 0, 0};
+    if (p.bytes) {
+        TextPlace first = placeOfOffset(l, from, a), last = placeOfOffset(l, from, b - 1);
+        p.column0 = first.column0;
+        p.cells = last.column0 + last.cells - first.column0;
+    }
+    return p;
+}
+
+// The piece's bytes into out: as they are where its tabs reach the same stops at the paste (the
+// same tab width, moved by a whole number of stops), so the block stays as it was shown; elsewhere
+// each tab becomes the blanks it showed as, up to the block's right edge. Their number, and in
+// *cells the cells they take.
+uint32_t pieceBytes(const LineNode* from, const Piece& p, const Window* w, uint32_t column0, char* out,
+                    uint32_t* cells) {
+    CellLayout l = pasteBuffer.layout, here = layoutOf(w);
+    const char* text = from->text() + p.start;
+    bool sameStops = !l.tabs || (here.tabs == l.tabs && here.utf8 == l.utf8 &&
+                                 (column0 >= p.column0 ? column0 - p.column0 : p.column0 - column0) % l.tabs == 0);
+    *cells = p.cells;
+    if (sameStops || !std::memchr(text, '\t', p.bytes)) {
+        if (p.bytes) std::memcpy(out, text, p.bytes);
+        return p.bytes;
+    }
+    uint32_t n = 0, edge = pasteBuffer.endOffset;
+    *cells = 0;
+    for (uint32_t i = 0, c = p.column0; i < p.bytes;) {
+        CharSpan ch = charAtCell(l, from, p.start + i, c);
+        if (text[i] == '\t') {
+            uint32_t blanks = c + ch.cells <= edge ? ch.cells : edge - c;
+            std::memset(out + n, ' ', blanks);
+            n += blanks;
+            *cells += blanks;
+        } else {
+            std::memcpy(out + n, text + i, ch.bytes);
+            n += ch.bytes;
+            *cells += ch.cells;
+        }
+        i += ch.bytes;
+        c += ch.cells;
+    }
+    return n;
 }
 
 // One column block line pasted at the first character at or after the cursor's column: the
 // piece, padded with blanks to the block's width, goes in there, the line padded up to it first.
 bool pasteInto(Window* w, LineNode* line, uint32_t lineNo, uint32_t column0, const LineNode* from,
                char* piece, uint32_t width) {
-    uint32_t start, n, cells;
-    pieceOf(from, &start, &n, &cells);
-    if (n) std::memcpy(piece, from->text() + start, n);
+    Piece p = pieceOf(from);
+    uint32_t i = offsetFromColumn(w, line, column0);
+    uint32_t cells;
+    uint32_t n = pieceBytes(from, p, w, columnOfOffset(w, line, i), piece, &cells);
     uint32_t pad = cells < width ? width - cells : 0;
     std::memset(piece + n, ' ', pad);
-    uint32_t i = offsetFromColumn(w, line, column0);
     uint32_t added = (i > line->length ? i - line->length : 0) + n + pad;
     return textInsert(w, line, lineNo, i, piece, n + pad, lineCapacity(line) + added);
 }
@@ -355,9 +396,10 @@ bool pasteColumns(Window* w) {
     uint32_t width = pasteBuffer.endOffset - pasteBuffer.startOffset, column0 = w->column - 1;
     uint32_t most = width;
     for (const LineNode* p = pasteBuffer.first; p; p = p->next) {
-        uint32_t start, n, cells;
-        pieceOf(p, &start, &n, &cells);
-        if (n + width > most) most = n + width;
+        Piece piece = pieceOf(p);   // (tabs made blanks take a byte a cell)
+        uint64_t need = uint64_t(piece.bytes) + piece.cells + width;
+        if (need > UINT32_MAX) return false;
+        if (need > most) most = uint32_t(need);
     }
     Scratch piece(most);
     if (!piece.get()) return false;
@@ -405,7 +447,7 @@ void blockWrite() {
     bool columns = pasteBuffer.kind == BlockOfColumns;
     uint32_t width = columns ? pasteBuffer.endOffset - pasteBuffer.startOffset : 0;
     SaveResult r = writeLineRun(blockFileName, pasteBuffer.first, pasteBuffer.startOffset, width,
-                                pasteBuffer.utf8);
+                                pasteBuffer.layout);
     if (r.status != SaveStatus::Saved) {
         char text[kNameMax + 320];
         showError(nameMessage(text, sizeof text, "Cannot write %s: %s", blockFileName,

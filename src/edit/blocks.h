@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "text/linestore.h"
 #include "text/history.h"
 
 // The program's one paste buffer, shared by every window and screen: copies of the copied
@@ -15,7 +16,7 @@ struct PasteBuffer {
     uint32_t firstLineNo, lastLineNo;   // of the block copied
     uint32_t startOffset, endOffset;    // a column block covers the columns [start, end)
     BlockKind kind;
-    bool utf8;                          // its columns are cells of UTF-8 text
+    CellLayout layout;                  // how its columns are cells (the window it was copied in)
 };
 extern PasteBuffer pasteBuffer;   // Copy and Cut replace it; nothing else changes it
 extern LineNode* markedLine;      // BlockLine's copy, for InsLine; independent of the paste buffer

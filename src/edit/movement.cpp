@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "config/tabs.h"
+#include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -181,10 +182,15 @@ void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
         }
     }
 
-    // A wide character under the cursor shows whole: the view goes one column further.
-    if (at.cells == 2 && w->cursorX == w->right && w->right > w->left && at.offset < node->length) {
-        w->cursorX--;
-        sideRedraw = true;
+    // A wide character or a tab under the cursor shows whole: the view goes as many columns
+    // further as it reaches past the right edge (a tab wider than the window starts at its left).
+    if (at.cells > 1 && at.offset < node->length && w->right - w->cursorX < at.cells - 1) {
+        uint32_t room = w->right - w->left + 1;
+        uint32_t x = at.cells <= room ? w->right - (at.cells - 1) : w->left;
+        if (x < w->cursorX) {
+            w->cursorX = x;
+            sideRedraw = true;
+        }
     }
 
     if (edgeScroll && (displayFlags & DispLive))
@@ -300,18 +306,15 @@ int moveCommand(Window* w, uint32_t code) {
         recordsPlace = true;
         break;
     case GotoLine: gotoLine(w); break;
-    case SkipLeft:
-        // Columns are cells: a wide character is not two steps.
-        if (showsUtf8(w)) {
-            uint32_t n = tabStepFor(w->file->name);
-            moveTo(w, w->curLine, 0, w->column > n ? w->column - n : 1);
-        } else {
-            for (uint32_t i = 0, n = tabStepFor(w->file->name); i < n; i++) csrLeft(w);
-        }
+    case SkipLeft: {
+        // Columns are cells: a wide character or a tab is not several steps.
+        uint32_t n = tabStopsOf(w->file);
+        moveTo(w, w->curLine, 0, w->column > n ? w->column - n : 1);
         recordsPlace = true;
         break;
+    }
     case SkipRight:
-        moveTo(w, w->curLine, 0, w->column + tabStepFor(w->file->name));
+        moveTo(w, w->curLine, 0, w->column + tabStopsOf(w->file));
         recordsPlace = true;
         break;
     case MakeTopLine:

@@ -85,9 +85,11 @@ int splitLine(Window* w, bool autoIndent) {
     uint32_t b = autoIndent && settings.autoIndent ? leadingIndent(w->curLine, i) : 0;
     if (i == b) b = 0;
     if (!textSplit(w, w->curLine, w->lineNo, i, b)) return ResultNoMemory;
-    w->column = b + 1;
+    // The indentation's cells: the same on both lines, which start with the same blanks.
+    uint32_t cells = b ? columnOfOffset(w, w->curLine, b) : 0;
+    w->column = cells + 1;
     w->textIndex = b;
-    w->cursorX = b < w->width ? w->left + b : w->right;
+    w->cursorX = cells < w->width ? w->left + cells : w->right;
     moveCommand(w, CsrDn);
     return ResultDone;
 }
@@ -118,6 +120,7 @@ int typeChar(Window* w, uint32_t code) {
 uint32_t leadingIndent(const LineNode* line, uint32_t limit) {
     const char* text = line->text();
     uint32_t k = 0;
-    while (k < limit && k < line->length && text[k] == ' ') k++;
-    return k < line->length && text[k] != ' ' ? k : 0;
+    auto blank = [&](uint32_t at) { return text[at] == ' ' || text[at] == '\t'; };
+    while (k < limit && k < line->length && blank(k)) k++;
+    return k < line->length && !blank(k) ? k : 0;
 }

@@ -256,6 +256,7 @@ void moveToRecord(Window* w, UndoRecord& r) {
         r.cursorY = r.lineNo < halfHeight ? w->top + r.lineNo - 1 : w->top + halfHeight;
     w->places[0] = SavedPlace{r.column, r.lineNo, r.cursorX, r.cursorY, r.column - 1};
     gotoPlace(w, 0);
+    r.column = w->column;   // a column inside a tab is the tab's
     r.cursorX = w->cursorX;
     r.cursorY = w->cursorY;
 }
@@ -266,7 +267,7 @@ void cursorDown(Window* w, uint32_t k) {
     if (w->lineNo + k > w->file->lineCount) k = w->file->lineCount - w->lineNo;
     for (uint32_t i = 0; i < k; i++) w->curLine = w->curLine->next;
     w->lineNo += k;
-    w->textIndex = offsetOfColumn(w, w->curLine, w->column - 1);
+    seatColumn(w);
     w->cursorY = w->bottom - w->cursorY > k ? w->cursorY + k : w->bottom;
 }
 
@@ -331,7 +332,7 @@ void undoBlocking(Window* w, UndoRecord& r) {
             if (key == 'U') {   // onto the first line put back
                 w->lineNo -= n;
                 w->curLine = first;
-                w->textIndex = offsetOfColumn(w, first, w->column - 1);
+                seatColumn(w);
             } else {
                 w->cursorY = w->bottom - w->cursorY > n ? w->cursorY + n : w->bottom;
             }

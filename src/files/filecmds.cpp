@@ -125,7 +125,7 @@ int insertFile(Window* w) {
     textInsertLines(w, w->curLine, lineNo, first, tail, n);
     w->curLine = first;
     w->lineNo = lineNo;
-    w->textIndex = offsetOfColumn(w, first, w->column - 1);
+    seatColumn(w);
     w->flags |= WinRedraw;
     return ResultDone;
 }

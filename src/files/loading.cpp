@@ -2,14 +2,15 @@
 //
 // Text files are read in large blocks and cut at LF in place; a line that does not fit in the
 // block grows the block, so every line loads whole. Lines are copied once, straight into their
-// nodes (tabs are expanded on the way), and the nodes come from the load arena of the line store.
+// nodes (where tabs are expanded, counted first and then written there), and the nodes come from
+// the load arena of the line store.
 #include "files/loading.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "config/tabs.h"
+#include "config/filestyle.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -17,6 +18,7 @@
 #include "core/memory.h"
 #include "core/settings.h"
 #include "files/rescue.h"
+#include "platform/editorconfig.h"
 #include "platform/fileio.h"
 #include "platform/system.h"
 #include "text/lineindex.h"
@@ -95,16 +97,20 @@ uint32_t countTabs(const char* p, uint32_t len) {
     return n;
 }
 
-// A node holding the record, tabs expanded by `width` (0: kept); null when out of memory or
-// when the expanded line would not fit a line's length. A loaded line holds exactly its text:
-// room to grow is granted when it is first changed.
-LineNode* makeLine(const char* rec, uint32_t len, uint32_t width) {
-    uint32_t tabs = width && len ? countTabs(rec, len) : 0;
-    uint64_t expanded = uint64_t(len) + uint64_t(tabs) * (width - 1);
-    if (expanded > UINT32_MAX) return nullptr;
+// A node holding the record, its tabs turned into spaces to the stops of `layout` (layout.tabs
+// 0: kept); null when out of memory or when the expanded line would not fit a line's length. A
+// loaded line holds exactly its text: room to grow is granted when it is first changed.
+LineNode* makeLine(const char* rec, uint32_t len, CellLayout layout) {
+    uint32_t tabs = layout.tabs && len ? countTabs(rec, len) : 0;
+    uint64_t expanded = len;
+    if (tabs) {
+        // Counted first, so the node is made at its size: a tab grows by its width at the most.
+        if (uint64_t(len) + uint64_t(tabs) * (layout.tabs - 1) > UINT32_MAX) return nullptr;
+        expanded = tabsToSpaces(layout, nullptr, rec, len);
+    }
     LineNode* n = allocLoadedLine(uint32_t(expanded));
     if (!n) return nullptr;
-    n->length = tabs ? expandTabs(n->text(), rec, len, width) : len;
+    n->length = tabs ? tabsToSpaces(layout, n->text(), rec, len) : len;
     if (!tabs && len) std::memcpy(n->text(), rec, len);
     return n;
 }
@@ -179,35 +185,26 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
     return rd.buf + rd.lineStart;
 }
 
-uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width) {
-    char* o = out;
-    for (uint32_t i = 0; i < length; i++) {
-        if (in[i] == '\t' && width) {
-            std::memset(o, ' ', width);
-            o += width;
-        } else {
-            *o++ = in[i];
-        }
-    }
-    return uint32_t(o - out);
+uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width, bool utf8) {
+    return tabsToSpaces(CellLayout{utf8, width}, out, in, length);
 }
 
 namespace {
 
 // Reads an open regular file of about `fileBytes` into the list behind `end`; *prev ends as its
 // last node. Failed: a read error, *err its errno.
-Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t windowFlags, uint64_t room,
-                 LineNode* end, LineNode** prev, uint64_t* count, LineEnd* ending, int* err,
-                 AnchorRun* anchors) {
+Read readOpenFile(int fd, long long fileBytes, const FileStyle& style, const char* fileName,
+                 uint32_t windowFlags, uint64_t room, LineNode* end, LineNode** prev,
+                 uint64_t* count, LineEnd* ending, int* err, AnchorRun* anchors) {
     bool binary = windowFlags & WinBinary;
-    bool expand = !binary && settings.expandTabsOnLoad && !tabsAreSyntax(fileName);
-    uint32_t width = expand ? tabWidthInUse(fileName) : 0;
+    // Spaces to the stops as the text will be shown: its cells counted as its window counts them.
+    CellLayout expand{utf8Display(), binary ? 0 : expansionWidth(fileName, style)};
     LineNode* tail = end;
     bool noMemory = false;
     if (!binary) {
         uint32_t len;
         for (const char* rec = nextTextLine(1, fd, &len); rec; rec = nextTextLine(0, fd, &len)) {
-            LineNode* n = ++*count < room ? makeLine(rec, len, width) : nullptr;
+            LineNode* n = ++*count < room ? makeLine(rec, len, expand) : nullptr;
             if (!n) {
                 noMemory = true;
                 break;
@@ -218,7 +215,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
             if (anchors) anchorRunNote(*anchors, n, uint32_t(*count - 1));
         }
         if (rd.error == kNoMemory) noMemory = true;
-        *ending = rd.firstEnd;
+        *ending = rd.endSeen ? rd.firstEnd : lineEndWithout(style);
     } else {
         uint32_t recLen = settings.binaryLineLength ? settings.binaryLineLength : kDefaultBinaryLength;
         rd.error = 0;
@@ -242,7 +239,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
             }
             size_t len = have - start < recLen ? have - start : recLen;
             if (len == 0) break;
-            LineNode* n = ++*count < room ? makeLine(rd.buf + start, uint32_t(len), 0) : nullptr;
+            LineNode* n = ++*count < room ? makeLine(rd.buf + start, uint32_t(len), CellLayout{false, 0}) : nullptr;
             if (!n) {
                 noMemory = true;
                 break;
@@ -280,7 +277,9 @@ ReadResult readLines(const char* fileName, int isNew, uint32_t windowFlags, uint
         out.status = ReadStatus::NoMemory;
         return out;
     }
-    LineEnd ending = LineEndLF;
+    // Binary records have no line ends, and their tabs are bytes like any other.
+    if (!(windowFlags & WinBinary)) out.style = editorStyleOf(fileName);
+    LineEnd ending = lineEndWithout(out.style);
     Read result = Read::Whole;
     int err = 0;
     uint64_t count = 1;
@@ -300,7 +299,7 @@ ReadResult readLines(const char* fileName, int isNew, uint32_t windowFlags, uint
         } else {
             out.disk = DiskStamp{true, true, info.size, info.modifiedNs, info.device, info.inode};
             LineNode* tail = end;
-            result = readOpenFile(file.fd, info.size, fileName, windowFlags,
+            result = readOpenFile(file.fd, info.size, out.style, fileName, windowFlags,
                                   uint64_t(UINT32_MAX) - counted, end, &tail, &count, &ending, &err,
                                   anchors);
             trimBuffer();
@@ -402,7 +401,9 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->file->firstLine = w->curLine = r.first;
     w->file->lastLine = r.last;
     w->file->lineEnd = r.lineEnd;
+    w->file->style = r.style;
     w->file->disk = r.disk;
+    refreshTabWidth(w);   // (its lines are there: windows on it keep their offsets)
     adoptAnchors(r.first, anchors);
     return load;
 }

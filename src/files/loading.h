@@ -15,7 +15,9 @@ struct AnchorRun;
 // NoMemory: first holds the partial list for the caller to free. Unreadable (no regular file,
 // or a read failed): first and last are one empty line, error its errno (0 where none applies)
 // and reason the text shown to the user. lineEnd: CR LF when the first line end of a text file
-// is CR LF, else LF. heldNul: a text-mode read met a NUL byte (the file is not text). disk: the
+// is CR LF, LF when it is LF; a file without one (a new file) takes its .editorconfig's
+// end_of_line. style: what the file's .editorconfig says (tabs were kept or expanded by it and
+// the settings, config/filestyle.h). heldNul: a text-mode read met a NUL byte (the file is not text). disk: the
 // file as it was opened (known and not present for a new file; unknown when it was not read).
 enum class ReadStatus : uint8_t { Read, Unreadable, NoMemory };
 struct ReadResult {
@@ -24,6 +26,7 @@ struct ReadResult {
     LineNode* last = nullptr;
     uint32_t lines = 0;
     LineEnd lineEnd = LineEndLF;
+    FileStyle style{};
     bool heldNul = false;
     DiskStamp disk{};
     int error = 0;
@@ -37,9 +40,10 @@ ReadResult readLines(const char* fileName, int isNew, uint32_t windowFlags, uint
 // The next text line from the open file, in a buffer valid until the next call; null at end
 // (and on a read error or when the buffer cannot grow for a long line).
 const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut);
-// Every tab becomes `width` spaces, wherever it stands; width 0 keeps the tabs. out must hold
-// length + tabs * (width - 1) bytes.
-uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width);
+// Every tab becomes the spaces up to the next multiple of `width` columns, as expand(1) does (a
+// byte a column; `utf8`: columns are the cells of UTF-8 text); width 0 keeps the tabs. out must
+// hold length + tabs * (width - 1) bytes.
+uint32_t expandTabs(char* out, const char* in, uint32_t length, uint32_t width, bool utf8 = false);
 // What loadFile came to. result: ResultDone, or ResultNoMemory (the partial list freed, the
 // window's lines and lineCount as they were). notice: what the load had to say beyond its
 // announcement, with its name (the file, or its emergency copy) and reason.

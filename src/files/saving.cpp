@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/tabs.h"
+#include "config/filestyle.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
@@ -82,8 +82,9 @@ bool putRun(Output& o, char c, uint32_t count) {
     return true;
 }
 
-uint32_t trimmed(const char* text, uint32_t n) {
-    while (n > 0 && text[n - 1] == ' ') n--;
+// The length without the trailing blanks a save takes off: spaces, and with `tabs` tabs too.
+uint32_t trimmed(const char* text, uint32_t n, bool tabs = false) {
+    while (n > 0 && (text[n - 1] == ' ' || (tabs && text[n - 1] == '\t'))) n--;
     return n;
 }
 
@@ -120,13 +121,15 @@ template <class F> SaveResult writeThrough(const char* path, bool makeBackup, F 
 // Writes w's lines to path through the safe writer. The lines in memory are not touched.
 SaveResult writeLines(Window* w, const char* path) {
     bool text = !(w->flags & WinBinary);
-    bool strip = text && settings.stripTrailing;
-    uint32_t width = text && settings.compressOnSave ? tabWidthInUse(path) : 0;
+    TrailingStrip strip = text ? trailingStripOf(w->file->style) : TrailingStrip::None;
+    bool stripTabs = strip == TrailingStrip::Blanks;
+    uint32_t width = text ? compressionWidth(path, w->file->style) : 0;
     const char* end = w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
     uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
     return writeThrough(path, settings.createBak != 0, [&](Output& o) {
         for (const LineNode* line = w->file->firstLine; line; line = line->next) {
-            uint32_t n = strip ? trimmed(line->text(), line->length) : line->length;
+            uint32_t n = strip != TrailingStrip::None ? trimmed(line->text(), line->length, stripTabs)
+                                                      : line->length;
             uint32_t e = line->next ? endLength : 0;
             if (!width && o.block - o.used > n + e) {
                 // The common case: the line and its end fit in the block.
@@ -170,12 +173,12 @@ void reportFailure(const char* path, SaveResult& r) {
 }
 
 // Shortens the lines in memory as the save wrote them; true when a line changed.
-bool stripLinesInMemory(Window* w) {
+bool stripLinesInMemory(Window* w, bool tabs) {
     bool changed = false;
     uint32_t lineNo = 1;
     for (LineNode* line = w->file->firstLine; line; line = line->next, lineNo++) {
         uint32_t length = line->length;
-        textStripBlanks(w, line, lineNo);
+        textStripBlanks(w, line, lineNo, tabs);
         if (line->length != length) changed = true;
     }
     return changed;
@@ -279,7 +282,9 @@ SaveResult saveFile(Window* w) {
         return r;
     }
     w->file->disk = stampOf(w->file->name);
-    if (!(w->flags & WinBinary) && settings.stripTrailing && stripLinesInMemory(w))
+    TrailingStrip strip = trailingStripOf(w->file->style);
+    if (!(w->flags & WinBinary) && strip != TrailingStrip::None &&
+        stripLinesInMemory(w, strip == TrailingStrip::Blanks))
         w->flags |= WinRedraw;
     discardUndo(w);
     w->file->changeState = 2;
@@ -287,15 +292,15 @@ SaveResult saveFile(Window* w) {
 }
 
 SaveResult writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width,
-                        bool utf8) {
+                        CellLayout layout) {
     return writeThrough(path, false, [&](Output& o) {
         for (const LineNode* line = first; line; line = line->next) {
             const char* bytes = line->text();
             uint32_t n = line->length;
             if (width) {
                 // The characters that start in the columns [from, from + width).
-                uint32_t a = std::min(offsetFromColumn(utf8, line, from), n);
-                uint32_t b = std::min(offsetFromColumn(utf8, line, from + width), n);
+                uint32_t a = std::min(offsetFromColumn(layout, line, from), n);
+                uint32_t b = std::min(offsetFromColumn(layout, line, from + width), n);
                 n = b - a;
                 bytes += a;
             }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "text/linestore.h"
 
 // Bytes of text gathered in the save's own buffer before each write (page-sized writes cost the
 // kernel least); a line longer than that is written straight from the line.
@@ -43,7 +44,7 @@ struct ExitResult {
 ExitResult saveOnExit(Window* w, uint32_t command);
 // Writes the lines from first on, each followed by LF, through the safe writer (no .bak):
 // whole lines, or with width > 0 each line's characters that start in the columns [from, from +
-// width) (cells of UTF-8 text with `utf8`, else bytes; none when the line is shorter). Saved, or
-// Failed with the old file kept (no message composed: the caller says what it was writing).
+// width) (cells as `layout` lays the lines out; none when the line is shorter). Saved, or Failed
+// with the old file kept (no message composed: the caller says what it was writing).
 SaveResult writeLineRun(const char* path, const LineNode* first, uint32_t from, uint32_t width,
-                        bool utf8 = false);
+                        CellLayout layout = CellLayout{false, 0});

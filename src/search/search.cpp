@@ -300,7 +300,8 @@ int searchCommand(Window* w, uint32_t code) {
                 w->flags |= WinRedraw;   // what was replaced unseen must be drawn
                 return ResultNoMemory;
             }
-            if (forward && showsUtf8(w))   // just past the replacement, its characters counted
+            CellLayout l = layoutOf(w);
+            if (forward && (l.utf8 || l.tabs))   // just past the replacement, its cells counted
                 moveTo(w, w->curLine, 0, columnOfOffset(w, w->curLine, r.start + replacementLength) + 1);
             else if (forward)
                 moveBy(w, int64_t(replacementLength) - int64_t(r.matchLength));

@@ -42,9 +42,14 @@ std::string checkFileLines(const std::vector<Window*>& on) {
     for (size_t i = 0; i < on.size(); i++) {
         const Window* q = on[i];
         if (!curFound[i]) return describe(q, "curLine is not the lineNo-th line of its file's list");
-        if (q->textIndex != offsetOfColumn(q, q->curLine, q->column - 1))
-            return describe(q, showsUtf8(q) ? "textIndex is not the byte offset of the column"
-                                            : "textIndex != column - 1");
+        TextPlace at = placeOfColumn(q, q->curLine, q->column - 1);
+        CellLayout l = layoutOf(q);
+        if (q->textIndex != at.offset)
+            return describe(q, l.utf8 || l.tabs ? "textIndex is not the byte offset of the column"
+                                                : "textIndex != column - 1");
+        if (at.column0 != q->column - 1 && l.tabs && at.offset < q->curLine->length &&
+            q->curLine->text()[at.offset] == '\t')
+            return describe(q, "the column is inside a tab");
     }
     std::string index = checkLineIndex(w);
     if (!index.empty()) return describe(w, index.c_str());

@@ -17,14 +17,16 @@
 #include "text/lineindex.h"
 
 namespace {
-// What is known of one line's start, the one mapped last: its first `known` bytes are below 0x80,
-// and with `exact` the byte after them is not (or the text ends there). Edits through the API
-// take back what they may have changed (noteLineChanged); a freed line is forgotten.
-struct AsciiStart {
+// What is known of one line's start, the one mapped last, for one kind of layout (kindOf): its
+// first `known` bytes are plain (a cell each, each a character of its own), and with `exact` the
+// byte after them is not (or the text ends there). Edits through the API take back what they may
+// have changed (noteLineChanged); a freed line is forgotten.
+struct PlainStart {
     const LineNode* line;
     uint32_t known;
     bool exact;
-} asciiStart = {};
+    uint8_t kind;
+} plainStart = {};
 
 
 struct ArenaBlock {
@@ -178,7 +180,7 @@ LineNode* resizeLine(LineNode* node, uint32_t capacity) {
     }
     heapLine(n)->capacity = capacity;
     n->length = keep;
-    if (asciiStart.line == node) asciiStart = AsciiStart{};   // its address may hold another line
+    if (plainStart.line == node) plainStart = PlainStart{};   // its address may hold another line
     if (n->next) n->next->prev = n;
     if (n->prev) n->prev->next = n;
     return n;
@@ -223,7 +225,7 @@ LineNode* copyLineRun(const LineNode* first, uint32_t n, LineNode** last) {
 
 void freeLine(LineNode* node) {
     if (!node) return;
-    if (asciiStart.line == node) asciiStart = AsciiStart{};
+    if (plainStart.line == node) plainStart = PlainStart{};
     if (blockCount && releaseSlot(node)) return;
     heapLines--;
     memFree(heapBlock(node));
@@ -328,50 +330,77 @@ void resetLineStore() {
 // Arena lines lie at 4-byte alignment (20-byte headers, packed on purpose), so their links are
 // not where LeakSanitizer looks for pointers by default, and a heap line linked only from arena
 // lines (a line split in a loaded file) would be reported as lost at exit. Let it read pointers
-// at any alignment.
-extern "C" const char* __lsan_default_options() { return "use_unaligned=1"; }
+// at any alignment. (The editorconfig library's own leak is suppressed where it is called,
+// platform/editorconfig.cpp, without a word at exit.)
+extern "C" const char* __lsan_default_options() { return "use_unaligned=1:print_suppressions=0"; }
 #endif
 
 // --- columns and offsets ---------------------------------------------------------------------
 
 namespace {
-// Bytes below 0x80 from `from` on, up to `end` at the most: where the first other one is.
-uint32_t scanAscii(const char* p, uint32_t from, uint32_t end) {
+// The kind of layout, as far as plain bytes go: bit 0 UTF-8 (bytes from 0x80 on are not plain),
+// bit 1 tabs to stops (a tab is not plain). Kind 0 maps every byte to its own cell.
+uint8_t kindOf(CellLayout l) { return uint8_t((l.utf8 ? 1 : 0) | (l.tabs ? 2 : 0)); }
+
+bool plainByte(unsigned char c, uint8_t kind) {
+    return !((kind & 1) && c >= 0x80) && !((kind & 2) && c == '\t');
+}
+
+// Plain bytes from `from` on, up to `end` at the most: where the first other one is.
+uint32_t scanPlain(const char* p, uint32_t from, uint32_t end, uint8_t kind) {
+    if (kind == 2) {
+        const void* tab = from < end ? std::memchr(p + from, '\t', end - from) : nullptr;
+        return tab ? uint32_t(static_cast<const char*>(tab) - p) : end;
+    }
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    constexpr uint64_t kTabs = kOnes * '\t';
     uint32_t i = from;
     for (uint64_t word; i + 8 <= end; i += 8) {
         std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull) break;
+        uint64_t stop = word & kHighs;
+        if (kind & 2) {
+            uint64_t t = word ^ kTabs;   // a zero byte where a tab was
+            stop |= (t - kOnes) & ~t & kHighs;
+        }
+        if (stop) break;
     }
-    while (i < end && static_cast<unsigned char>(p[i]) < 0x80) i++;
+    while (i < end && plainByte(static_cast<unsigned char>(p[i]), kind)) i++;
     return i;
 }
 }  // namespace
 
 // Repeated mappings on one long line cost a scan once, not each time.
-uint32_t asciiRunOf(const LineNode* line, uint32_t limit) {
+uint32_t plainRunOf(CellLayout l, const LineNode* line, uint32_t limit) {
     uint32_t n = line->length, end = n < limit ? n : limit;
-    if (n <= 256) return scanAscii(line->text(), 0, end);   // short: a scan costs nothing
-    AsciiStart& a = asciiStart;
-    if (a.line != line) a = AsciiStart{line, 0, false};
-    if (a.known > n) a = AsciiStart{line, 0, false};
+    uint8_t kind = kindOf(l);
+    if (kind == 0) return end;
+    if (n <= 256) return scanPlain(line->text(), 0, end, kind);   // short: a scan costs nothing
+    PlainStart& a = plainStart;
+    if (a.line != line || a.kind != kind || a.known > n) a = PlainStart{line, 0, false, kind};
     if (a.known >= end) return end;
     if (a.exact) return a.known;
-    uint32_t run = scanAscii(line->text(), a.known, end);
+    uint32_t run = scanPlain(line->text(), a.known, end, kind);
     a.known = run;
     a.exact = run < end || run == n;
     return run;
 }
 
 namespace {
-uint32_t asciiRun(const LineNode* line, uint32_t limit) { return asciiRunOf(line, limit); }
+// The character at `offset` of p (n bytes), starting in cell column0: a tab reaches the next stop
+// and takes no marks; anything else is as charAt says.
+CharSpan spanAt(CellLayout l, const char* p, uint32_t n, uint32_t offset, uint32_t column0) {
+    if (l.tabs && p[offset] == '\t') return CharSpan{1, l.tabs - column0 % l.tabs};
+    return charAt(p + offset, n - offset, l.utf8);
+}
 
-// Walks the characters from the start until stop(place) says the place is the one; past the
-// end, the blank of one byte at the cell or byte asked for.
-template <class Stop, class Past> TextPlace walk(const LineNode* line, uint32_t from, Stop stop, Past past) {
+// Walks the characters from `from` (a character's start, with every byte before it plain) until
+// stop(place) says the place is the one; past the end, past(offset, column) gives the place.
+template <class Stop, class Past>
+TextPlace walk(CellLayout l, const LineNode* line, uint32_t from, Stop stop, Past past) {
     const char* p = line->text();
     uint32_t n = line->length, offset = from, column0 = from;
     while (offset < n) {
-        CharSpan c = charAt(p + offset, n - offset, true);
+        CharSpan c = spanAt(l, p, n, offset, column0);
         TextPlace here{offset, c.bytes, column0, c.cells};
         if (stop(here)) return here;
         offset += c.bytes;
@@ -379,77 +408,141 @@ template <class Stop, class Past> TextPlace walk(const LineNode* line, uint32_t 
     }
     return past(offset, column0);
 }
+
+// Where a walk may start: the last plain byte may take the marks after it in UTF-8 text.
+uint32_t walkStart(uint32_t run) { return run > 0 ? run - 1 : 0; }
 }  // namespace
 
-TextPlace placeOfUtf8Column(const LineNode* line, uint32_t column0) {
+TextPlace placeOfColumn(CellLayout l, const LineNode* line, uint32_t column0) {
     uint32_t n = line->length;
-    // ASCII up to the byte after the cell: that byte is the cell, and nothing joins it.
-    uint32_t run = asciiRun(line, column0 + 2);
+    if (kindOf(l) == 0) return TextPlace{column0, 1, column0, 1};
+    // Plain up to the byte after the cell: that byte is the cell, and nothing joins it.
+    uint32_t run = plainRunOf(l, line, column0 + 2);
     if (run > column0 + 1 || (run == n && column0 < n)) return TextPlace{column0, 1, column0, 1};
-    if (run == n) return TextPlace{n + (column0 - n), 1, column0, 1};
-    uint32_t from = run > 0 ? run - 1 : 0;   // the last ASCII byte may take marks
+    if (run == n) return TextPlace{column0, 1, column0, 1};   // all plain, and past its end
     return walk(
-        line, from, [&](const TextPlace& t) { return t.column0 + t.cells > column0; },
+        l, line, walkStart(run), [&](const TextPlace& t) { return t.column0 + t.cells > column0; },
         [&](uint32_t end, uint32_t cols) { return TextPlace{end + (column0 - cols), 1, column0, 1}; });
 }
 
-TextPlace placeOfUtf8Offset(const LineNode* line, uint32_t offset) {
+TextPlace placeOfOffset(CellLayout l, const LineNode* line, uint32_t offset) {
     uint32_t n = line->length;
-    uint32_t run = asciiRun(line, offset + 2);
+    if (kindOf(l) == 0) return TextPlace{offset, 1, offset, 1};
+    uint32_t run = plainRunOf(l, line, offset + 2);
     if (run > offset + 1 || (run == n && offset < n)) return TextPlace{offset, 1, offset, 1};
-    if (run == n) return TextPlace{offset, 1, offset, 1};   // all ASCII, and past its end
-    uint32_t from = run > 0 ? run - 1 : 0;
+    if (run == n) return TextPlace{offset, 1, offset, 1};
     return walk(
-        line, from, [&](const TextPlace& t) { return t.offset + t.bytes > offset; },
+        l, line, walkStart(run), [&](const TextPlace& t) { return t.offset + t.bytes > offset; },
         [&](uint32_t end, uint32_t cols) { return TextPlace{offset, 1, cols + (offset - end), 1}; });
 }
 
 void noteLineChanged(const LineNode* line, uint32_t at) {
-    AsciiStart& a = asciiStart;
+    PlainStart& a = plainStart;
     if (!line || a.line != line) return;
     if (a.known > at) a.known = at;
     a.exact = false;
 }
 
-uint32_t lineColumns(bool utf8, const LineNode* line) {
+uint32_t lineColumns(CellLayout l, const LineNode* line) {
     uint32_t n = line->length;
-    if (!utf8) return n;
-    uint32_t run = asciiRun(line, n);
+    if (kindOf(l) == 0) return n;
+    uint32_t run = plainRunOf(l, line, n);
     if (run == n) return n;
     TextPlace end = walk(
-        line, run > 0 ? run - 1 : 0, [](const TextPlace&) { return false; },
+        l, line, walkStart(run), [](const TextPlace&) { return false; },
         [](uint32_t off, uint32_t cols) { return TextPlace{off, 1, cols, 1}; });
     return end.column0;
 }
 
-uint32_t offsetFromColumn(bool utf8, const LineNode* line, uint32_t column0) {
-    TextPlace t = placeOfColumn(utf8, line, column0);
+uint32_t offsetFromColumn(CellLayout l, const LineNode* line, uint32_t column0) {
+    TextPlace t = placeOfColumn(l, line, column0);
     return t.column0 == column0 ? t.offset : t.offset + t.bytes;
 }
 
-CharSpan charBefore(bool utf8, const LineNode* line, uint32_t offset, uint32_t* start) {
+CharSpan charBefore(CellLayout l, const LineNode* line, uint32_t offset, uint32_t* start) {
     const char* p = line->text();
     uint32_t n = line->length;
-    if (!utf8 || offset > n) {
+    if (offset > n || kindOf(l) == 0) {
         *start = offset - 1;
         return CharSpan{1, 1};
     }
-    // A byte below 0x80 always starts a character: from the last one before, walk up to offset.
-    uint32_t j = offset - 1;
-    while (j > 0 && static_cast<unsigned char>(p[j]) >= 0x80) j--;
     CharSpan last{1, 1};
-    *start = j;
-    while (j < offset) {
-        CharSpan c = charAt(p + j, n - j, true);
-        if (j + c.bytes > offset) c.bytes = offset - j;   // offset was not a character's start
+    if (!l.utf8) {
+        *start = offset - 1;
+    } else {
+        // A byte below 0x80 always starts a character: from the last one before, walk up to
+        // offset (the cells of a tab on the way do not matter here).
+        uint32_t j = offset - 1;
+        while (j > 0 && static_cast<unsigned char>(p[j]) >= 0x80) j--;
         *start = j;
-        last = c;
-        j += c.bytes;
+        while (j < offset) {
+            CharSpan c = spanAt(l, p, n, j, 0);
+            if (j + c.bytes > offset) c.bytes = offset - j;   // offset was not a character's start
+            *start = j;
+            last = c;
+            j += c.bytes;
+        }
     }
+    // A tab's cells are those up to its stop: where it starts says how many.
+    if (l.tabs && p[*start] == '\t') last.cells = placeOfOffset(l, line, *start).cells;
     return last;
 }
 
-CharSpan charAtOffset(bool utf8, const LineNode* line, uint32_t offset) {
+CharSpan charAtOffset(CellLayout l, const LineNode* line, uint32_t offset) {
     if (offset >= line->length) return CharSpan{1, 1};
-    return charAt(line->text() + offset, line->length - offset, utf8);
+    if (l.tabs && line->text()[offset] == '\t') return CharSpan{1, placeOfOffset(l, line, offset).cells};
+    return charAt(line->text() + offset, line->length - offset, l.utf8);
+}
+
+CharSpan charAtCell(CellLayout l, const LineNode* line, uint32_t offset, uint32_t column0) {
+    if (offset >= line->length) return CharSpan{1, 1};
+    return spanAt(l, line->text(), line->length, offset, column0);
+}
+
+uint32_t tabsToSpaces(CellLayout l, char* out, const char* in, uint32_t length) {
+    if (!l.tabs) {
+        if (out && length) std::memcpy(out, in, length);
+        return length;
+    }
+    uint32_t o = 0, column0 = 0;
+    for (uint32_t i = 0; i < length;) {
+        if (in[i] == '\t') {
+            uint32_t k = l.tabs - column0 % l.tabs;
+            if (out) std::memset(out + o, ' ', k);
+            o += k;
+            column0 += k;
+            i++;
+            continue;
+        }
+        // The plain bytes before the next other one at once (each a cell), then one character:
+        // the last plain byte may take the marks that follow it.
+        uint32_t run = scanPlain(in, i, length, kindOf(l));
+        if (run > i + 1) {
+            if (out) std::memcpy(out + o, in + i, run - 1 - i);
+            o += run - 1 - i;
+            column0 += run - 1 - i;
+            i = run - 1;
+        }
+        CharSpan c = charAt(in + i, length - i, l.utf8);
+        if (out) std::memcpy(out + o, in + i, c.bytes);
+        o += c.bytes;
+        column0 += c.cells;
+        i += c.bytes;
+    }
+    return o;
+}
+
+void seatColumn(Window* w) {
+    if (!w->curLine) return;
+    TextPlace at = placeOfColumn(w, w->curLine, w->column - 1);
+    uint32_t back = w->column - 1 - at.column0;
+    w->column = at.column0 + 1;
+    w->textIndex = at.offset;
+    if (back == 0) return;
+    if (w->cursorX - w->left >= back) {
+        w->cursorX -= back;
+    } else {
+        w->cursorX = w->left;
+        w->flags |= WinRedraw;
+    }
 }

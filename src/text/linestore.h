@@ -28,61 +28,83 @@ static_assert(sizeof(LineNode) == 20);
 uint32_t lineCapacity(const LineNode* line);
 
 // Screen columns (cells, 0-based here) and byte offsets of a line's text: the one place that maps
-// them. A window shows UTF-8 characters when the display does and it is not binary (`utf8`);
-// otherwise a byte is a column. Past the end of the text every column is a blank of one byte.
+// them. A window lays its text out by a CellLayout: UTF-8 characters when the display shows them
+// and the window is not binary (`utf8`), otherwise a byte a cell; and in text windows a tab byte
+// as the blanks up to the next multiple of `tabs` cells, a character of one byte that the cursor
+// steps over whole (`tabs` 0: a tab is a byte like any other, one cell, as in binary windows).
+// Past the end of the text every column is a blank of one byte.
+struct CellLayout {
+    bool utf8;
+    uint32_t tabs;
+};
 inline bool showsUtf8(const Window* w) { return utf8Display() && !(w->flags & WinBinary); }
+// The cells from one tab stop to the next in the file's text (FileRecord::tabWidth, which
+// config/filestyle.h keeps: the .editorconfig's width or the "Tabs" setting's), 8 before one was
+// set. For every user of the width that draws or maps: nothing else decides it.
+inline uint32_t tabStopsOf(const FileRecord* f) { return f->tabWidth ? f->tabWidth : 8; }
+inline CellLayout layoutOf(const Window* w) {
+    return CellLayout{showsUtf8(w), (w->flags & WinBinary) ? 0 : tabStopsOf(w->file)};
+}
 // The character covering a cell: where its bytes start, how many there are, the cell it starts
 // in and the cells it takes.
 struct TextPlace {
     uint32_t offset, bytes, column0, cells;
 };
-TextPlace placeOfUtf8Column(const LineNode* line, uint32_t column0);
-TextPlace placeOfUtf8Offset(const LineNode* line, uint32_t offset);
-inline TextPlace placeOfColumn(bool utf8, const LineNode* line, uint32_t column0) {
-    return utf8 ? placeOfUtf8Column(line, column0) : TextPlace{column0, 1, column0, 1};
-}
-inline TextPlace placeOfOffset(bool utf8, const LineNode* line, uint32_t offset) {   // holding the byte
-    return utf8 ? placeOfUtf8Offset(line, offset) : TextPlace{offset, 1, offset, 1};
-}
-uint32_t lineColumns(bool utf8, const LineNode* line);          // cells of the whole text
+TextPlace placeOfColumn(CellLayout l, const LineNode* line, uint32_t column0);
+TextPlace placeOfOffset(CellLayout l, const LineNode* line, uint32_t offset);   // holding the byte
+uint32_t lineColumns(CellLayout l, const LineNode* line);          // cells of the whole text
 // The first character starting at or after the cell (a column block's edge): its offset.
-uint32_t offsetFromColumn(bool utf8, const LineNode* line, uint32_t column0);
+uint32_t offsetFromColumn(CellLayout l, const LineNode* line, uint32_t column0);
 // The character just before byte `offset` (> 0, a character's start): its bytes and cells, and
 // in *start where it starts.
-CharSpan charBefore(bool utf8, const LineNode* line, uint32_t offset, uint32_t* start);
+CharSpan charBefore(CellLayout l, const LineNode* line, uint32_t offset, uint32_t* start);
 // The character at byte `offset` (a character's start): its bytes and cells; past the end a blank.
-CharSpan charAtOffset(bool utf8, const LineNode* line, uint32_t offset);
+CharSpan charAtOffset(CellLayout l, const LineNode* line, uint32_t offset);
+// The same when the cell it starts in is known (drawing a row from left to right): a tab's cells
+// are then found without looking back along the line.
+CharSpan charAtCell(CellLayout l, const LineNode* line, uint32_t offset, uint32_t column0);
 
-// Leading bytes of the line below 0x80, at most `limit` (what the last long line mapped is
-// remembered, so that drawing and moving on it do not scan it again and again).
-uint32_t asciiRunOf(const LineNode* line, uint32_t limit);
+// Leading bytes of the line that take a cell each and start a character of their own (below 0x80
+// in UTF-8 text, and not a tab where tabs reach to stops), at most `limit` (what the last long
+// line mapped is remembered, so that drawing and moving on it do not scan it again and again).
+uint32_t plainRunOf(CellLayout l, const LineNode* line, uint32_t limit);
 // The text-edit API tells the mapping which line changed, from which offset (null: none), so
-// that what it remembers of a line's ASCII start stays true.
+// that what it remembers of a line's plain start stays true.
 void noteLineChanged(const LineNode* line, uint32_t at);
+
+// `in`'s tabs as the spaces up to the next stop of l.tabs cells, columns counted as l lays them
+// out (expand(1) in cells), into out (null: only counted); the length of the result. Without tabs
+// (l.tabs 0) the bytes are copied as they are.
+uint32_t tabsToSpaces(CellLayout l, char* out, const char* in, uint32_t length);
 
 // The same in a window's display.
 inline TextPlace placeOfColumn(const Window* w, const LineNode* line, uint32_t column0) {
-    return placeOfColumn(showsUtf8(w), line, column0);
+    return placeOfColumn(layoutOf(w), line, column0);
 }
 inline TextPlace placeOfOffset(const Window* w, const LineNode* line, uint32_t offset) {
-    return placeOfOffset(showsUtf8(w), line, offset);
+    return placeOfOffset(layoutOf(w), line, offset);
 }
-inline uint32_t lineColumns(const Window* w, const LineNode* line) { return lineColumns(showsUtf8(w), line); }
+inline uint32_t lineColumns(const Window* w, const LineNode* line) { return lineColumns(layoutOf(w), line); }
 inline uint32_t offsetOfColumn(const Window* w, const LineNode* line, uint32_t column0) {
-    return placeOfColumn(showsUtf8(w), line, column0).offset;
+    return placeOfColumn(layoutOf(w), line, column0).offset;
 }
 inline uint32_t columnOfOffset(const Window* w, const LineNode* line, uint32_t offset) {
-    return placeOfOffset(showsUtf8(w), line, offset).column0;
+    return placeOfOffset(layoutOf(w), line, offset).column0;
 }
 inline uint32_t offsetFromColumn(const Window* w, const LineNode* line, uint32_t column0) {
-    return offsetFromColumn(showsUtf8(w), line, column0);
+    return offsetFromColumn(layoutOf(w), line, column0);
 }
 inline CharSpan charBefore(const Window* w, const LineNode* line, uint32_t offset, uint32_t* start) {
-    return charBefore(showsUtf8(w), line, offset, start);
+    return charBefore(layoutOf(w), line, offset, start);
 }
 inline CharSpan charAtOffset(const Window* w, const LineNode* line, uint32_t offset) {
-    return charAtOffset(showsUtf8(w), line, offset);
+    return charAtOffset(layoutOf(w), line, offset);
 }
+// The window's column onto the start of the character that covers it (the first cell of a tab or
+// of a wide character), its textIndex that character's offset, and its cursor as many cells left
+// (the view scrolls when the cursor would leave it): for code that set a column that the text may
+// not have a character start at (a line put in under the cursor, another window's change).
+void seatColumn(Window* w);
 
 LineNode* allocLine(uint32_t capacity);            // a heap line: next/prev null, length 0
 // Re-allocates to the new capacity keeping links, length and text (a slot line moves to the

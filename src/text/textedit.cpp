@@ -46,18 +46,25 @@ struct Changed {
     uint32_t at;
 };
 
-// A cursor keeps its column; where characters of several bytes are shown, the byte offset of
-// that column follows the text that changed under it. Bytes changed after the cursor's offset,
-// behind a byte below 0x80 (which ends every character but an ASCII one, and nothing can
-// continue), leave the cells up to the cursor as they were.
+// A cursor keeps its column; where characters of several bytes or tabs are shown, the byte offset
+// of that column follows the text that changed under it, and a column that the change put inside
+// a tab (one that now starts further left) goes to the tab's start. Bytes
+// changed after the cursor's offset, behind a byte below 0x80 (which ends every character but an
+// ASCII one, and nothing can continue), leave the cells up to the cursor as they were.
 void followColumn(Window* q, const LineNode* before, Changed changed) {
-    if (!q->curLine || !showsUtf8(q)) return;
+    if (!q->curLine) return;
+    CellLayout l = layoutOf(q);
+    if (!l.utf8 && !l.tabs) return;
     if (q->curLine == before && q->curLine != changed.line) return;
     uint32_t at = changed.at;
     if (q->curLine == before && q->textIndex < at && at <= q->curLine->length &&
         static_cast<unsigned char>(q->curLine->text()[at - 1]) < 0x80)
         return;
-    q->textIndex = offsetOfColumn(q, q->curLine, q->column - 1);
+    TextPlace place = placeOfColumn(l, q->curLine, q->column - 1);
+    q->textIndex = place.offset;
+    if (place.column0 < q->column - 1 && place.offset < q->curLine->length &&
+        q->curLine->text()[place.offset] == '\t' && l.tabs)
+        seatColumn(q);   // never inside a tab
 }
 
 // After a change: the file's change state, the redraw flags of the file's other windows, and
@@ -160,9 +167,10 @@ void textDelete(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uin
     cut(w, line, lineNo, offset, count, true);
 }
 
-void textStripBlanks(Window* w, LineNode* line, uint32_t lineNo) {
+void textStripBlanks(Window* w, LineNode* line, uint32_t lineNo, bool tabs) {
     uint32_t n = line->length;
-    while (n > 0 && line->text()[n - 1] == ' ') n--;
+    const char* text = line->text();
+    while (n > 0 && (text[n - 1] == ' ' || (tabs && text[n - 1] == '\t'))) n--;
     cut(w, line, lineNo, n, line->length - n, false);
 }
 
@@ -177,7 +185,10 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     auto edit = [&] { return describe(TextEditKind::SplitLine, w, line, lineNo, offset, indent); };
     before(edit);
     if (length >= offset) {
-        std::memset(fresh->text(), ' ', indent);
+        // The line's own leading blanks, tabs kept; a space where it has none.
+        const char* text = line->text();
+        for (uint32_t k = 0; k < indent; k++)
+            fresh->text()[k] = k < length && (text[k] == ' ' || text[k] == '\t') ? text[k] : ' ';
         std::memcpy(fresh->text() + indent, line->text() + offset, moved);
         fresh->length = indent + moved;
         line->length = offset;

@@ -47,11 +47,13 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
                  LineNode** lineOut = nullptr);
 // Removes `count` bytes at offset (cut at the end of the line); nothing to remove, no change.
 void textDelete(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count);
-// Cuts the line's trailing blanks as a save writes it, so the file's change state stays.
-void textStripBlanks(Window* w, LineNode* line, uint32_t lineNo);
-// Splits the line at offset: the new line after it holds `indent` blanks and the text from
-// offset on, with room for 10 more bytes; past the end the new line is empty (room for the
-// indent and 10). Windows stay on their lines.
+// Cuts the line's trailing spaces (with `tabs` its tabs too) as a save writes it, so the file's
+// change state stays.
+void textStripBlanks(Window* w, LineNode* line, uint32_t lineNo, bool tabs = false);
+// Splits the line at offset: the new line after it holds `indent` blanks (those the line starts
+// with, tabs kept; spaces beyond them) and the text from offset on,
+// with room for 10 more bytes; past the end the new line is empty (room for the indent and 10).
+// Windows stay on their lines.
 bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t indent);
 // Appends the next line's text to the line and removes the next line; the line grows to its
 // capacity + that text's length when the text does not fit. Windows on the next line move onto

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "config/configscreen.h"
-#include "config/tabs.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
@@ -51,22 +50,13 @@ void dispValues(Window* w) {
     displayFlags |= DispStatusDirty;
 }
 
-// Dispatches the code n times; a failure has been reported by that dispatch and ends the run,
-// and so does a request to end the editor.
-void repeat(Window* w, uint32_t code, uint32_t n) {
-    for (uint32_t k = 0; k < n && !platformEndRequested(); k++)
-        if (dispatch(w, code) == ResultNoMemory) return;
-}
-
 bool lockedInsert(const Window* w) { return (w->flags & WinReadOnly) && (w->flags & WinInsert); }
 
-// Tab stops are columns (cells). A step over a wide character takes two of them: the steps
-// stop at the tab stop or just past it.
+// Dispatches the code up to n times, until the cursor reaches the stop: tab stops are columns
+// (cells), and a step over a wide character takes two of them, over a tab the cells up to its
+// stop, so the steps end at the stop or just past it. A failure has been reported by its dispatch
+// and ends the run, and so does a request to end the editor.
 void repeatTowards(Window* w, uint32_t code, uint32_t n, uint32_t stop, bool right) {
-    if (!showsUtf8(w)) {
-        repeat(w, code, n);
-        return;
-    }
     for (uint32_t k = 0; k < n && !platformEndRequested(); k++) {
         if (right ? w->column - 1 >= stop : w->column - 1 <= stop) return;
         if (dispatch(w, code) == ResultNoMemory) return;
@@ -75,7 +65,7 @@ void repeatTowards(Window* w, uint32_t code, uint32_t n, uint32_t stop, bool rig
 
 void tabForward(Window* w) {
     if (lockedInsert(w)) return;
-    uint32_t width = tabStepFor(w->file->name), i = w->column - 1;
+    uint32_t width = tabStopsOf(w->file), i = w->column - 1;
     uint32_t n = width - i % width;
     repeatTowards(w, w->flags & WinInsert ? uint32_t(' ') : uint32_t(CsrRight), n, i + n, true);
 }
@@ -83,7 +73,7 @@ void tabForward(Window* w) {
 void tabBackward(Window* w) {
     uint32_t i = w->column - 1;
     if (lockedInsert(w) || i == 0) return;
-    uint32_t width = tabStepFor(w->file->name);
+    uint32_t width = tabStopsOf(w->file);
     uint32_t n = i < width ? i : (i % width ? i % width : width);
     repeatTowards(w, w->flags & WinInsert ? uint32_t(DelLastChar) : uint32_t(CsrLeft), n, i - n, false);
 }

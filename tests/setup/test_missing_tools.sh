@@ -1,5 +1,5 @@
-# Configuring on a machine without ncurses' terminfo library, or the tests without GoogleTest,
-# tmux or mandoc, stops with a message that says what to install.
+# Configuring on a machine without ncurses' terminfo library or the editorconfig library, or the
+# tests without GoogleTest, tmux or mandoc, stops with a message that says what to install.
 #   test_missing_tools.sh CMAKE CXX SOURCE_DIR
 set -u
 cmake=$1 cxx=$2 src=$3
@@ -23,6 +23,10 @@ out=$("$cmake" -S "$src" -B "$dir/no-tinfo" -DCMAKE_CXX_COMPILER="$cxx" \
 [ $? -ne 0 ] || fail "configured without the terminfo library"
 echo "$out" | tr '\n' ' ' | tr -s ' ' | grep -q 'terminfo library.*was not found.*apt-get install libncurses-dev' ||
     fail "no clear message without the terminfo library: $out"
+out=$("$cmake" -S "$src" -B "$dir/no-editorconfig" -DCMAKE_DISABLE_FIND_PACKAGE_EditorConfig=ON 2>&1)
+[ $? -ne 0 ] || fail "configured without the editorconfig library"
+echo "$out" | tr '\n' ' ' | grep -q 'editorconfig C library was not found.*apt-get install libeditorconfig-dev' ||
+    fail "no clear message without the editorconfig library: $out"
 
 # Every directory holding a tmux left out of the search: only tmux goes missing.
 ignore=""

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/startup.h"
+#include "config/filestyle.h"
 #include "config/settings.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -138,6 +139,7 @@ Window* Scenario::openText(const std::vector<std::string>& text, const std::stri
     snprintf(w->file->name, kNameMax, "%s", full.c_str());
     w->file->id = nextFileId++;
     fillWindowLines(w, text);
+    refreshTabWidth(w);   // as a load sets it
     currentWindow = returnWindow = w;
     displayFlags |= DispLive | DispStatusDirty;
     nextCommand = readBoundCommand;
@@ -186,7 +188,7 @@ void Scenario::place(Window* w, uint32_t lineNo, uint32_t column, uint32_t rowY,
     cursorTo(w, lineNo);
     w->cursorY = w->top + rowY;
     w->column = column;
-    w->textIndex = column - 1;
+    w->textIndex = offsetOfColumn(w, w->curLine, column - 1);
     w->cursorX = w->left + (column - 1 - h);
 }
 

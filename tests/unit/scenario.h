@@ -77,8 +77,8 @@ protected:
     ::testing::AssertionResult messageWithName(const std::string& before, const std::string& name,
                                                const std::string& after, uint32_t room = 54) const;
 
-    // Puts the cursor on `lineNo` at `column`, on window row `rowY`, with text offset `h` shown in
-    // the window's first column.
+    // Puts the cursor on `lineNo` at `column` (its textIndex the column's offset), on window row
+    // `rowY`, with cell column `h` shown in the window's first column.
     static void place(Window* w, uint32_t lineNo, uint32_t column, uint32_t rowY, uint32_t h = 0);
     // Moves the cursor of w to line `lineNo` without touching the view.
     static void cursorTo(Window* w, uint32_t lineNo);

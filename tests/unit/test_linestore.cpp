@@ -12,11 +12,14 @@ namespace {
 class LineStore : public Scenario {
 protected:
     // A window on a file loaded through loadFile, so its lines are arena lines.
-    Window* loaded(const std::vector<std::string>& text, const std::string& name = "f.txt") {
+    // The text loaded from a file (with "Expand tabs on load" as `expand` says).
+    Window* loaded(const std::vector<std::string>& text, const std::string& name = "f.txt",
+                   bool expand = false) {
         std::string bytes;
         for (const std::string& s : text) bytes += s + "\n";
         writeFile(name, bytes);
         Window* w = openText({"placeholder"}, name);
+        settings.expandTabsOnLoad = expand;
         freeLineList(w->file->firstLine);
         w->file->firstLine = w->file->lastLine = w->curLine = nullptr;
         w->file->lineCount = 0;
@@ -297,11 +300,11 @@ TEST_F(LineStore, LoadedLinesArePackedAndBlocksGoWithTheirLastLine) {
 // A loaded line has no room behind its text, its tabs expanded too; a shortened line keeps its
 // slot, and the first growth moves the line to the heap with the growth policy's room.
 TEST_F(LineStore, LoadedLinesHoldExactlyTheirTextUntilTheyGrow) {
-    Window* w = loaded({"abcdefg\tx", "abc", "count = 1;"}, "t.txt");   // tabs of 8
+    Window* w = loaded({"abcde\tx", "abc", "count = 1;"}, "t.txt", true);   // tabs of 8
     LineNode* tabbed = w->file->firstLine;
-    EXPECT_EQ(str(tabbed), "abcdefg        x");
-    EXPECT_EQ(lineCapacity(tabbed), 16u);
-    EXPECT_EQ(reinterpret_cast<const char*>(tabbed->next) - reinterpret_cast<const char*>(tabbed), 36);
+    EXPECT_EQ(str(tabbed), "abcde   x");
+    EXPECT_EQ(lineCapacity(tabbed), 9u);
+    EXPECT_EQ(reinterpret_cast<const char*>(tabbed->next) - reinterpret_cast<const char*>(tabbed), 32);
 
     cursorTo(w, 2);
     place(w, 2, 3, 1);

@@ -169,7 +169,9 @@ TEST_F(Loading, ExpandTabs) {
         std::string out;
     } cases[] = {
         {"\tx", 4, "    x"},
-        {"ab\tc", 4, "ab    c"},        // no alignment to a tab stop
+        {"ab\tc", 4, "ab  c"},          // to the next stop, as expand(1) does
+        {"abcd\tx", 4, "abcd    x"},    // from a stop, a whole width
+        {"a\tbc\td", 4, "a   bc  d"},
         {"\t\t", 2, "    "},
         {"\t", 1, " "},
         {"a\tb", 0, "a\tb"},           // width 0 keeps the tabs
@@ -185,10 +187,13 @@ TEST_F(Loading, ExpandTabs) {
 
 TEST_F(Loading, TabsOnLoadFollowTheSettingAndTheName) {
     const std::string bytes = "\tx\nab\tc\n";
+    Loaded byDefault = load(bytes, 0, "t.c");   // tabs are kept unless the setting says otherwise
+    EXPECT_EQ(byDefault.lines, (Lines{"\tx", "ab\tc", ""}));
+    settings.expandTabsOnLoad = 1;
     uint32_t width = tabWidthFor(path("t.c").c_str());
-    std::string spaces(width, ' ');
+    ASSERT_GT(width, 2u);
     Loaded on = load(bytes, 0, "t.c");
-    EXPECT_EQ(on.lines, (Lines{width ? spaces + "x" : "\tx", width ? "ab" + spaces + "c" : "ab\tc", ""}));
+    EXPECT_EQ(on.lines, (Lines{std::string(width, ' ') + "x", "ab" + std::string(width - 2, ' ') + "c", ""}));
     settings.expandTabsOnLoad = 0;
     Loaded off = load(bytes, 0, "t.c");
     EXPECT_EQ(off.lines, (Lines{"\tx", "ab\tc", ""}));
@@ -196,8 +201,9 @@ TEST_F(Loading, TabsOnLoadFollowTheSettingAndTheName) {
 
 TEST_F(Loading, HugeTabWidthsExpandByTheBound) {
     std::strcpy(settings.tabSettings, ".=2000000000");
+    settings.expandTabsOnLoad = 1;
     Loaded r = load("a\tb\tc\n", 0, "README");
-    std::string spaces(kMaxTabWidth, ' ');
+    std::string spaces(kMaxTabWidth - 1, ' ');
     EXPECT_EQ(r.lines, (Lines{"a" + spaces + "b" + spaces + "c", ""}));
 }
 

@@ -103,7 +103,8 @@ TEST_F(Search, FindsAndPlacesTheCursor) {
         {"a+ never matches the empty string", {"bbb"}, 1, 1, SearchFwd, "a+", true, false, 1, 1,
          arrow(kDown, " No match")},
         {"\\. is a full stop", {"a.b"}, 1, 1, SearchFwd, "\\.", true, false, 1, 3, ""},
-        {"\\t is a tab", {"a\tb"}, 1, 1, SearchFwd, "\\t", true, false, 1, 3, ""},
+        // (The tab reaches the stop at 4: b stands in column 5.)
+        {"\\t is a tab", {"a\tb"}, 1, 1, SearchFwd, "\\t", true, false, 1, 5, ""},
         {"0xE1 is in [a] by its low 7 bits", {"x\xE1"}, 1, 1, SearchFwd, "[a]", true, false, 1, 3,
          ""},
         {"folded a*B finds aaab", {"aaab"}, 1, 1, SearchFwd, "a*B", true, true, 1, 5, ""},

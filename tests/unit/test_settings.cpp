@@ -65,7 +65,8 @@ TEST_F(SettingsFile, RecordLayoutAndDefaults) {
     for (const Field& f : layout) EXPECT_EQ(f.offset, f.size) << f.name;
 
     const std::string b = bytesOf(settings);
-    const uint8_t head[16] = {1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 25, 0x17, 0xCF, 0x1C, 0x1E, 0};
+    // "Expand tabs on load" (byte 7) is off: tabs are kept, and a save changes only what was edited.
+    const uint8_t head[16] = {1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 25, 0x17, 0xCF, 0x1C, 0x1E, 0};
     EXPECT_EQ(b.substr(0, 16), std::string(reinterpret_cast<const char*>(head), 16));
     EXPECT_EQ(b.substr(16, 4), std::string("\x4B\0\0\0", 4));   // 75, little-endian
     std::string vorlaHlp("vorla.hlp");

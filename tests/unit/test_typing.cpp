@@ -151,7 +151,9 @@ TEST_F(Edit, NewLineAndAutoIndent) {
         {"no indentation", "abc", 2, true, "a", "bc", 1},
         {"column 1", "  abc", 1, true, "", "  abc", 1},
         {"auto indent off", "    foo bar", 8, false, "    foo", " bar", 1},
-        {"tabs are not blanks", "\tfoo", 3, true, "\tf", "oo", 1},
+        // Tabs are kept as they are: a recipe line of a make file stays one.
+        {"a tab indents too", "\tfoo", 6, true, "\tf", "\too", 5},
+        {"blanks and tabs as they are", " \tab", 6, true, " \ta", " \tb", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
