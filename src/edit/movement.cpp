@@ -1,6 +1,7 @@
 // Cursor movement and navigation: moveTo, saved places and the movement group.
 #include "edit/movement.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "config/tabs.h"
@@ -146,6 +147,14 @@ void gotoLine(Window* w) {
 }
 
 }  // namespace
+
+void moveToOpenPlace(Window* w) {
+    if (!w || !w->openLine || !w->curLine || (w->file->flags & FileNotLoaded)) return;
+    uint32_t line = std::min(w->openLine, w->file->lineCount);
+    uint32_t column = w->openColumn ? w->openColumn : w->column;
+    w->openLine = w->openColumn = 0;
+    moveTo(w, lineAt(w, line), int32_t(line) - int32_t(w->lineNo), column);
+}
 
 InnerMoves::InnerMoves() { innerMoveDepth++; }
 InnerMoves::~InnerMoves() { innerMoveDepth--; }

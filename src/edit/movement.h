@@ -15,6 +15,9 @@ extern bool scrollToggle;   // the one-line scroll's held-key toggle
 // (inside typing, NewLine, deletion, search, undo, a macro, a paste) always happens.
 void moveTo(Window* w, LineNode* node, int32_t lineDelta, uint32_t column);
 void savePlace(Window* w, int k);
+// Puts the cursor where the command line asked w to open (openLine, openColumn; a line past the
+// end is the last), once its file is read; then forgets the place.
+void moveToOpenPlace(Window* w);
 void gotoPlace(Window* w, int k);   // bounded at lastLine, brought back inside the window
 
 // The dispatcher's entry for the group: carries out a command and always returns 7. (The

@@ -159,8 +159,11 @@ struct Report {
 // Beside the file, else in the configuration directory; the name written, or null.
 const char* rescueOne(const Window* w, int* error) {
     *error = ENAMETOOLONG;
-    if (makeBesideName(w->file->name) && (*error = writeCopy(w, besideName)) == 0) return writtenName;
-    if (makeConfigName(w->file->name) && makeHomeDir() && writeCopy(w, configName) == 0)
+    // Standard input's window has no file to stand beside.
+    const char* name = w->file->name[0] ? w->file->name : "standard-input";
+    if (w->file->name[0] && makeBesideName(name) && (*error = writeCopy(w, besideName)) == 0)
+        return writtenName;
+    if (makeConfigName(name) && makeHomeDir() && writeCopy(w, configName) == 0)
         return writtenName;
     return nullptr;
 }
