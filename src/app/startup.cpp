@@ -11,6 +11,7 @@
 #include "app/usage.h"
 #include "config/configscreen.h"
 #include "config/settings.h"
+#include "console/highlight.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
 #include "console/prompt.h"
@@ -421,6 +422,7 @@ void resetEditor() {
     resetRender();
     resetPrompt();
     resetScreen();
+    resetHighlight();
     resetKeyboard();
     resetSettings();
     resetConfigScreen();

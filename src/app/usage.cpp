@@ -13,7 +13,8 @@ std::string helpText() {
     findHomeDir();
     std::string where = homeDir[0] ? settingsPath() : "none (neither HOME nor XDG_CONFIG_HOME is set)";
     return std::string(
-               "Usage: vorla [-R|-B|-P|-U|-C]... [+LINE[:COL]] [FILE|PATTERN]... [-R|-B FILE...]...\n"
+               "Usage: vorla [-R|-B|-P|-U|-C]... [+LINE[:COL]] [FILE|PATTERN|-]...\n"
+               "             [-R|-B FILE...]...\n"
                "A full-screen, keyboard-driven text editor for programmers.\n"
                "\n"
                "Options (before the first name; letters may be combined, as in -RB):\n"

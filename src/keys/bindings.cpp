@@ -5,6 +5,7 @@
 #include <iterator>
 #include <span>
 
+#include "console/highlight.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
@@ -434,6 +435,7 @@ uint32_t readBoundCommand() {
     waitForInput();
     drawStatusLine();
     uint32_t k = readKey();
+    endMatchCells();
 
     if (displayFlags & DispCaptureKey) {
         if (macroRecording()) macroGroup(k);
