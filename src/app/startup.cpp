@@ -43,6 +43,7 @@
 #include "text/linestore.h"
 #include "text/textedit.h"
 #include "tools/help.h"
+#include "windows/mouse.h"
 #include "windows/shell.h"
 
 namespace {
@@ -423,6 +424,7 @@ void resetEditor() {
     resetPrompt();
     resetScreen();
     resetHighlight();
+    resetMouse();
     resetKeyboard();
     resetSettings();
     resetConfigScreen();

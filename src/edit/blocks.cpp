@@ -26,6 +26,7 @@ LineNode* markedLine = nullptr;
 uint32_t blockingKey = 0;
 
 namespace {
+Window* markingWindow = nullptr;   // the window blocking marks in, while it does
 PendingLines pending = {};
 uint32_t pastedLines = 0;
 char blockFileName[kNameMax];   // the name typed at BlockWrt's "File:" prompt
@@ -258,7 +259,43 @@ bool runOperation(Window* w, char key, BlockRange& r, BlockKind kind) {
     }
 }
 
+// The paste buffer's text, a line break after each line, on the terminal's clipboard too; a
+// block over 1 MiB stays in the paste buffer only, which the message says.
+constexpr size_t kClipboardMax = 1u << 20;
+void pieceOf(const LineNode* from, uint32_t* start, uint32_t* bytes, uint32_t* cells);
+
+void copyToClipboard() {
+    size_t bytes = 0;
+    for (const LineNode* p = pasteBuffer.first; p; p = p == pasteBuffer.last ? nullptr : p->next) {
+        uint32_t start = 0, n = p->length, cells = 0;
+        if (pasteBuffer.kind == BlockOfColumns) pieceOf(p, &start, &n, &cells);
+        bytes += n + 1;
+        if (bytes > kClipboardMax) {
+            showMessage("Kept in the paste buffer only: over 1 MiB for the clipboard");
+            return;
+        }
+    }
+    char* text = static_cast<char*>(memAlloc(bytes ? bytes : 1));
+    if (!text) return;   // the paste buffer has it; the clipboard is a convenience
+    size_t used = 0;
+    for (const LineNode* p = pasteBuffer.first; p; p = p == pasteBuffer.last ? nullptr : p->next) {
+        uint32_t start = 0, n = p->length, cells = 0;
+        if (pasteBuffer.kind == BlockOfColumns) pieceOf(p, &start, &n, &cells);
+        std::memcpy(text + used, p->text() + start, n);
+        used += n;
+        text[used++] = '\n';
+    }
+    platformSetClipboard(text, used);
+    memFree(text);
+}
+
 int blocking(Window* w, BlockKind kind) {
+    Window* outer = markingWindow;
+    markingWindow = w;
+    struct Restore {
+        Window* was;
+        ~Restore() { markingWindow = was; }
+    } restore{outer};
     const char* message = kind == BlockOfColumns ? kColumnBlocking : kLineBlocking;
     blockingKey = 0;
     showMessage(message);
@@ -297,6 +334,7 @@ int blocking(Window* w, BlockKind kind) {
     displayFlags |= DispLive | DispStatusDirty;
     w->flags |= WinRedraw;
     drawStatusLine();
+    if (ran && result == ResultDone && (blockingKey == 'C' || blockingKey == 'U')) copyToClipboard();
     return result;
 }
 
@@ -479,7 +517,10 @@ int blockCommand(Window* w, uint32_t code) {
     }
 }
 
+Window* blockingWindow() { return markingWindow; }
+
 void resetBlocks() {
+    markingWindow = nullptr;
     freePasteBuffer();
     pasteBuffer = {};
     freeLine(markedLine);

@@ -21,6 +21,11 @@ uint32_t bindingCount = 0;
 bool quoteNext = false;
 
 namespace {
+MouseReport mouse;        // the report behind the last MouseAct
+bool mouseAgain = false;  // the next read gives MouseAct for it once more
+}  // namespace
+
+namespace {
 constexpr Binding kEndEntry{TableEnd, 0, nullptr};
 constexpr uint32_t kMaxBindings = kBindingSlots - 1;
 
@@ -431,11 +436,22 @@ uint32_t readSequenceRest(Binding* table) {
 }
 
 uint32_t readBoundCommand() {
+    if (mouseAgain) {
+        mouseAgain = false;
+        return MouseAct;
+    }
     if (!peekKey() && currentWindow && currentWindow != shellWindow) drawPositionField();
     waitForInput();
     drawStatusLine();
     uint32_t k = readKey();
     endMatchCells();
+    // A report is no key: a prompt, a question or a key being bound never sees one, and a macro
+    // does not keep it (its cells mean nothing when the macro plays).
+    while (isMouseCode(k) && (displayFlags & (DispCaptureKey | DispRawKey))) k = readKey();
+    if (isMouseCode(k)) {
+        mouse = mouseReportOf(k);
+        return MouseAct;
+    }
 
     if (displayFlags & DispCaptureKey) {
         if (macroRecording()) macroGroup(k);
@@ -476,7 +492,12 @@ uint32_t readBoundCommand() {
     return r;
 }
 
+MouseReport lastMouseReport() { return mouse; }
+void repeatMouseReport() { mouseAgain = true; }
+
 void resetBindings() {
+    mouse = MouseReport{};
+    mouseAgain = false;
     while (subTables) {
         SubTableHead* next = subTables->next;
         memFree(subTables);

@@ -23,6 +23,7 @@ HeadlessHook endHook = nullptr;
 HeadlessHook exitHook = nullptr;
 uint32_t bells = 0;
 std::string normalScreen;
+std::string clipboardText;   // what the editor last put on the clipboard
 // The shell screen: what the grid showed when it was last put away, blank at first.
 std::vector<Cell> shellCells;
 int (*programRunner)(const char* const argv[]) = nullptr;
@@ -65,6 +66,7 @@ void headlessWriteCrashText(const char* text) { normalScreen += text; }
 void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
+std::string headlessClipboard() { return clipboardText; }
 std::string headlessNormalScreen() { return normalScreen; }
 void headlessSetProgramRunner(int (*runner)(const char* const argv[])) { programRunner = runner; }
 
@@ -76,6 +78,7 @@ void resetHeadless() {
     bells = 0;
     normalScreen.clear();
     shellCells.clear();
+    clipboardText.clear();
     programRunner = nullptr;
     endSignal = 0;
 }
@@ -176,6 +179,7 @@ const Backend headlessBackend = {
     .fitGrid = headlessFitGrid,
     .setRows = headlessSetRows,
     .holdNormalScreen = headlessHoldNormalScreen,
+    .clipboard = [](const char* text, size_t n) { clipboardText.assign(text, n); },
     .writeNormal = headlessWriteNormal,
     .writeNormalName = headlessWriteNormalName,
     .followsLocale = false,

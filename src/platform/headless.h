@@ -36,6 +36,7 @@ void headlessSetEndHook(HeadlessHook hook);
 void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
 
 uint32_t headlessBells();                      // BELs rung so far
+std::string headlessClipboard();               // what the editor last put on the clipboard
 // Text written to the normal screen so far, as CP437 bytes; the control bytes of names (written
 // as glyphs) appear as the UTF-8 of their glyphs, so a test can tell them from line controls.
 std::string headlessNormalScreen();

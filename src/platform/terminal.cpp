@@ -36,11 +36,16 @@ constexpr int kPasteTimeoutMs = 1000;
 constexpr size_t kReadChunk = 4096;
 static_assert(kKeyQueue >= kReadChunk + kMaxEscapeBytes + 2, "an empty queue takes a whole chunk");
 constexpr std::string_view kEnterModes = "\x1b[?1049h\x1b[?2004h\x1b[?1036h";
-constexpr std::string_view kResetModes = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1036l";
+// Leaving always ends mouse reporting too: no report may reach the shell or a program.
+constexpr std::string_view kResetModes = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1036l\x1b[?1002l\x1b[?1006l";
+// Button and drag reports in the SGR form (1006), which has no limit on the column.
+constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1002l\x1b[?1006l";
 constexpr std::string_view kLeaveAlt = "\x1b[?1049l";
 constexpr std::string_view kClearAll = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kTooSmall = "Terminal too small";
 
+bool mouseWanted = true;   // report the mouse while the editor's screen is shown
 const int inFd = 0;
 const int outFd = 1;
 bool opened = false;
@@ -140,6 +145,7 @@ void suspend() {
 void resumed() {
     if (rawOn) setRawNow();
     if (onScreen) writeAll(outFd, kEnterModes.data(), kEnterModes.size());
+    if (onScreen && mouseWanted) writeAll(outFd, kMouseOn.data(), kMouseOn.size());
     shownValid = false;
     events |= EventRepaint;
     signalMark(Pending::Resize);   // the size may have changed while stopped
@@ -325,6 +331,7 @@ void terminalEnterScreen() {
     if (!opened) return;
     ensureRaw();
     writeAll(outFd, kEnterModes.data(), kEnterModes.size());
+    if (mouseWanted) writeAll(outFd, kMouseOn.data(), kMouseOn.size());
     onScreen = true;
     signalsNoteScreen(true);
     shownValid = false;
@@ -355,6 +362,41 @@ void leaveScreen(bool giveBack) {
 }  // namespace
 
 void terminalLeaveScreen() { leaveScreen(true); }
+
+void terminalClipboard(const char* text, size_t n) {
+    if (!onScreen) return;
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    char out[4096];
+    size_t used = 0;
+    auto put = [&](std::string_view s) {
+        if (used + s.size() > sizeof out) {
+            writeAll(outFd, out, used);
+            used = 0;
+        }
+        std::memcpy(out + used, s.data(), s.size());
+        used += s.size();
+    };
+    put("\x1b]52;c;");
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < n; i += 3) {
+        uint32_t v = uint32_t(p[i]) << 16;
+        if (i + 1 < n) v |= uint32_t(p[i + 1]) << 8;
+        if (i + 2 < n) v |= p[i + 2];
+        char quad[4] = {kDigits[v >> 18], kDigits[(v >> 12) & 63],
+                        i + 1 < n ? kDigits[(v >> 6) & 63] : '=', i + 2 < n ? kDigits[v & 63] : '='};
+        put({quad, 4});
+    }
+    put("\x07");
+    writeAll(outFd, out, used);
+}
+
+void terminalMouseReporting(bool on) {
+    if (on == mouseWanted) return;
+    mouseWanted = on;
+    std::string_view modes = on ? kMouseOn : kMouseOff;
+    if (onScreen) writeAll(outFd, modes.data(), modes.size());
+}
 
 bool terminalOnScreen() { return onScreen; }
 
@@ -650,6 +692,8 @@ const Backend terminalBackend = {
     .leaveScreen = terminalLeaveScreen,
     .onEditorScreen = terminalOnScreen,
     .holdNormalScreen = terminalHoldNormalScreen,
+    .mouseReporting = terminalMouseReporting,
+    .clipboard = terminalClipboard,
     .promptField = terminalPromptField,
     .promptEnds = terminalPromptEnds,
     .writeNormal = terminalWriteNormal,

@@ -292,3 +292,26 @@ TEST(KeyDecoder, TheQueueIsBoundedAndSaysHowMuchItTakes) {
     EXPECT_EQ(decoderQueued(full), kKeyQueue);
     EXPECT_EQ(decoderRoom(full), 0u);
 }
+
+TEST(KeyDecoder, SgrMouseReportsBecomeMouseCodesNeverText) {
+    struct Case {
+        const char* bytes;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {"\x1b[<0;10;5M", {mouseCode(MouseKind::Press, false, 9, 4)}},
+        {"\x1b[<0;10;5m", {mouseCode(MouseKind::Release, false, 9, 4)}},
+        {"\x1b[<32;11;5M", {mouseCode(MouseKind::Drag, false, 10, 4)}},
+        {"\x1b[<40;11;5M", {mouseCode(MouseKind::Drag, true, 10, 4)}},
+        {"\x1b[<64;1;1M", {mouseCode(MouseKind::WheelUp, false, 0, 0)}},
+        {"\x1b[<65;300;200M", {mouseCode(MouseKind::WheelDown, false, 299, 199)}},
+        {"\x1b[<2;3;3M", {mouseCode(MouseKind::Other, false, 2, 2)}},
+        {"\x1b[<35;3;3M", {}},                  // motion without a button
+        {"\x1b[<0;0;3M", {}},                   // no column 0
+        {"\x1b[<0;3M" "x", {'x'}},             // malformed: dropped whole
+        {"a\x1b[<0;2;2Mb", {'a', mouseCode(MouseKind::Press, false, 1, 1), 'b'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes + 1);
+        EXPECT_EQ(decode(c.bytes), c.want);
+    }
+}
