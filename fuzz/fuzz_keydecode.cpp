@@ -77,6 +77,22 @@ void addToken(FuzzInput& in, Stream& s) {
         break;
     }
     case 1: {
+        if (in.below(4) == 0) {   // an SGR mouse report: one mouse code, never text
+            static const struct {
+                int button;
+                MouseKind kind;
+                bool alt;
+            } kReports[] = {{0, MouseKind::Press, false},     {32, MouseKind::Drag, false},
+                            {40, MouseKind::Drag, true},      {64, MouseKind::WheelUp, false},
+                            {65, MouseKind::WheelDown, false}, {2, MouseKind::Other, false}};
+            const auto& r = kReports[in.below(std::size(kReports))];
+            uint32_t col = 1 + in.below(300), row = 1 + in.below(300);
+            bool released = r.kind == MouseKind::Press && in.below(2) == 0;
+            s.bytes += "\x1b[<" + std::to_string(r.button) + ";" + std::to_string(col) + ";" +
+                       std::to_string(row) + (released ? "m" : "M");
+            s.keys.push_back(mouseCode(released ? MouseKind::Release : r.kind, r.alt, col - 1, row - 1));
+            break;
+        }
         const Known& k = kKnown[in.below(std::size(kKnown))];
         s.bytes += k.bytes;
         s.keys.push_back(k.key);
