@@ -1,5 +1,7 @@
 // Saving a large file: process time without and with the sync, wall time, and the memory the
-// save needs beyond the text; then the same save by vim, timed the same way.
+// save needs beyond the text; then the same save by vim, timed the same way. Last, a small file
+// saved in a directory of 100,000 names: the first save of a file reads the directory once for
+// the temporary files a killed save may have left.
 //
 //   make bench && build/bench_save [directory] [runs]
 //
@@ -8,6 +10,7 @@
 // written into the directory (default: a new one under /tmp) and removed at the end.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include "config/settings.h"
 #include "core/state.h"
 #include "files/saving.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 #include "text/linestore.h"
 #include "bench_util.h"
@@ -127,6 +131,29 @@ int main(int argc, char** argv) {
         std::string label = "vorla saveFile, run " + std::to_string(run + 1);
         std::printf("%-28s %9.3fs %9.3fs %9.3fs %9.3fs %9.3fs %12s\n", label.c_str(),
                     (p1 - p0) - syncProcess, u1 - u0, p1 - p0, w1 - w0, syncWall, extra);
+    }
+
+    // A small file among many names: the first save reads the directory, the later ones not.
+    {
+        std::string crowd = directory + "/crowd";
+        mkdir(crowd.c_str(), 0755);
+        constexpr int kNames = 100000;
+        for (int i = 0; i < kNames; i++) {
+            int fd = open((crowd + "/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644);
+            if (fd >= 0) close(fd);
+        }
+        std::string small = crowd + "/small.c";
+        for (int run = 0; run < 3; run++) {
+            double w0 = wallSeconds();
+            SafeWriter sw;
+            bool ok = safeWriteFile(sw, small.c_str(), "int x;\n", 7, false);
+            double w1 = wallSeconds();
+            std::string label = "small file in 100000 names, save " + std::to_string(run + 1);
+            std::printf("%-36s %9.3fs wall%s\n", label.c_str(), w1 - w0, ok ? "" : " (failed)");
+        }
+        unlink(small.c_str());
+        for (int i = 0; i < kNames; i++) unlink((crowd + "/f" + std::to_string(i)).c_str());
+        rmdir(crowd.c_str());
     }
 
     // vim on the same file: the load alone, then the load and the write.

@@ -20,6 +20,7 @@
 #include "core/memory.h"
 #include "core/state.h"
 #include "harness.h"
+#include "platform/dirs.h"
 #include "platform/headless.h"
 #include "text/invariants.h"
 #include "text/linestore.h"
@@ -135,7 +136,11 @@ std::vector<std::string> copyNames(const Window* q) {
     for (char& c : encoded)
         if (c == '/') c = '%';
     std::vector<std::string> names;
-    for (const std::string& base : {std::string(q->file->name) + ".save", std::string(homeDir) + "/" + encoded + ".save"}) {
+    std::vector<std::string> bases = {std::string(q->file->name) + ".save",
+                                      std::string(stateDir()) + "/" + encoded + ".save"};
+    for (unsigned k = 0; k < kTempRoots; k++)
+        if (const char* d = privateTempDir(k, false)) bases.push_back(std::string(d) + "/" + encoded + ".save");
+    for (const std::string& base : bases) {
         names.push_back(base);
         for (int n = 1; n <= 9; n++) names.push_back(base + "." + std::to_string(n));
     }

@@ -184,6 +184,8 @@ const std::string& fuzzDir() {
         setenv("HOME", dir.c_str(), 1);
         unsetenv("VORLA");
         unsetenv("XDG_CONFIG_HOME");
+        unsetenv("XDG_STATE_HOME");
+        setenv("TMPDIR", dir.c_str(), 1);   // the last place of emergency copies
         removeAtEnd(dir);
         confineWrites(dir);
     }

@@ -57,6 +57,7 @@ void writeConsole(const char* text) { platformWriteNormal(text); }
 void initialise() {
     wireHooks();
     findHomeDir();
+    findStateDirs();
     if (!platformOpenConsole()) shutdown(8);
     platformRawMode(true);
     currentWindow = shellWindow = nullptr;
@@ -435,6 +436,7 @@ void resetEditor() {
     resetDisplay();
     resetUtf8();
     memFailNever();
+    resetFileAccess();
     firstCommandSeen = false;
     wireHooks();
 }

@@ -44,7 +44,9 @@ std::string helpText() {
            where +
            "\n"
            "Key maps are kept beside it: in ${XDG_CONFIG_HOME:-$HOME/.config}/vorla, or in\n"
-           "the directory of the program file named by VORLA when that is set.\n";
+           "the directory of the program file named by VORLA when that is set.\n"
+           "Ended by a signal, the editor copies each changed file to NAME.save beside it,\n"
+           "else to ${XDG_STATE_HOME:-$HOME/.local/state}/vorla, else to $TMPDIR/vorla-UID.\n";
 }
 }  // namespace
 

@@ -309,9 +309,11 @@ bool reserveFor(uint32_t windows, uint32_t screenCount) {
 
 
 // Fits one axis of a layout `from` cells long to `to` cells: the columns (or rows) of in[i] in
-// the layout go to out[i] at the new length. The separator lines keep their order and move in
-// proportion; where that would leave a window fewer than `least` cells they move apart just
-// enough. false when the windows cannot all have `least` cells.
+// the layout go to out[i] at the new length. The separator lines stay where they are and the
+// windows at the far edge follow it, while that leaves every window `least` cells; else the
+// lines keep their order and move in proportion, and where that would leave a window fewer
+// than `least` cells they move apart just enough. false when the windows cannot all have
+// `least` cells.
 bool fitAxis(const Rect* in, Rect* out, uint32_t n, bool columns, uint32_t from, uint32_t to,
              uint32_t least) {
     auto lo = [&](uint32_t i) { return columns ? in[i].left : in[i].top; };
@@ -345,28 +347,41 @@ bool fitAxis(const Rect* in, Rect* out, uint32_t n, bool columns, uint32_t from,
     std::sort(byStart, byStart + n, [&](uint32_t x, uint32_t y) { return a[x] > a[y]; });
     const int64_t gap = int64_t(least) + 1;   // from the line before a window to the one after
 
-    early[0] = -1;
-    for (uint32_t j = 1, e = 0; j < k; j++) {
-        early[j] = early[j - 1];
-        for (; e < n && b[byEnd[e]] == j; e++)
-            early[j] = std::max(early[j], early[a[byEnd[e]]] + gap);
+    // Every window keeps its cells, those at the far edge grow or shrink with it: no separator
+    // may lie past the new edge, and each window keeps `least` cells.
+    bool kept = c[k - 2] < int64_t(to);
+    for (uint32_t i = 0; i < n && kept; i++) {
+        int64_t end = b[i] == k - 1 ? int64_t(to) : c[b[i]];
+        kept = end - c[a[i]] >= gap;
     }
-    if (early[k - 1] > int64_t(to)) return false;
-    late[k - 1] = to;
-    for (uint32_t j = k - 1, s = 0; j-- > 0;) {
-        late[j] = late[j + 1];
-        for (; s < n && a[byStart[s]] == j; s++)
-            late[j] = std::min(late[j], late[b[byStart[s]]] - gap);
-    }
-    // Each line goes to its place in proportion, within what the windows on both sides of it
-    // need; the windows that end at it keep their least size from the lines placed before.
-    at[0] = -1;
-    at[k - 1] = to;
-    for (uint32_t j = 1, e = 0; j + 1 < k; j++) {
-        int64_t low = std::max(early[j], at[j - 1]);
-        for (; e < n && b[byEnd[e]] == j; e++) low = std::max(low, at[a[byEnd[e]]] + gap);
-        int64_t want = (2 * c[j] + 1) * int64_t(to) / (2 * int64_t(from));
-        at[j] = std::clamp(want, low, late[j]);
+    if (kept) {
+        std::copy_n(c, k, at);
+        at[k - 1] = to;
+    } else {
+        early[0] = -1;
+        for (uint32_t j = 1, e = 0; j < k; j++) {
+            early[j] = early[j - 1];
+            for (; e < n && b[byEnd[e]] == j; e++)
+                early[j] = std::max(early[j], early[a[byEnd[e]]] + gap);
+        }
+        if (early[k - 1] > int64_t(to)) return false;
+        late[k - 1] = to;
+        for (uint32_t j = k - 1, s = 0; j-- > 0;) {
+            late[j] = late[j + 1];
+            for (; s < n && a[byStart[s]] == j; s++)
+                late[j] = std::min(late[j], late[b[byStart[s]]] - gap);
+        }
+        // Each line goes to its place in proportion, within what the windows on both sides of
+        // it need; the windows that end at it keep their least size from the lines placed
+        // before.
+        at[0] = -1;
+        at[k - 1] = to;
+        for (uint32_t j = 1, e = 0; j + 1 < k; j++) {
+            int64_t low = std::max(early[j], at[j - 1]);
+            for (; e < n && b[byEnd[e]] == j; e++) low = std::max(low, at[a[byEnd[e]]] + gap);
+            int64_t want = (2 * c[j] + 1) * int64_t(to) / (2 * int64_t(from));
+            at[j] = std::clamp(want, low, late[j]);
+        }
     }
     for (uint32_t i = 0; i < n; i++) {
         uint32_t first = uint32_t(at[a[i]] + 1), last = uint32_t(at[b[i]] - 1);

@@ -21,9 +21,11 @@ bool canRemoveWindowArea(const Window* w, bool* noMemory);
 bool removeWindowArea(Window* w);
 // After the console geometry changed: every screen laid out again for the new editing area.
 // Each screen remembers the layout its windows last made (by splits, deletions, opening files
-// beside), and every resize starts from that, so shares stay proportional however often the size
-// changes: the separators move in proportion, as little apart as keeps every window one row
-// high and half the split width wide. Windows that cannot all fit are left out of their screen,
+// beside), and every resize starts from that: each window keeps its columns and rows, and those
+// whose right edge or bottom was the console's follow the new one. Where that would leave a
+// window less than one row or half the split width, the separators of that axis move in
+// proportion instead, as little apart as keeps every window that big, and the layout comes back
+// to the column when the size does. Windows that cannot all fit are left out of their screen,
 // the smallest first, each in a screen of its own right after it, and said so on the message
 // line; when the terminal grows enough they go back to their places. A command that changes a
 // screen's layout meanwhile makes that the layout remembered (windows still out stay in their

@@ -25,7 +25,9 @@ struct ShownStatus {
 
 uint32_t recordingBuffer = 0;   // the macro being recorded, 0 for none
 
-constexpr uint32_t kMinNameRoom = 8;   // "..." and the last five characters of a name
+// Where the fields leave the name fewer columns than this (big numbers on a narrow console), the
+// gaps close up and the lesser fields go, so that enough of the name's end shows to know it.
+constexpr uint32_t kMinNameRoom = 8;
 
 bool sameLayout(const Window* w, const StatusLayout& a) {
     return shown.cols == screenCols && shown.colWidth == a.colWidth && shown.rowWidth == a.rowWidth &&
@@ -172,12 +174,18 @@ StatusLayout statusLayout(const Window* w) {
     StatusLayout a{};
     int32_t cols = int32_t(screenCols);
     a.rowWidth = std::max(5u, decimalDigits(w->lineNo));
-    a.colWidth = std::max(5u, decimalDigits(w->column) + 1);   // a blank before the line marker
+    // Five digits fill the field up to the line marker; a longer number takes a blank more
+    // before the marker, so that it still reads as a number of its own.
+    uint32_t columnDigits = decimalDigits(w->column);
+    a.colWidth = columnDigits <= 5 ? 5 : columnDigits + 1;
     a.rowAt = uint32_t(std::max(cols - int32_t(a.rowWidth), 0));
     a.rowMarkAt = a.rowAt >= 2 ? a.rowAt - 2 : 0;
     a.colAt = a.rowMarkAt >= a.colWidth ? a.rowMarkAt - a.colWidth : 0;
     a.colMarkAt = a.colAt >= 2 ? a.colAt - 2 : 0;
     bool binary = w->flags & WinBinary;
+    // The name has the columns left of the last 50; where that leaves none (50 columns) it has
+    // what the fields leave it.
+    const int32_t want = cols > 50 ? cols - 50 : INT32_MAX;
     int32_t room = 0;
     // Two blanks between the fields as at 80 columns; then one; then without the key state
     // field (a terminal has no lock keys to show), then without the character value.
@@ -194,8 +202,8 @@ StatusLayout statusLayout(const Window* w) {
         a.keyAt = std::max(key, -1);
         a.wordsAt = std::max(words, -1);
         a.valuesAt = binary ? (withValues ? std::max(values, -1) : -1) : std::max(values, 0);
-        room = std::min(std::max(cols - 50, 10), (withValues ? values : words) - 1);
-        if (room >= int32_t(kMinNameRoom)) break;
+        room = std::min(want, (withValues ? values : words) - 1);
+        if (room >= std::min(want, int32_t(kMinNameRoom))) break;
     }
     a.nameRoom = uint32_t(std::max(room, 0));
     return a;
@@ -278,19 +286,11 @@ void drawStatusLine() {
     rememberLayout(w, lay);
     drawKeyStateField();
     drawPositionField();
-    // A name longer than its room shows its end, after a marker (shown as the text is).
+    // A name longer than its room shows as much of its end as fits (shown as the text is).
     uint32_t room = lay.nameRoom;
     size_t len = std::strlen(w->file->name);
-    if (textCells(w->file->name, len) <= room) {
-        putText(0, lastRow, w->file->name, len, room, a);
-    } else if (room > 3) {
-        putChars(0, lastRow, "...", 3, a);
-        size_t from = textTail(w->file->name, len, room - 3);
-        putText(3, lastRow, w->file->name + from, len - from, room - 3, a);
-    } else {
-        size_t from = textTail(w->file->name, len, room);
-        putText(0, lastRow, w->file->name + from, len - from, room, a);
-    }
+    size_t from = textCells(w->file->name, len) <= room ? 0 : textTail(w->file->name, len, room);
+    putText(0, lastRow, w->file->name + from, len - from, room, a);
     if (lay.wordsAt >= 0) {
         char words[16];
         std::snprintf(words, sizeof words, "%s %s", (w->flags & WinReadOnly) ? "RdOnly" : "      ",

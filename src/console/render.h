@@ -21,11 +21,13 @@ void drawRecordingIndicator();              // now, unless DispMsgLock
 void refreshScreen();
 
 // Where the fields of the status line go for a window (columns of the last row). At 80 columns
-// with numbers of up to 4 (column) and 5 (line) digits: name 0-29, words 41-51, key state 54-59,
-// "Ch"/"Sv" 62-63, column marker 66, column 68-72, line marker 73, line 75-79, and in binary
-// windows the character value at 32. Longer numbers push the fields left into the blank space;
-// narrow consoles close the gaps up, then drop the key state field, then the value field, so
-// that the end of the name always shows and no two fields overlap. A field at -1 is not shown.
+// with numbers of up to 5 digits: name 0-29, words 41-51, key state 54-59, "Ch"/"Sv" 62-63,
+// column marker 66, column 68-72, line marker 73, line 75-79, and in binary windows the
+// character value at 32; the name has screenCols - 50 columns on every width. Longer numbers
+// push the fields left into the blank space; where the name would have no room (50 columns, or
+// long numbers on a narrow console) it has what the fields leave, and the gaps close up, then
+// the key state field goes, then the value field, so that the end of the name always shows and
+// no two fields overlap. A field at -1 is not shown.
 struct StatusLayout {
     uint32_t nameRoom;                 // columns of the name from column 0
     int32_t valuesAt, wordsAt, keyAt;  // DispValues, "RdOnly Text", "[....]"

@@ -23,8 +23,8 @@ namespace {
 bool heldMove = false;
 int innerMoveDepth = 0;   // InnerMoves guards alive
 
-// The GotoLine field offers the previous entry.
-char gotoEntry[7] = "";
+// The GotoLine field offers the previous entry. Ten digits reach every line a file can have.
+char gotoEntry[11] = "";
 
 // --- the primitive moves, shared by the commands and the word motions ---
 
@@ -137,13 +137,14 @@ void gotoLine(Window* w) {
     uint32_t end = editLine(9, lastRow, gotoEntry, sizeof gotoEntry, 18, EditDigits | EditReplace,
                             settings.statusColour);
     if (end == Abort) return;
-    uint32_t value = 0;
-    for (const char* p = gotoEntry; *p >= '0' && *p <= '9'; p++) value = value * 10 + uint32_t(*p - '0');
+    uint64_t value = 0;   // ten digits may pass the largest line number
+    for (const char* p = gotoEntry; *p >= '0' && *p <= '9'; p++) value = value * 10 + uint64_t(*p - '0');
     if (value == 0 || value > w->file->lineCount) {
         showError("Bad line number");
         return;
     }
-    moveTo(w, lineAt(w, value), int32_t(value) - int32_t(w->lineNo), w->column);
+    uint32_t line = uint32_t(value);
+    moveTo(w, lineAt(w, line), int32_t(int64_t(line) - int64_t(w->lineNo)), w->column);
 }
 
 }  // namespace

@@ -310,9 +310,20 @@ bool askWritable(Window* w) {
         uint32_t attributes = 0;
         // A file whose text could not be read stays read-only: a save would replace it with
         // the empty text the window holds.
-        if ((w->file->flags & FileUnread) || fileUnreadable(w->file->name) ||
-            getFileAttributes(w->file->name, &attributes) != 0 ||
-            setFileAttributes(w->file->name, attributes & ~AttrReadOnly) != 0) {
+        int error = -1;
+        if (!(w->file->flags & FileUnread) && !fileUnreadable(w->file->name)) {
+            error = getFileAttributes(w->file->name, &attributes);
+            if (!error) error = setFileAttributes(w->file->name, attributes & ~AttrReadOnly);
+        }
+        if (error == EROFS) {
+            // No one can write the file where it is, but the text may still be edited and
+            // saved under another name: the window becomes editable, and the reason is said.
+            w->flags &= ~uint32_t(WinReadOnly);
+            drawStatusLine();
+            showError("Read-only file system: save the text elsewhere.");
+            return true;
+        }
+        if (error) {
             // The window stays read-only; the message stays on the line so it is seen.
             showError("opening file.");
             return false;

@@ -19,7 +19,7 @@ constexpr const char kSuffix[] = ".save";
 
 char block[65536];          // the text on its way to the file
 char besideName[kNameMax];  // NAME.save
-char configName[kNameMax];  // homeDir/%dir%NAME.save
+char elsewhereName[kNameMax]; // DIR/%dir%NAME.save
 char shownName[kNameMax];   // a name as the crash report writes it
 char writtenName[kNameMax]; // the name the last copy was given
 
@@ -38,21 +38,21 @@ bool makeBesideName(const char* fileName) {
     return append(besideName, &n, fileName) && append(besideName, &n, kSuffix);
 }
 
-// The copy's name in the configuration directory: the whole name with "/" as "%", so that copies
-// of files of the same name in different directories stay apart. A name too long for one
-// directory entry keeps its end.
-bool makeConfigName(const char* fileName) {
-    if (!homeDir[0]) return false;
+// The copy's name in a directory of copies (the state directory, the private temporary one):
+// the whole name with "/" as "%", so that copies of files of the same name in different
+// directories stay apart. A name too long for one directory entry keeps its end.
+bool makeElsewhereName(const char* dir, const char* fileName) {
+    if (!dir || !dir[0]) return false;
     size_t n = 0;
-    if (!append(configName, &n, homeDir) || !append(configName, &n, "/")) return false;
+    if (!append(elsewhereName, &n, dir) || !append(elsewhereName, &n, "/")) return false;
     size_t length = std::strlen(fileName);
     size_t room = kComponentMax - (sizeof kSuffix - 1);
     const char* from = length > room ? fileName + (length - room) : fileName;
     size_t start = n;
-    if (!append(configName, &n, from)) return false;
+    if (!append(elsewhereName, &n, from)) return false;
     for (size_t i = start; i < n; i++)
-        if (configName[i] == '/') configName[i] = '%';
-    return append(configName, &n, kSuffix);
+        if (elsewhereName[i] == '/') elsewhereName[i] = '%';
+    return append(elsewhereName, &n, kSuffix);
 }
 
 struct Copy {
@@ -156,15 +156,20 @@ struct Report {
     }
 };
 
-// Beside the file, else in the configuration directory; the name written, or null.
+// Beside the file, else in the state directory, else in a private temporary directory; the name
+// written, or null (error: why it could not go beside the file).
 const char* rescueOne(const Window* w, int* error) {
-    *error = ENAMETOOLONG;
     // Standard input's window has no file to stand beside.
     const char* name = w->file->name[0] ? w->file->name : "standard-input";
+    *error = ENAMETOOLONG;
     if (w->file->name[0] && makeBesideName(name) && (*error = writeCopy(w, besideName)) == 0)
         return writtenName;
-    if (makeConfigName(name) && makeHomeDir() && writeCopy(w, configName) == 0)
+    if (makeStateDir() && makeElsewhereName(stateDir(), name) && writeCopy(w, elsewhereName) == 0)
         return writtenName;
+    for (unsigned k = 0; k < kTempRoots; k++) {
+        if (makeElsewhereName(privateTempDir(k, true), name) && writeCopy(w, elsewhereName) == 0)
+            return writtenName;
+    }
     return nullptr;
 }
 }  // namespace
@@ -187,11 +192,21 @@ uint32_t rescueChangedFiles(int signal, bool crash) {
     return copies;
 }
 
+namespace {
+bool copyIn(const char* dir, const char* fileName) {
+    FileInfo info;
+    return makeElsewhereName(dir, fileName) && fileInfo(elsewhereName, &info) &&
+           info.kind == FileKind::Regular;
+}
+}  // namespace
+
 const char* rescueCopyOf(const char* fileName) {
     FileInfo info;
     if (makeBesideName(fileName) && fileInfo(besideName, &info) && info.kind == FileKind::Regular)
         return besideName;
-    if (makeConfigName(fileName) && fileInfo(configName, &info) && info.kind == FileKind::Regular)
-        return configName;
+    // The configuration directory is where earlier versions put them.
+    if (copyIn(stateDir(), fileName) || copyIn(homeDir, fileName)) return elsewhereName;
+    for (unsigned k = 0; k < kTempRoots; k++)
+        if (copyIn(privateTempDir(k, false), fileName)) return elsewhereName;
     return nullptr;
 }

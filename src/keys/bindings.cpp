@@ -9,16 +9,19 @@
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
+#include "console/screen.h"
 #include "core/codes.h"
 #include "core/commands.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "keys/macros.h"
 
 Binding bindingTable[kBindingSlots];
 uint32_t bindingCount = 0;
 bool quoteNext = false;
+bool prefixChoicesWhileHeld = false;
 
 namespace {
 MouseReport mouse;        // the report behind the last MouseAct
@@ -420,6 +423,13 @@ void showPrefixPrompt(uint32_t key, const Binding* table) {
         add(nameOr(commandName(p->command)));
     }
     text[used] = 0;
+    if ((displayFlags & DispMsgLock) && prefixChoicesWhileHeld &&
+        !(currentWindow && currentWindow == shellWindow)) {
+        // The holder asked for them: written on its row, which it draws again afterwards.
+        putBlanks(0, lastRow, screenCols, settings.statusColour);
+        putText(0, lastRow, text, used, screenCols, settings.statusColour);
+        return;
+    }
     showMessage(text);
 }
 
@@ -505,5 +515,6 @@ void resetBindings() {
     }
     bindingCount = 0;
     quoteNext = false;
+    prefixChoicesWhileHeld = false;
     bindingTable[0] = kEndEntry;
 }

@@ -24,6 +24,9 @@ struct Binding {
 extern Binding bindingTable[kBindingSlots];
 extern uint32_t bindingCount;
 extern bool quoteNext;
+// Set while a command that holds the message row (KeyBinding) reads a command: a prefix key's
+// choices are shown on the row all the same.
+extern bool prefixChoicesWhileHeld;
 
 // The 88 defaults, sorted; false when memory ran out (the prefixes it could not build are
 // missing, the table is still valid).
@@ -40,6 +43,7 @@ Binding* findSubBinding(Binding* table, uint32_t key);
 void sortBindings();
 // Binds keys[0..n-1] (1 <= n <= 5) to the command; false after showing the failure message.
 bool bindSequence(const uint32_t* keys, int n, uint32_t command);
+// The prefix key's name and the keys that may follow with their commands, on the message row.
 void showPrefixPrompt(uint32_t key, const Binding* table);
 
 // A sub-table of `slots` entries, all of them end entries, kept on the list; null when out of

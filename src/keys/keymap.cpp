@@ -188,8 +188,19 @@ void keyBinding() {
         putBlanks(0, lastRow, screenCols, settings.statusColour);
         putString(1, lastRow, "Bound key:", settings.statusColour);
         setCursor(12, lastRow);
-        uint32_t code = nextCommand();
+        uint32_t code;
+        {
+            // A prefix key shows its choices while the key after it is read.
+            struct ChoicesShown {
+                ChoicesShown() { prefixChoicesWhileHeld = true; }
+                ~ChoicesShown() { prefixChoicesWhileHeld = false; }
+            } shown;
+            code = nextCommand();
+        }
         const char* name = commandName(code);
+        // The row again: the choices may have covered it.
+        putBlanks(0, lastRow, screenCols, settings.statusColour);
+        putString(1, lastRow, "Bound key:", settings.statusColour);
         putString(12, lastRow, name ? name : "Key(s) not bound.", settings.statusColour);
     }
     displayFlags |= DispStatusDirty;

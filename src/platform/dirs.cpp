@@ -12,11 +12,64 @@
 #include <string>
 
 #include "core/state.h"
+#include "platform/fileio.h"
 
 namespace {
-void setHome(const std::string& dir) {
-    std::strncpy(homeDir, dir.c_str(), kNameMax - 1);
-    homeDir[kNameMax - 1] = 0;
+char stateDirName[kNameMax];
+char tempRoots[kTempRoots][kNameMax];
+char privateTemp[kNameMax];
+
+void setName(char* out, const std::string& dir) {
+    std::strncpy(out, dir.c_str(), kNameMax - 1);
+    out[kNameMax - 1] = 0;
+}
+
+void setHome(const std::string& dir) { setName(homeDir, dir); }
+
+// Creates dir and its missing parents with `mode`; true when it is there. Async-signal-safe.
+bool makeDirectories(const char* dir, mode_t mode) {
+    static char part[kNameMax];
+    if (!dir[0]) return false;
+    size_t n = std::strlen(dir);
+    std::memcpy(part, dir, n + 1);
+    for (size_t i = 1; i <= n; i++) {
+        if (i < n && part[i] != '/') continue;
+        part[i] = 0;
+        int e = fileFault(FileStep::Change, part);
+        bool made = e ? e == EEXIST : (mkdir(part, mode) == 0 || errno == EEXIST);
+        part[i] = dir[i];
+        if (!made) return false;
+    }
+    return true;
+}
+
+// Appends s to out (kNameMax bytes) at *n; false when it does not fit. Async-signal-safe.
+bool appendName(char* out, size_t* n, const char* s) {
+    size_t k = std::strlen(s);
+    if (*n + k >= kNameMax) return false;
+    std::memcpy(out + *n, s, k + 1);
+    *n += k;
+    return true;
+}
+
+bool appendDecimal(char* out, size_t* n, unsigned long v) {
+    char digits[24];
+    size_t k = sizeof digits - 1;
+    digits[k] = 0;
+    do {
+        digits[--k] = char('0' + v % 10);
+        v /= 10;
+    } while (v && k > 0);
+    return appendName(out, n, digits + k);
+}
+
+// privateTemp names a directory of this user's that no one else may enter (opened to others by
+// this user: closed again).
+bool isPrivate(bool make) {
+    struct stat st;
+    if (lstat(privateTemp, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    if (!(st.st_mode & 077)) return true;
+    return make && !fileFault(FileStep::Change, privateTemp) && chmod(privateTemp, 0700) == 0;
 }
 
 // The program file named by VORLA: the value itself when it names a file with a directory part,
@@ -77,20 +130,46 @@ void findHomeDir() {
     setHome(dir + "/vorla");
 }
 
-bool makeHomeDir() {
-    // No allocation: the emergency save of a crash handler may need the directory.
-    static char part[kNameMax];
-    if (!homeDir[0]) return false;
-    size_t n = std::strlen(homeDir);
-    std::memcpy(part, homeDir, n + 1);
-    for (size_t i = 1; i <= n; i++) {
-        if (i < n && part[i] != '/') continue;
-        part[i] = 0;
-        bool made = mkdir(part, 0777) == 0 || errno == EEXIST;
-        part[i] = homeDir[i];
-        if (!made) return false;
+bool makeHomeDir() { return makeDirectories(homeDir, 0777); }
+
+void findStateDirs() {
+    stateDirName[0] = 0;
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') setName(stateDirName, std::string(xdg) + "/vorla");
+    else if (*userHome()) setName(stateDirName, std::string(userHome()) + "/.local/state/vorla");
+    const char* tmp = std::getenv("TMPDIR");
+    unsigned k = 0;
+    if (tmp && tmp[0] == '/' && std::strcmp(tmp, "/tmp") != 0) setName(tempRoots[k++], tmp);
+    setName(tempRoots[k++], "/tmp");
+    for (; k < kTempRoots; k++) tempRoots[k][0] = 0;
+}
+
+const char* stateDir() { return stateDirName; }
+
+// The state dir may hold copies of private text: it is made for the user alone, as XDG asks.
+bool makeStateDir() { return makeDirectories(stateDirName, 0700); }
+
+const char* privateTempDir(unsigned which, bool make) {
+    if (which >= kTempRoots || !tempRoots[which][0]) return nullptr;
+    size_t n = 0;
+    if (!appendName(privateTemp, &n, tempRoots[which]) || !appendName(privateTemp, &n, "/vorla-") ||
+        !appendDecimal(privateTemp, &n, (unsigned long)geteuid()))
+        return nullptr;
+    if (make && !fileFault(FileStep::Change, privateTemp)) mkdir(privateTemp, 0700);
+    if (isPrivate(make)) return privateTemp;
+    if (!make) return nullptr;
+    // Taken by someone else (or by a file): a fresh one, made here, is this user's for certain.
+    size_t base = n;
+    for (int attempt = 0; attempt < 10; attempt++) {
+        char random[kRandomPart + 1];
+        fileRandomPart(random);
+        n = base;
+        if (!appendName(privateTemp, &n, "-") || !appendName(privateTemp, &n, random)) return nullptr;
+        if (fileFault(FileStep::Change, privateTemp)) return nullptr;
+        if (mkdir(privateTemp, 0700) == 0) return isPrivate(true) ? privateTemp : nullptr;
+        if (errno != EEXIST) return nullptr;
     }
-    return true;
+    return nullptr;
 }
 
 char* currentDirectory(char* out) {

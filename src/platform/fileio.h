@@ -4,12 +4,20 @@
 // text (std::strerror) is what the user is shown.
 //
 // Safe writing never destroys the file on disk: the bytes go to a new file in the same
-// directory (the old file's permission bits, or 0666 less the umask), which is synced, then the
-// .bak is made from the old file when asked (a hard link, or a copy where links fail), and the
-// new file is renamed over the name. A symbolic link is followed and the file it names is
-// written. Where a rename would change the file's identity (several hard links, a directory the
-// user may not write, a file owned by someone else) the .bak is made first and the file is
-// rewritten in place. Any failure leaves the old file as it was and says why.
+// directory (the old file's group, extended attributes, ACL and permission bits, or 0666 less the
+// umask for a new file), which is synced, then the .bak is made from the old file when asked (a
+// hard link, or a copy with the same attributes where links fail), and the new file is renamed
+// over the name. A symbolic link is followed and the file it names is written. Where a rename
+// would change the file's identity (several hard links, a directory the user may not write, a
+// file owned by someone else), where the new file cannot be given all the old one has, and where
+// the system refuses the rename (a file bind-mounted on its own: EBUSY, EXDEV, EPERM), the .bak is
+// made first and the file is rewritten in place. Any failure leaves the old file as it was and
+// says why.
+//
+// The new file's name is hidden and random: DIR/.NAME.vorla-PID-RANDOM~, created exclusively, so
+// no one can take it in advance. A save killed midway (SIGKILL, a power cut) leaves it behind;
+// the first save of NAME in a later run removes such a left-over of this user's whose process is
+// gone.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -113,3 +121,29 @@ bool rescueBegin(RescueWriter& rw, const char* path);
 bool rescueBytes(RescueWriter& rw, const void* data, size_t n);
 bool rescueCommit(RescueWriter& rw);   // false: the new file is gone and nothing else changed
 void rescueAbort(RescueWriter& rw);
+
+// --- the fault seam ------------------------------------------------------------------------------
+// Tests make file steps fail as a disk or a file system would (a bind mount that refuses the
+// rename, a read-only file system, names taken in advance) without needing one. A fault applies
+// to the names equal to `under` or inside it (every name when it is empty; names are compared as
+// the steps are given them, so an absolute `under` matches absolute names) for its next `times`
+// steps (every one while times < 0), until fileClearFaults. No allocation: the emergency copies
+// go through it too.
+enum class FileStep : uint8_t {
+    Create,       // creating a new file exclusively (a temporary name, an emergency copy)
+    Rename,       // giving a written file its name (rename, link)
+    Attributes,   // giving a new file an extended attribute or its ACL
+    Change,       // every step that changes the file system: the three above, making a directory,
+                  // changing permission bits, opening to write, the question whether a file may
+                  // be written (as on a read-only file system)
+};
+void fileInjectFault(FileStep step, int error, const char* under = "", int times = -1);
+void fileClearFaults();
+void resetFileAccess();   // no faults, and every target's left-overs searched for again
+// The errno a fault gives this step on path, or 0 (and one step of its count used).
+int fileFault(FileStep step, const char* path);
+
+// A random part for a temporary name: kRandomPart letters and digits and a terminating zero, from
+// the kernel's generator (the clock and the process where it has nothing). Async-signal-safe.
+constexpr size_t kRandomPart = 8;
+void fileRandomPart(char* out);

@@ -306,9 +306,9 @@ int searchCommand(Window* w, uint32_t code) {
             }
             Answer answer = all ? Answer::All : askReplace(w, arrow);
             if (answer == Answer::Abort) {
+                // The loop ends; the command ends as every replace does, with the total.
                 showAborted();
-                w->flags |= WinRedraw;
-                return ResultDone;
+                break;
             }
             refuseEmpty = true;
             if (answer == Answer::No) continue;

@@ -10,8 +10,8 @@
 #   e2e_wait_for 'rc=143'
 #   e2e_pass
 #
-# Every test gets its own tmux socket, scratch directory (the pane's HOME and working directory)
-# and sanitizer log directory. The test fails when a sanitizer wrote a log; the server and the
+# Every test gets its own tmux socket, scratch directory (the pane's HOME, XDG directories, TMPDIR
+# and working directory) and sanitizer log directory. The test fails when a sanitizer wrote a log; the server and the
 # scratch directory are removed on every exit path.
 
 set -u
@@ -50,9 +50,11 @@ set -g status off
 set -g default-size 80x25
 set -g escape-time 0
 EOF
-    mkdir -p "$E2E_DIR/home"
+    mkdir -p "$E2E_DIR/home" "$E2E_DIR/tmp"
     e2e_tmux new-session -d -s e2e -x 80 -y 25 -c "$E2E_WORK" \
         env -u TMUX_PANE HOME="$E2E_DIR/home" PS1='$ ' LANG=C.UTF-8 \
+        XDG_CONFIG_HOME="$E2E_DIR/home/.config" XDG_STATE_HOME="$E2E_DIR/home/.local/state" \
+        TMPDIR="$E2E_DIR/tmp" \
         ASAN_OPTIONS="log_path=$E2E_DIR/logs/asan:detect_leaks=1" \
         UBSAN_OPTIONS="log_path=$E2E_DIR/logs/ubsan:print_stacktrace=1" \
         bash --norc --noprofile || e2e_fail "tmux did not start"

@@ -35,4 +35,22 @@ e2e_wait_for "Unsaved text was kept in"
 e2e_wait_for "a.c.save"
 e2e_keys M-x n
 e2e_wait_for 'rc=0'
+
+# A file whose directory is not there, the state directory unwritable (its parent a file): the
+# copy goes to a directory of the user's own under $TMPDIR, which the message names.
+e2e_file plain 'not a directory\n'
+e2e_line "clear; export XDG_STATE_HOME=$E2E_WORK/plain/state"
+e2e_vorla nodir/x.c
+e2e_wait_for '╔══'
+e2e_type 'kept'
+e2e_wait_line '^kept *$' >/dev/null
+pid=$(e2e_vorla_pid) || exit 1
+kill -TERM "$pid"
+e2e_wait_for 'rc=143'
+private="$E2E_DIR/tmp/vorla-$(id -u)"
+copy="$private/$(printf '%s' "$E2E_WORK/nodir/x.c" | tr / %).save"
+[ "$(cat "$copy" 2>/dev/null)" = kept ] || e2e_fail "no copy in $private: $(ls -la "$private" 2>&1)"
+[ "$(stat -c %a "$private")" = 700 ] || e2e_fail "$private has mode $(stat -c %a "$private")"
+e2e_tmux resize-window -t e2e -x 200 >/dev/null 2>&1   # the whole name fits one row
+e2e_wait_for "saved as $copy"
 e2e_pass

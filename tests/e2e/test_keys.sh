@@ -1,5 +1,6 @@
-# Keys become commands through the default key map: a prefix shows its choices, unbound keys
-# say so, and Alt-X N ends the editor with code 0 and the terminal restored.
+# Keys become commands through the default key map: a prefix shows its choices (also while
+# KeyBinding reads a key), unbound keys say so, and Alt-X N ends the editor with code 0 and the
+# terminal restored.
 . "$(dirname "$0")/lib.sh" "$1"
 e2e_start
 e2e_file x.c 'hello\n'
@@ -12,6 +13,12 @@ e2e_wait_for 'Key not defined.'
 e2e_wait_gone '╔══'
 e2e_keys M-r                      # Alt-R has no binding
 e2e_wait_line '^Key not defined\.' >/dev/null
+e2e_keys C-k b                    # KeyBinding on a prefix key: its choices, then the answer
+e2e_wait_line '^ Bound key: *$' >/dev/null
+e2e_keys F2
+e2e_wait_line '^F2: Up=WindUp Down=WindDn Right=WindRight Left=WindLeft *$' >/dev/null
+e2e_keys Up
+e2e_wait_line '^ Bound key: WindUp ' >/dev/null
 e2e_keys M-x
 e2e_wait_for 'Alt-X: Z=SaveAll Q=SavePrompt N=SaveNone P=SavePrompt'
 e2e_keys n

@@ -1,6 +1,8 @@
 # Four windows on a screen and a second screen, through the sizes a user drags a terminal to:
-# every window stays on its screen in proportion and comes back to the column when the size does;
-# a storm of resizes while typing loses no key.
+# every window keeps its columns and rows and those on the right and bottom edges follow them
+# (grown to 120 x 40 the left windows keep their 40 columns, the upper ones their 12 rows); where
+# that would leave a window too small the windows share in proportion; the layout comes back to
+# the column when the size does; a storm of resizes while typing loses no key.
 . "$(dirname "$0")/lib.sh" "$1"
 e2e_start
 e2e_file x.c 'one\ntwo\nthree\n'
@@ -32,12 +34,12 @@ grid_shown() {
         e2e_capture | sed -n "$(($4 + 2))p" | grep -q '^one  *║one *$'
 }
 # cols rows: the column of the separator between the halves, the row between the two rows
-for size in "120 40 60 20" "60 15 30 7" "50 8 25 3" "80 25 40 12"; do
+for size in "120 40 40 12" "60 15 40 12" "50 8 25 3" "80 25 40 12"; do
     set -- $size
     e2e_tmux resize-window -t e2e -x "$1" -y "$2"
     deadline=$((SECONDS + E2E_TIMEOUT))
     until grid_shown "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$1 x $2: the four windows are not laid out in proportion"
+        [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$1 x $2: the four windows are not split at column $3 and row $4"
         sleep 0.05
     done
 done

@@ -39,6 +39,8 @@ void Scenario::SetUp() {
     setenv("HOME", dir.c_str(), 1);
     unsetenv("VORLA");
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_STATE_HOME");
+    setenv("TMPDIR", dir.c_str(), 1);   // emergency copies that find no other place go here
     resetEditor();
     fillers.clear();
     headlessStart(80, 25);

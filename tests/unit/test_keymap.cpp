@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/screen.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "core/settings.h"
@@ -290,6 +291,18 @@ TEST_F(DefineKeys, AFullTableSaysSoAfterThePicker) {
     EXPECT_EQ(commandOf(KeyF11), 0xFFFFFFFFu);
 }
 
+TEST_F(DefineKeys, KeyBindingShowsAPrefixsChoicesWhileItReadsTheNextKey) {
+    runKeys({kCtlK, 'B', KeyF2});   // the script ends while the key after F2 is awaited
+    std::string want = "F2: Up=WindUp Down=WindDn Right=WindRight Left=WindLeft";
+    EXPECT_EQ(row(24), want + std::string(80 - want.size(), ' '));
+    EXPECT_TRUE(flagsAtScriptEnd() & DispMsgLock);   // the row is still KeyBinding's
+    // Afterwards a prefix read under another holder of the row stays quiet again.
+    displayFlags |= DispMsgLock;
+    putString(0, 24, "Held", settings.statusColour);
+    runKeys({KeyF2});
+    EXPECT_EQ(row(24).substr(0, 4), "Held");
+}
+
 TEST_F(DefineKeys, KeyBindingNamesTheCommand) {
     struct {
         std::vector<uint32_t> keys;
@@ -300,6 +313,7 @@ TEST_F(DefineKeys, KeyBindingNamesTheCommand) {
         {{kCtlK, 'B'}, "KeyBinding"},
         {{ctlKey('Q'), ctlKey('Y')}, "Key(s) not bound."},   // quoted: the character itself
         {{KeyF3}, "SearchFwd"},
+        {{KeyF2, KeyUp}, "WindUp"},   // the choices covered the row meanwhile
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.answer);

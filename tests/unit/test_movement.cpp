@@ -363,6 +363,12 @@ TEST_F(Edit, GotoLine) {
         {"99\r", 3, "Bad line number"},
         {"\r", 3, "Bad line number"},
         {"5\x1b", 3, ""},   // Abort leaves the cursor alone
+        // Up to ten digits count, leading zeros too; an eleventh is not taken.
+        {"0000007\r", 7, ""},
+        {"0000000012\r", 12, ""},
+        {"00000000123\r", 12, ""},
+        {"4294967297\r", 3, "Bad line number"},   // past every line, not wrapped round to 1
+        {"9999999999\r", 3, "Bad line number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -95,8 +95,8 @@ TEST_F(Scenario, StatusLineLayout) {
     displayFlags |= DispStatusDirty;
     drawStatusLine();
     std::string s = row(24);
-    // Too long for its 30 columns: the end of the name, after a marker.
-    EXPECT_EQ(s.substr(0, 30), "..." + std::string("/home/user/projects/vorla/src/core/state.c").substr(15));
+    // Too long for its 30 columns: its last 30 characters.
+    EXPECT_EQ(s.substr(0, 30), std::string("/home/user/projects/vorla/src/core/state.c").substr(12));
     EXPECT_EQ(s.substr(41, 11), "RdOnly Text");
     EXPECT_EQ(s.substr(54, 6), "[...i]");
     EXPECT_EQ(s.substr(62, 2), "Ch");
@@ -116,6 +116,68 @@ TEST_F(Scenario, StatusLineLayout) {
     EXPECT_EQ(s.substr(52, 6), "[....]");
     EXPECT_EQ(s.substr(60, 2), "Sv");
     EXPECT_EQ(s.substr(64, 16), "C\x10" "123456 R\x10" "123  ");
+}
+
+TEST_F(Scenario, StatusFieldsKeepTheirColumnsUpToFiveDigits) {
+    // Each field by its column: up to five digits in both numbers the 80-column layout holds
+    // (Sv 62-63, C 66-67, the column 68-72, R 73-74, the line 75-79), on wider consoles moved
+    // right with the last column; a sixth digit grows its field leftwards, the column's with a
+    // blank before the line marker. `at` is where the words start at 80 columns.
+    struct Case {
+        uint32_t column, lineNo, at;
+        const char* tail;   // from the words to the end of the row
+    } cases[] = {
+        {1, 1, 41, "       Text  [...i]  Sv  C\x10" "1    R\x10" "1    "},
+        {30006, 1, 41, "       Text  [...i]  Sv  C\x10" "30006R\x10" "1    "},
+        {123456, 1, 39, "       Text  [...i]  Sv  C\x10" "123456 R\x10" "1    "},
+        {1, 30006, 41, "       Text  [...i]  Sv  C\x10" "1    R\x10" "30006"},
+        {99999, 99999, 41, "       Text  [...i]  Sv  C\x10" "99999R\x10" "99999"},
+        {123456, 30006, 39, "       Text  [...i]  Sv  C\x10" "123456 R\x10" "30006"},
+        {1, 123456, 40, "       Text  [...i]  Sv  C\x10" "1    R\x10" "123456"},
+        {30006, 123456, 40, "       Text  [...i]  Sv  C\x10" "30006R\x10" "123456"},
+        {123456, 123456, 38, "       Text  [...i]  Sv  C\x10" "123456 R\x10" "123456"},
+    };
+    for (uint32_t cols : {80u, 120u}) {
+        TearDown();
+        SetUp();
+        headlessStart(cols, 25);
+        Window* w = openText({"x"});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << cols << " columns, C " << c.column << " R " << c.lineNo);
+            w->column = c.column;
+            w->lineNo = c.lineNo;
+            displayFlags |= DispStatusDirty;
+            drawStatusLine();
+            std::string s = row(24);
+            uint32_t at = c.at + cols - 80;
+            EXPECT_EQ(s.substr(at), c.tail) << s;
+            EXPECT_EQ(s.substr(at - 1, 1), " ") << s;
+        }
+    }
+}
+
+TEST_F(Scenario, StatusLineShowsTheEndOfALongName) {
+    // The name has the columns left of the last 50, and where that is none (50 columns) what
+    // the fields leave it; a longer name shows as much of its end as that holds, no marker.
+    const std::string name = "/srv/projects/vorla/tests/e2e/longname.c";   // 40 characters
+    ASSERT_EQ(name.size(), 40u);
+    struct Case {
+        uint32_t cols, shown;
+    } cases[] = {{80, 30}, {120, 40}, {60, 10}, {55, 5}, {50, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cols << " columns");
+        TearDown();
+        SetUp();
+        headlessStart(c.cols, 25);
+        Window* w = openText({"x"});
+        std::snprintf(w->file->name, kNameMax, "%s", name.c_str());
+        displayFlags |= DispStatusDirty;
+        drawStatusLine();
+        std::string s = row(24);
+        EXPECT_EQ(s.substr(0, c.shown), name.substr(name.size() - c.shown)) << s;
+        EXPECT_EQ(s.substr(c.shown, 1), " ") << s;
+        EXPECT_NE(s.find("Text"), std::string::npos) << s;
+    }
 }
 
 TEST_F(Scenario, StatusLineShowsWholeNumbersAndTheNameAtEveryWidth) {
@@ -140,6 +202,12 @@ TEST_F(Scenario, StatusLineShowsWholeNumbersAndTheNameAtEveryWidth) {
                         drawStatusLine();
                         std::string s = row(24);
                         SCOPED_TRACE(testing::Message() << cols << " columns: " << s);
+                        // A five-digit column fills its field up to the line marker.
+                        size_t mark = s.rfind("R\x10");
+                        if (mark != std::string::npos && mark > 0 && s[mark - 1] != ' ') {
+                            EXPECT_EQ(std::to_string(column).size(), 5u);
+                            s.insert(mark, " ");
+                        }
                         std::vector<std::string> t;
                         for (size_t i = 0; i < s.size();) {
                             size_t j = s.find(' ', i);
@@ -159,12 +227,11 @@ TEST_F(Scenario, StatusLineShowsWholeNumbersAndTheNameAtEveryWidth) {
                         }
                         ASSERT_EQ(k, 1u);
                         const std::string& shown = t[0];
-                        if (shown != name) {
-                            ASSERT_GE(shown.size(), 8u);
-                            EXPECT_EQ(shown.substr(0, 3), "...");
-                            EXPECT_EQ(name.substr(name.size() - (shown.size() - 3)), shown.substr(3));
+                        if (shown != name) {   // its end, no marker
+                            ASSERT_GE(shown.size(), std::min<size_t>(cols > 50 ? cols - 50 : 8, 8));
+                            EXPECT_EQ(name.substr(name.size() - shown.size()), shown);
                         }
-                        if (cols >= 80 && column < 10000 && lineNo < 100000) {
+                        if (cols > 50 && column < 100000 && lineNo < 100000) {
                             EXPECT_EQ(shown.size(), std::min<size_t>(name.size(), cols - 50));
                         }
                     }
@@ -204,7 +271,10 @@ TEST_F(Scenario, StatusLineFollowsANumberThatGrowsADigit) {
         EXPECT_EQ(s.substr(at - 1, 1), " ") << s;
         EXPECT_EQ(s.substr(at + 8, 1), " ") << s;
         EXPECT_NE(s.find("RdOnly Bin"), std::string::npos) << s;
-        EXPECT_EQ(s.substr(0, 3), cols == 50 ? "..." : "/tm") << s;   // the name keeps its end
+        // The name keeps its end.
+        std::string name = w->file->name, shown = s.substr(0, s.find(' '));
+        ASSERT_GE(shown.size(), 8u) << s;
+        EXPECT_EQ(name.substr(name.size() - shown.size()), shown) << s;
     }
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "core/codes.h"
 #include "files/loading.h"
 #include "files/rescue.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 #include "scenario.h"
 
@@ -105,7 +108,7 @@ TEST_F(Rescue, AQuestionWaitingForItsAnswerEndsToo) {
     EXPECT_EQ(readFile("a.c.save"), "1a\n");
 }
 
-TEST_F(Rescue, ACopyThatCannotGoBesideItsFileGoesToTheConfigurationDirectory) {
+TEST_F(Rescue, ACopyThatCannotGoBesideItsFileGoesToTheStateDirectory) {
     if (runningAsRoot()) GTEST_SKIP() << "root writes into read-only directories";
     ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
     writeFile("locked/a.c", "a\n");
@@ -117,9 +120,80 @@ TEST_F(Rescue, ACopyThatCannotGoBesideItsFileGoesToTheConfigurationDirectory) {
     std::string encoded = path("locked/a.c");
     for (char& c : encoded)
         if (c == '/') c = '%';
-    EXPECT_EQ(readFile(".config/vorla/" + encoded + ".save"), "1a\n");
+    EXPECT_EQ(readFile(".local/state/vorla/" + encoded + ".save"), "1a\n");
     EXPECT_EQ(readFile("gone/new.c.save"), "2");
     chmod(path("locked").c_str(), 0755);
+}
+
+// Beside the file; else in the state directory; else in a directory of the user's own under
+// $TMPDIR that no one else may enter; "NOT SAVED" only when nothing at all can be written. A file
+// in a directory that is not there cannot have its copy beside it, even for root.
+TEST_F(Rescue, ACopyFindsAPlaceWhereverOneCanBeWritten) {
+    const std::string own = "vorla-" + std::to_string(geteuid());
+    // What is at the private directory's name beforehand.
+    enum Before { Nothing, OwnOpenToOthers, AFile, OthersDirectory };
+    struct Case {
+        const char* what;
+        bool stateWritable;
+        Before before;
+        std::string place;        // where the copy goes ("" nowhere); ending in "*": a random part
+        bool needsRoot;
+    };
+    const std::vector<Case> cases = {
+        {"the state directory", true, Nothing, ".local/state/vorla", false},
+        {"the private temporary directory", false, Nothing, own, false},
+        {"that directory left open to others is closed again", false, OwnOpenToOthers, own, false},
+        {"its name taken by a file", false, AFile, own + "-*", false},
+        {"its name taken by another user's directory", false, OthersDirectory, own + "-*", true},
+        {"nothing can be written", false, Nothing, "", false},
+    };
+    const std::string file = path("nodir/a.c");
+    std::string encoded = file;
+    for (char& c : encoded)
+        if (c == '/') c = '%';
+    writeFile("plain", "a file, where the state directory's parent should be");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !runningAsRoot()) continue;
+        restart();
+        std::system(("rm -rf '" + dir + "/.local' '" + dir + "/" + own + "'*").c_str());
+        switch (c.before) {
+        case Nothing: break;
+        case OwnOpenToOthers: mkdir(path(own).c_str(), 0755); break;
+        case AFile: writeFile(own, "not a directory"); break;
+        case OthersDirectory:
+            mkdir(path(own).c_str(), 0700);
+            ASSERT_EQ(chown(path(own).c_str(), 65534, 65534), 0);
+            break;
+        }
+        ScopedEnv state("XDG_STATE_HOME", c.stateWritable ? std::nullopt
+                                                          : std::optional<std::string>(path("plain/state")));
+        if (c.place.empty()) fileInjectFault(FileStep::Change, ENOSPC);
+        EXPECT_EQ(endWhileTyping({"nodir/a.c"}, {"lost?"}, SIGTERM), 128 + SIGTERM);
+        std::string shown = normalScreen();
+        if (c.place.empty()) {
+            EXPECT_NE(shown.find("  NOT SAVED: " + file + ": No space left on device\r\n"),
+                      std::string::npos) << shown;
+            EXPECT_EQ(shown.find("saved as"), std::string::npos) << shown;
+            continue;
+        }
+        std::string place = c.place;
+        if (place.back() == '*') {
+            place.pop_back();
+            std::vector<std::string> names = listNames(dir);
+            auto fresh = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+                return n.size() == place.size() + kRandomPart && n.compare(0, place.size(), place) == 0;
+            });
+            ASSERT_NE(fresh, names.end());
+            place = *fresh;
+        }
+        std::string copy = place + "/" + encoded + ".save";
+        EXPECT_EQ(readFile(copy), "lost?");
+        EXPECT_EQ(modeOf(path(copy)), mode_t(0600));
+        EXPECT_EQ(modeOf(path(place)), mode_t(0700));
+        EXPECT_NE(shown.find("  saved as " + path(copy) + "\r\n"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("NOT SAVED"), std::string::npos) << shown;
+    }
 }
 
 TEST_F(Rescue, ANameAlreadyTakenIsNeverWrittenOver) {
@@ -154,18 +228,28 @@ TEST_F(Rescue, ACrashCopiesThroughTheSafePathAndShowsNamesHarmlessly) {
 }
 
 TEST_F(Rescue, AFileWithACopyOpensWithANotice) {
-    writeFile("a.c", "a\n");
-    writeFile("a.c.save", "1a\n");
-    writeFile("b.c", "b\n");
-    std::string encoded = path("b.c");
-    for (char& c : encoded)
-        if (c == '/') c = '%';
-    mkdir(path(".config").c_str(), 0755);
-    mkdir(path(".config/vorla").c_str(), 0755);
-    writeFile(".config/vorla/" + encoded + ".save", "1b\n");
-    EXPECT_EQ(start({"a.c", "b.c"}), -1);
-    EXPECT_TRUE(messageWithName("Unsaved text was kept in ", path("a.c.save"), ""));
-    headlessQueueKey(kNextScreen);   // the second file is read when it is shown
-    EXPECT_EQ(run(), -1);
-    EXPECT_TRUE(messageWithName("Unsaved text was kept in ", path(".config/vorla/" + encoded + ".save"), ""));
+    // Beside it, in the state directory, in the configuration directory (where earlier versions
+    // put them) and in the private temporary directory.
+    const std::string own = "vorla-" + std::to_string(geteuid());
+    const std::vector<std::string> files = {"a.c", "b.c", "c.c", "d.c"};
+    const std::vector<std::string> places = {"", ".local/state/vorla/", ".config/vorla/", own + "/"};
+    for (const char* d : {".local", ".local/state", ".local/state/vorla", ".config", ".config/vorla"})
+        mkdir(path(d).c_str(), 0700);
+    mkdir(path(own).c_str(), 0700);
+    std::vector<std::string> copies;
+    for (size_t i = 0; i < files.size(); i++) {
+        writeFile(files[i], "x\n");
+        std::string encoded = path(files[i]);
+        for (char& c : encoded)
+            if (c == '/') c = '%';
+        copies.push_back(places[i].empty() ? files[i] + ".save" : places[i] + encoded + ".save");
+        writeFile(copies.back(), "1x\n");
+    }
+    EXPECT_EQ(start(files), -1);
+    for (size_t i = 0; i < files.size(); i++) {
+        SCOPED_TRACE(copies[i]);
+        EXPECT_TRUE(messageWithName("Unsaved text was kept in ", path(copies[i]), ""));
+        headlessQueueKey(kNextScreen);   // the next file is read when it is shown
+        EXPECT_EQ(run(), -1);
+    }
 }

@@ -33,7 +33,7 @@ Window* splitAt40(Window* w) {
 }
 }  // namespace
 
-TEST_F(Scenario, ResizeKeepsEachWindowsShare) {
+TEST_F(Scenario, ResizeKeepsEachWindowsColumnsAndRows) {
     Window* w = openText({"one", "two", "three"});
     Window* n = splitAt40(w);
     n->cursorX = 79;
@@ -44,20 +44,22 @@ TEST_F(Scenario, ResizeKeepsEachWindowsShare) {
     w->lineNo = 3;
     expectInvariants();
 
-    headlessResize(100, 30);
+    // The left window keeps its 40 columns; the right one, on the console's edge, follows it.
+    headlessResize(120, 30);
     handleConsoleEvents(inputTakeEvents());
-    EXPECT_EQ(lastCol, 99u);
-    EXPECT_EQ(w->right, 49u);          // half of the columns, as before
-    EXPECT_EQ(n->left, 51u);
-    EXPECT_EQ(n->right, 99u);
-    EXPECT_EQ(n->cursorX, 89u);        // over the same text column
+    EXPECT_EQ(lastCol, 119u);
+    EXPECT_EQ(w->right, 39u);
+    EXPECT_EQ(w->width, 40u);
+    EXPECT_EQ(n->left, 41u);
+    EXPECT_EQ(n->right, 119u);
+    EXPECT_EQ(n->cursorX, 79u);        // over the same text column
     EXPECT_EQ(w->bottom, 28u);
     expectInvariants();
 
     headlessResize(60, 8);             // smaller than the window's cursor row and column
     handleConsoleEvents(inputTakeEvents());
-    EXPECT_EQ(w->right, 29u);
-    EXPECT_EQ(n->left, 31u);
+    EXPECT_EQ(w->right, 39u);
+    EXPECT_EQ(n->left, 41u);
     EXPECT_EQ(n->right, 59u);
     EXPECT_EQ(w->bottom, 6u);
     EXPECT_EQ(n->cursorX, 59u);
@@ -67,7 +69,15 @@ TEST_F(Scenario, ResizeKeepsEachWindowsShare) {
     // Every window is drawn again at the next refresh, separators included.
     idleRefresh();
     EXPECT_EQ(row(0).substr(0, 3), "one");
-    EXPECT_EQ(uint8_t(ch(30, 0)), 186);
+    EXPECT_EQ(uint8_t(ch(40, 0)), 186);
+
+    // At 50 columns the right window would keep 9: the windows share the columns in proportion.
+    headlessResize(50, 8);
+    handleConsoleEvents(inputTakeEvents());
+    EXPECT_EQ(w->right, 24u);
+    EXPECT_EQ(n->left, 26u);
+    EXPECT_EQ(n->right, 49u);
+    expectInvariants();
 
     // Back at 80 x 25 the layout is the one the split made, to the column.
     headlessResize(80, 25);
@@ -76,6 +86,33 @@ TEST_F(Scenario, ResizeKeepsEachWindowsShare) {
     EXPECT_EQ(n->left, 41u);
     EXPECT_EQ(w->bottom, 23u);
     expectInvariants();
+}
+
+TEST_F(Scenario, ResizeKeepsTheRowsOfWindowsAboveTheBottomOne) {
+    // Two stacked windows at 80 x 25 (rows 0-11 and 13-23): the upper keeps its rows, the lower
+    // follows the bottom edge; where that would leave it no row, the rows go in proportion.
+    struct Step {
+        uint32_t rows, upperBottom, lowerTop, lowerBottom;
+    } steps[] = {{40, 11, 13, 38}, {16, 11, 13, 14}, {15, 11, 13, 13}, {10, 3, 5, 8}, {25, 11, 13, 23}};
+    Window* w = openText({"one", "two", "three"});
+    Window* n = newWindow(w->file);
+    *n = *w;
+    w->windowCount++;
+    linkWindowAfter(w, n);
+    splitArea(w, n, false);
+    reanchorScreens(w);
+    expectInvariants();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.rows << " rows");
+        headlessResize(80, s.rows);
+        handleConsoleEvents(inputTakeEvents());
+        EXPECT_EQ(w->top, 0u);
+        EXPECT_EQ(w->bottom, s.upperBottom);
+        EXPECT_EQ(n->top, s.lowerTop);
+        EXPECT_EQ(n->bottom, s.lowerBottom);
+        EXPECT_EQ(n->bottom, lastRow - 1);
+        expectInvariants();
+    }
 }
 
 TEST_F(Scenario, ResizeWhileTheMessageRowIsHeldIsLaidOutAtOnce) {

@@ -21,6 +21,7 @@
 #include "files/loading.h"
 #include "files/saving.h"
 #include "keys/bindings.h"
+#include "platform/fileio.h"
 #include "platform/headless.h"
 #include "text/textedit.h"
 #include "scenario.h"
@@ -359,6 +360,7 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
         const char* name;
         const char* reason;
         bool needsUser;   // permissions do not stop root
+        int fault = 0;    // every change below the file's directory fails with this
     };
     ASSERT_EQ(mkdir(path("gone").c_str(), 0755), 0);
     ASSERT_EQ(mkdir(path("ro").c_str(), 0755), 0);
@@ -371,6 +373,7 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
         {"directory removed", "gone/x.c", "No such file or directory", false},
         {"new file, directory not writable", "ro/new.c", "Permission denied", true},
         {"read-only file, directory not writable", "ro/x.c", "Permission denied", true},
+        {"read-only file system", "big.c", "Read-only file system", false, EROFS},
     };
     openText({""}, "start.c");
     ASSERT_EQ(rmdir(path("gone").c_str()), 0);
@@ -380,10 +383,12 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
         Window* w = addScreenWith({repeat('q', 20000), "b", ""}, path(c.name));
         w->file->changeState = 1;
         bool ok;
+        if (c.fault) fileInjectFault(FileStep::Change, c.fault, dir.c_str());
         {
             ScopedFileSizeLimit limit(4096);
             ok = saveFile(w).status == SaveStatus::Saved;
         }
+        fileClearFaults();
         EXPECT_FALSE(ok) << c.what;
         EXPECT_EQ(w->file->changeState, 1) << c.what;
         EXPECT_EQ(exists(c.name) ? readFile(c.name) : "<none>", before) << c.what;
@@ -393,6 +398,42 @@ TEST_F(Saving, FailuresKeepTheFileAndTheChangedState) {
     }
     EXPECT_EQ(listNames(dir), (std::vector<std::string>{"big.c", "ro"}));
     EXPECT_EQ(listNames(path("ro")), (std::vector<std::string>{"x.c"}));
+}
+
+// On a file system mounted read-only no one can write the file: Y to the writable question says
+// why, and the window becomes editable all the same, so that the text can be saved elsewhere.
+TEST_F(Saving, AReadOnlyFileSystemSaysSoAndTheTextCanBeSavedElsewhere) {
+    ASSERT_EQ(mkdir(path("ro").c_str(), 0755), 0);
+    std::string file = writeFile("ro/x.c", "abc\n");
+    fileInjectFault(FileStep::Change, EROFS, path("ro").c_str());
+    text("xy");   // typing asks the writable question; Y answers it
+    ASSERT_EQ(start({file}), -1);
+    Window* w = currentWindow;
+    EXPECT_FALSE(w->flags & WinReadOnly);
+    EXPECT_TRUE(messageIs("Read-only file system: save the text elsewhere.")) << message();
+    EXPECT_EQ(lineText(1), "xabc");
+    EXPECT_EQ(modeOf(file), mode_t(0644));
+
+    EXPECT_EQ(saveFile(w).status, SaveStatus::Failed);
+    EXPECT_TRUE(messageWithName("Cannot save ", file, ": Read-only file system")) << message();
+    EXPECT_EQ(readFile("ro/x.c"), "abc\n");
+    EXPECT_EQ(w->file->changeState, 1);
+
+    scriptName(path("elsewhere.c"));
+    command(SaveFile);
+    EXPECT_EQ(readFile("elsewhere.c"), "xabc\n");
+    EXPECT_EQ(listNames(path("ro")), std::vector<std::string>{"x.c"});
+
+    // Other refusals keep the window read-only, as before.
+    restart();
+    chmod(file.c_str(), 0444);
+    fileClearFaults();
+    fileInjectFault(FileStep::Change, EPERM, file.c_str());
+    text("xy");
+    ASSERT_EQ(start({file}), -1);
+    EXPECT_TRUE(currentWindow->flags & WinReadOnly);
+    EXPECT_TRUE(messageIs("opening file.")) << message();
+    EXPECT_EQ(lineText(1), "abc");
 }
 
 TEST_F(Saving, FailedSaveKeepsTrailingSpacesInMemory) {
