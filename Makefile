@@ -1,7 +1,8 @@
 # Two entry points for a fresh machine:
-#   make run ARGS="file.c"   build the release editor if needed and start it
+#   make run ARGS="file.c"   build the release editor (build/vorla) if needed and start it
 #   make check               build the sanitizer test configuration and run every test
 #   make fuzz                build the fuzz targets (libFuzzer with clang where it is installed)
+#   make install, make uninstall   PREFIX=/usr/local: the program, its help file and manual page
 BUILD   ?= build
 CHECK   ?= build-check
 FUZZ    ?= build-fuzz
@@ -9,13 +10,13 @@ CLANGXX ?= $(shell command -v clang++-14 2>/dev/null || command -v clang++ 2>/de
 PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run check fuzz install bench clean FORCE
+.PHONY: all run check fuzz install uninstall bench clean FORCE
 
 all: $(BUILD)/vorla
 
 $(BUILD)/vorla: FORCE
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 run: $(BUILD)/vorla
 	@./$(BUILD)/vorla $(ARGS)
@@ -36,6 +37,10 @@ fuzz:
 
 install: $(BUILD)/vorla
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# What the last install from $(BUILD) put in place, as its manifest lists it.
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
 
 bench:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

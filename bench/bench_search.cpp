@@ -27,6 +27,7 @@
 #include "core/state.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/utf8.h"
 #include "text/linestore.h"
 #include "bench_util.h"
 
@@ -72,6 +73,7 @@ struct Case {
     bool regex, folded;
     const char* vim;    // the same in vim (ex command), or null
     const char* ed;     // the same in ed, or null
+    bool utf8 = false;  // the UTF-8 display
 };
 
 const Case kCases[] = {
@@ -87,6 +89,20 @@ const Case kCases[] = {
      false, "silent! /buf.*NOSUCH/", "/buf.*NOSUCH/"},
     {"regular expression [0-9]*NOSUCH, not found", kBigFile, SearchFwd, "[0-9]*NOSUCH\r", true,
      false, "silent! /[0-9]*NOSUCH/", nullptr},
+    // The same with the UTF-8 display: . and classes take whole characters.
+    {"regular expression buf.*NOSUCH, UTF-8 text, not found", kBigFile, SearchFwd,
+     "buf.*NOSUCH\r", true, false, nullptr, nullptr, true},
+    {"regular expression [0-9]*NOSUCH, UTF-8 text, not found", kBigFile, SearchFwd,
+     "[0-9]*NOSUCH\r", true, false, nullptr, nullptr, true},
+    // No literal every match needs: each line is tried.
+    {"regular expression [(][^)]*[@], not found", kBigFile, SearchFwd, "[(][^)]*[@]\r", true,
+     false, "silent! /[(][^)]*[@]/", nullptr},
+    {"regular expression [(][^)]*[@], UTF-8 text, not found", kBigFile, SearchFwd,
+     "[(][^)]*[@]\r", true, false, nullptr, nullptr, true},
+    {"regular expression .*[@], not found", kBigFile, SearchFwd, ".*[@]\r", true, false,
+     "silent! /.*[@]/", nullptr},
+    {"regular expression .*[@], UTF-8 text, not found", kBigFile, SearchFwd, ".*[@]\r", true,
+     false, nullptr, nullptr, true},
     {"replace all count by counter", kBigFile, ReplaceFwd, "count\rcounter\ra", false, false,
      "silent! %s/count/counter/g", ",s/count/counter/g"},
     {"replace all count by count_of_entries (lines outgrow their room)", kBigFile, ReplaceFwd,
@@ -120,6 +136,7 @@ std::string messageRow() {
 int runCase(int n) {
     const Case& c = kCases[n];
     headlessStart(80, 25);
+    if (c.utf8) setTextDisplay(TextDisplay::Utf8);
     char prog[] = "vorla";
     std::string arg = c.file;
     char* argv[] = {prog, arg.data(), nullptr};

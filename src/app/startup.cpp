@@ -414,6 +414,7 @@ void resetEditor() {
     resetDispatcher();
     resetBindings();
     resetMacros();
+    resetKeyMap();
     resetSearch();
     resetMovement();
     resetLoading();

@@ -303,33 +303,75 @@ char* pickFile(char* pattern) {
     return result;
 }
 
+namespace {
+// The "File:" prompt over text (kNameMax bytes, edited in place). A name without a directory is
+// taken in base, when there is one, and so is a wildcard's listing. *bits receives the option
+// words' flags; *refused says that a refusal was already reported.
+uint32_t askFileName(char* text, const char* base, uint32_t* bits, bool* refused) {
+    showMessage("File:");
+    uint32_t result = editLine(7, lastRow, text, kNameMax, screenCols - 6, EditReplace,
+                               settings.statusColour);
+    *refused = false;
+    if (result == Abort) return Abort;
+    *bits = takeNameOptions(text);
+    if (!text[0] || text[0] == ' ') std::strcpy(text, "*.*");
+    if (!expandHome(text)) {
+        reportNameTooLong(userHome(), text + 1);
+        *refused = true;
+        return Abort;
+    }
+    if (base[0] && !std::strchr(text, '/')) {
+        char in[kNameMax];
+        int n = std::snprintf(in, sizeof in, "%s/%s", base, text);
+        if (n < 0 || size_t(n) >= sizeof in) {
+            reportNameTooLong(base, text);
+            *refused = true;
+            return Abort;
+        }
+        std::strcpy(text, in);
+    }
+    if (!nameFits(text)) {
+        reportNameTooLong(text);
+        *refused = true;
+        return Abort;
+    }
+    if (std::strpbrk(text, "*?") && !pickFile(text)) return Abort;
+    return result;
+}
+}  // namespace
+
 uint32_t promptFileName(char* buffer, int editInPlace, uint32_t* options) {
     uint32_t bits = 0;
     if (!lastFileName[0]) std::strcpy(lastFileName, "*.*");
     char* text = editInPlace ? buffer : lastFileName;
-    showMessage("File:");
-    uint32_t result = editLine(7, lastRow, text, kNameMax, screenCols - 6, EditReplace,
-                               settings.statusColour);
     bool refused = false;   // too long a name: its own message, not "Command aborted"
-    if (result != Abort) {
-        bits = takeNameOptions(text);
-        if (!text[0] || text[0] == ' ') std::strcpy(text, "*.*");
-        if (!expandHome(text)) {
-            reportNameTooLong(userHome(), text + 1);
-            refused = true;
-        } else if (!nameFits(text)) {
-            reportNameTooLong(text);
-            refused = true;
-        } else if (std::strpbrk(text, "*?") && !pickFile(text)) {
-            result = Abort;
-        }
-        if (refused) result = Abort;
-    }
+    uint32_t result = askFileName(text, "", &bits, &refused);
     if (result == Abort && !refused) showAborted();
     else if (text != buffer) std::strcpy(buffer, text);
     if (editInPlace) std::strcpy(lastFileName, text);
     derivePattern(lastFileName);
     if (options) *options = result == Abort ? 0 : bits;
+    return result;
+}
+
+uint32_t promptFileNameIn(const char* dir, char* offer, const char* firstPattern, char* buffer) {
+    auto offerPattern = [&](const char* pattern) {
+        if (!dir[0] || std::snprintf(offer, kNameMax, "%s/%s", dir, pattern) >= int(kNameMax))
+            std::snprintf(offer, kNameMax, "%s", pattern);
+    };
+    if (!offer[0]) offerPattern(firstPattern);
+    uint32_t bits = 0;
+    bool refused = false;
+    uint32_t result = askFileName(offer, dir, &bits, &refused);
+    if (result == Abort && !refused) showAborted();
+    else if (result != Abort) std::strcpy(buffer, offer);
+    // The next prompt offers the same kind of name, in the same directory again.
+    const char* slash = std::strrchr(offer, '/');
+    char pattern[kNameMax];
+    std::snprintf(pattern, sizeof pattern, "%s", slash ? slash + 1 : offer);
+    if (!pattern[0]) std::snprintf(pattern, sizeof pattern, "%s", firstPattern);
+    else derivePattern(pattern);
+    offerPattern(pattern);
     return result;
 }
 

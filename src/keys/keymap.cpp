@@ -265,10 +265,15 @@ bool saveKeyMap(const char* path) {
     return true;
 }
 
+namespace {
+// What the key map prompt offers next: the configuration directory's key map files at first.
+char keyMapOffer[kNameMax] = "";
+}  // namespace
+
 uint32_t keyMapFileCommand(uint32_t code) {
     static char typed[kNameMax];
-    uint32_t options;
-    if (promptFileName(typed, 0, &options) == Abort) return Abort;   // it said so itself
+    // Key maps live in homeDir: the prompt offers, and its picker lists, the files there.
+    if (promptFileNameIn(homeDir, keyMapOffer, "*.key", typed) == Abort) return Abort;   // it said so itself
     bool save = code == SaveKeyMap;
     char path[kNameMax];
     if (!keyMapPath(path, typed) || (save && !makeHomeDir())) {
@@ -291,3 +296,5 @@ void loadStartupKeyMap() {
     int fd = openWithChecks(path, false);
     if (fd >= 0) loadKeyMap(fd);
 }
+
+void resetKeyMap() { keyMapOffer[0] = 0; }

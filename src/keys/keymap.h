@@ -17,8 +17,11 @@ void loadKeyMap(int fd);
 // Writes the table through the safe writer: true, "Key-map saved."; else "saving key-map" and
 // the old file as it was.
 bool saveKeyMap(const char* path);
-// LoadKeyMap and SaveKeyMap: the "File:" prompt, then the file of that name (its last component)
-// in homeDir. Abort when the prompt was aborted, else NullCmd.
+// LoadKeyMap and SaveKeyMap: the "File:" prompt, offering homeDir's key map files ("*.key" at
+// first, then the pattern of the name chosen last) and listing homeDir for a wildcard, then the
+// file of that name (its last component) in homeDir. Abort when the prompt was aborted, else
+// NullCmd.
 uint32_t keyMapFileCommand(uint32_t code);
 // The key map the settings name, at start-up: a relative name in homeDir.
 void loadStartupKeyMap();
+void resetKeyMap();   // the prompt offers "*.key" again

@@ -15,6 +15,28 @@ constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 int fgCode(int colour) { return (colour < 8 ? 30 : 90) + kAnsi[colour & 7]; }
 int bgCode(int colour) { return (colour < 8 ? 40 : 100) + kAnsi[colour & 7]; }
 
+// The SGR parameters that set a foreground, and what they cost, on a terminal with the caps:
+// with 16 colours its own code; else the base colour, bold turned on for a bright one (where
+// bold is there) and off again (22) when a bright one was in force. from: the foreground in
+// force, -1 after a reset (bold off).
+struct FgParams {
+    int boldChange;   // 1 on, 22 off, 0 neither
+    int code;
+};
+FgParams fgParams(const TermCaps& caps, int colour, int from) {
+    if (caps.colours16) return {0, fgCode(colour)};
+    int code = 30 + kAnsi[colour & 7];
+    if (!caps.bold) return {0, code};
+    bool boldNow = from >= 8, boldWanted = colour >= 8;
+    return {boldWanted == boldNow ? 0 : boldWanted ? 1 : 22, code};
+}
+size_t fgCost(const TermCaps& caps, int colour, int from) {
+    FgParams f = fgParams(caps, colour, from);
+    return (f.boldChange ? decimalDigits(uint32_t(f.boldChange)) + 1 : 0) + decimalDigits(uint32_t(f.code));
+}
+// A background: its own code with 16 colours, else its base colour (never blinking).
+int bgParam(const TermCaps& caps, int colour) { return caps.colours16 ? bgCode(colour) : 40 + kAnsi[colour & 7]; }
+
 void append(std::string& out, const char* p, size_t n) { out.append(p, n); }
 void append(ScreenSink& out, const char* p, size_t n) { out.append(p, n); }
 template <class Out> void append(Out& out, std::string_view s) { append(out, s.data(), s.size()); }
@@ -89,6 +111,7 @@ constexpr uint32_t kMaxShift = 16;
 template <class Out> struct Encoder {
     Out& out;
     TermState& st;            // cursor and colours (PC colour numbers, -1 unknown)
+    const TermCaps& caps;
     uint32_t cols;
     bool rightEdge;           // the rows end at the terminal's right edge
     bool known;               // st.col and st.row hold
@@ -116,10 +139,22 @@ template <class Out> struct Encoder {
     size_t colourCost(const Cell& c) const {
         int fg = c.attr & 0x0F, bg = background(c.attr);
         bool needFg = !isBlank(c) && st.fg != fg, needBg = st.bg != bg;
-        if (st.fg < 0 || st.bg < 0) return 4 + 3 + 4;   // reset and both: ESC [ 0 ; f ; b m
+        if (st.fg < 0 || st.bg < 0) {   // reset and both: ESC [ 0 ; f ; b m
+            return caps.colours16 ? 4 + 3 + 4 : 4 + fgCost(caps, fg, -1) + 4;
+        }
         if (!needFg && !needBg) return 0;
-        return 3 + (needFg ? decimalDigits(uint32_t(fgCode(fg))) : 0) + (needBg ? decimalDigits(uint32_t(bgCode(bg))) : 0) +
+        size_t fgBytes = caps.colours16 ? decimalDigits(uint32_t(fgCode(fg))) : fgCost(caps, fg, st.fg);
+        return 3 + (needFg ? fgBytes : 0) + (needBg ? decimalDigits(uint32_t(bgParam(caps, bg))) : 0) +
                (needFg && needBg ? 1 : 0);
+    }
+
+    void appendFg(int colour, int from) {
+        FgParams f = fgParams(caps, colour, from);
+        if (f.boldChange) {
+            appendNum(out, uint32_t(f.boldChange));
+            append(out, ';');
+        }
+        appendNum(out, uint32_t(f.code));
     }
 
     void setColours(const Cell& c) {
@@ -127,9 +162,9 @@ template <class Out> struct Encoder {
         if (st.fg < 0 || st.bg < 0) {
             // Unknown colours: a reset first, so no attribute of an earlier program stays.
             append(out, "\x1b[0;");
-            appendNum(out, uint32_t(fgCode(fg)));
+            appendFg(fg, -1);
             append(out, ';');
-            appendNum(out, uint32_t(bgCode(bg)));
+            appendNum(out, uint32_t(bgParam(caps, bg)));
             append(out, 'm');
             st.fg = fg;
             st.bg = bg;
@@ -139,9 +174,9 @@ template <class Out> struct Encoder {
         bool needBg = st.bg != bg, needFg = st.fg != fg && (!isBlank(c) || needBg);
         if (!needFg && !needBg) return;
         append(out, "\x1b[");
-        if (needFg) appendNum(out, uint32_t(fgCode(fg)));
+        if (needFg) appendFg(fg, st.fg);
         if (needFg && needBg) append(out, ';');
-        if (needBg) appendNum(out, uint32_t(bgCode(bg)));
+        if (needBg) appendNum(out, uint32_t(bgParam(caps, bg)));
         append(out, 'm');
         if (needFg) st.fg = fg;
         st.bg = bg;
@@ -410,7 +445,7 @@ template <class E> void encodeRow(E& e, uint32_t r) {
     uint32_t c0 = 0;
     while (c0 < cols && sameLook(e.shownAt(c0), w[c0])) c0++;
     if (c0 == cols) return;
-    if (e.shownRow && e.rightEdge) shiftTail(e, c0, r);
+    if (e.shownRow && e.rightEdge && e.caps.shiftCells) shiftTail(e, c0, r);
     // Blanks on one background up to the row's end: erased at once when that is cheaper.
     uint32_t end = cols;
     if (e.rightEdge && isBlank(w[cols - 1])) {
@@ -424,7 +459,7 @@ template <class E> void encodeRow(E& e, uint32_t r) {
         for (uint32_t k = j; k > c0; k--)
             if (!sameLook(e.shownAt(k - 1), w[k - 1])) {
                 int bg = background(w[k - 1].attr), want = background(w[cols - 1].attr);
-                colours = bg == want ? 0 : 3 + decimalDigits(uint32_t(bgCode(want)));
+                colours = bg == want ? 0 : 3 + decimalDigits(uint32_t(bgParam(e.caps, want)));
                 break;
             }
         if (j < cols && 3 + colours < blanks) end = j;
@@ -461,12 +496,12 @@ uint8_t commonBlank(const Cell* want, size_t stride, uint32_t cols, uint32_t row
 template <class Out>
 void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                 uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                Out& out, TermState& st) {
+                Out& out, TermState& st, const TermCaps& caps) {
     if (cols == 0 || rows == 0) return;
     cx = std::min(cx, cols - 1);
     cy = std::min(cy, rows - 1);
     bool repaint = !shown || !shownKnown;
-    Encoder<Out> e{out, st, cols, rightEdge, true};
+    Encoder<Out> e{out, st, caps, cols, rightEdge, true};
     e.endCol = cx;
     e.endRow = cy;
     // Rows the terminal shows exactly as wanted are passed over at once.
@@ -504,7 +539,7 @@ void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, u
     e.wantRow = nullptr;
     e.shownRow = nullptr;
     e.moveTo(cx, cy);
-    if (repaint || st.visible != cursorVisible)
+    if (caps.hideCursor && (repaint || st.visible != cursorVisible))
         append(out, std::string_view(cursorVisible ? "\x1b[?25h" : "\x1b[?25l"));
     st.col = cx;
     st.row = cy;
@@ -514,20 +549,20 @@ void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, u
 
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      std::string& out, TermState& st) {
-    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, out, st);
+                      std::string& out, TermState& st, const TermCaps& caps) {
+    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, out, st, caps);
 }
 
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      ScreenSink& out, TermState& st) {
-    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, out, st);
+                      ScreenSink& out, TermState& st, const TermCaps& caps) {
+    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, out, st, caps);
 }
 
 void terminalEncodeDiff(Cell* shownCells, const Cell* want, uint32_t cols, uint32_t rows,
                         uint32_t cx, uint32_t cy, bool cursorVisible, std::string& out,
-                        TermState* state) {
+                        TermState* state, const TermCaps& caps) {
     TermState fresh{cx, cy, cursorVisible};
     encodeDiff(shownCells, shownCells != nullptr, want, cols, cols, rows, cx, cy, cursorVisible, true,
-               out, state ? *state : fresh);
+               out, state ? *state : fresh, caps);
 }

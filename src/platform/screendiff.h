@@ -2,8 +2,9 @@
 // Only cells that do not look as wanted are written; the cursor goes the cheapest way (CUP, the
 // relative moves, CR, BS, LF, or rewriting cells already shown), DECSC/DECRC come back to where it
 // must end; trailing blanks go by EL, a mostly cleared screen by ED, a row's tail moved sideways
-// by ICH or DCH; colours are set only where they change. No terminal input or output: the bytes
-// go into the caller's output.
+// by ICH or DCH; colours are set only where they change. What the terminal lacks is left out
+// (platform/termcaps.h): ICH and DCH, the cursor's visibility, the bright colours (bold or the
+// base colour instead). No terminal input or output: the bytes go into the caller's output.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/termcaps.h"
 
 // What the terminal holds besides its cells: where its cursor is and whether it shows, and the
 // colours in force (PC colour numbers, -1 unknown: the next colours written reset the rest).
@@ -26,10 +28,10 @@ struct TermState {
 // look alike: a blank shows its background alone. shown null: what the terminal shows is
 // unknown; the screen is erased first and the cursor's visibility set. state: where the cursor
 // is and the colours in force, updated to what the bytes leave; null: the cursor at (cx, cy),
-// colours unknown, so an unchanged grid gives no bytes at all.
+// colours unknown, so an unchanged grid gives no bytes at all. caps: what the terminal can do.
 void terminalEncodeDiff(Cell* shown, const Cell* want, uint32_t cols, uint32_t rows, uint32_t cx,
                         uint32_t cy, bool cursorVisible, std::string& out,
-                        TermState* state = nullptr);
+                        TermState* state = nullptr, const TermCaps& caps = kXtermCaps);
 
 // Output gathered in a fixed block and handed to `spill` whenever it fills (and at flush), so
 // drawing never allocates.
@@ -61,7 +63,7 @@ struct ScreenSink {
 // and DCH may be used and a glyph in the last column leaves the cursor waiting to wrap.
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      std::string& out, TermState& st);
+                      std::string& out, TermState& st, const TermCaps& caps);
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      ScreenSink& out, TermState& st);
+                      ScreenSink& out, TermState& st, const TermCaps& caps);

@@ -25,6 +25,7 @@
 #include "platform/screendiff.h"
 #include "platform/signals.h"
 #include "platform/system.h"
+#include "platform/termcaps.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -35,13 +36,14 @@ constexpr int kPasteTimeoutMs = 1000;
 // larger than the queue stays in the kernel until the editor has taken its keys.
 constexpr size_t kReadChunk = 4096;
 static_assert(kKeyQueue >= kReadChunk + kMaxEscapeBytes + 2, "an empty queue takes a whole chunk");
-constexpr std::string_view kEnterModes = "\x1b[?1049h\x1b[?2004h\x1b[?1036h";
-// Leaving always ends mouse reporting too: no report may reach the shell or a program.
-constexpr std::string_view kResetModes = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1036l\x1b[?1002l\x1b[?1006l";
+// Bracketed paste and metaSendsEscape on, and off again. Leaving always ends mouse reporting
+// too: no report may reach the shell or a program.
+constexpr std::string_view kEnterModes = "\x1b[?2004h\x1b[?1036h";
+constexpr std::string_view kResetModes = "\x1b[0m\x1b[?2004l\x1b[?1036l\x1b[?1002l\x1b[?1006l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
 // Button and drag reports in the SGR form (1006), which has no limit on the column.
 constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1002l\x1b[?1006l";
-constexpr std::string_view kLeaveAlt = "\x1b[?1049l";
 constexpr std::string_view kClearAll = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kTooSmall = "Terminal too small";
 
@@ -53,7 +55,7 @@ struct termios savedTios, rawTios;
 bool rawOn = false;
 bool onScreen = false;
 bool normalHeld = false;   // the user's normal screen is in use: flushes keep off the editor's
-bool clearOnLeave = false;   // no alternate screen: clear it instead when leaving
+TermCaps caps;               // what the terminal can do (its terminfo entry)
 std::string kept;            // normal-screen output (UTF-8) waiting until the editor leaves its screen
 
 // The shell screen's input field on the normal screen: from grid column fieldCol of the grid
@@ -101,6 +103,25 @@ void writeAll(int fd, const char* p, size_t n) {
     }
 }
 
+// Onto the editor's screen: the alternate screen where the terminal has one, then the modes.
+std::string enterBytes() {
+    std::string out(caps.enterAlt);
+    out += kEnterModes;
+    if (mouseWanted) out += kMouseOn;
+    return out;
+}
+
+// Off it: the modes and colours reset, the cursor shown, the screen cleared (a terminal that
+// ignores its alternate screen, as GNU screen with altscreen off, keeps no editor screen), and
+// the alternate screen left.
+std::string leaveBytes() {
+    std::string out(kResetModes);
+    if (caps.hideCursor) out += kShowCursor;
+    out += kClearAll;
+    out += caps.leaveAlt;
+    return out;
+}
+
 // The grid for the terminal's size: at least the smallest one the editor lays out.
 bool gridSizeFor(uint32_t* cols, uint32_t* rows) {
     if (!terminalSize(cols, rows)) return false;
@@ -144,8 +165,10 @@ void suspend() {
 // Continued (after SIGSTOP or our own stop): the shell may have changed the modes meanwhile.
 void resumed() {
     if (rawOn) setRawNow();
-    if (onScreen) writeAll(outFd, kEnterModes.data(), kEnterModes.size());
-    if (onScreen && mouseWanted) writeAll(outFd, kMouseOn.data(), kMouseOn.size());
+    if (onScreen) {
+        std::string enter = enterBytes();
+        writeAll(outFd, enter.data(), enter.size());
+    }
     shownValid = false;
     events |= EventRepaint;
     signalMark(Pending::Resize);   // the size may have changed while stopped
@@ -244,7 +267,8 @@ bool holdShown(size_t cells) {
 template <class Out> void render(uint32_t termCols, uint32_t termRows, Out& out) {
     if (termCols < kMinCols || termRows < kMinRows) {
         if (!tooSmallShown || termCols != shownTermCols || termRows != shownTermRows) {
-            for (std::string_view part : {kClearAll, kTooSmall.substr(0, termCols), std::string_view("\x1b[?25l")})
+            std::string_view hide = caps.hideCursor ? "\x1b[?25l" : "";
+            for (std::string_view part : {kClearAll, kTooSmall.substr(0, termCols), hide})
                 out.append(part.data(), part.size());
             tooSmallShown = true;
             shownTermCols = termCols;
@@ -273,7 +297,7 @@ template <class Out> void render(uint32_t termCols, uint32_t termRows, Out& out)
     bool known = shownValid;
     shownValid = holdShown(cells);
     encodeScreenDiff(shownValid ? shown : nullptr, known, want, gc, cols, rows, cx, cy,
-                     displayCursorVisible(), cols == termCols, out, termState);
+                     displayCursorVisible(), cols == termCols, out, termState, caps);
 }
 }  // namespace
 
@@ -294,14 +318,9 @@ bool terminalOpen() {
     uint8_t erase = savedTios.c_cc[VERASE];
     decoder.erase = (erase == 0x08) ? 0x08 : 0x7F;
 
-    // The Linux console and GNU screen (without altscreen) have no alternate screen.
-    const char* term = std::getenv("TERM");
-    std::string_view t = term ? term : "";
-    bool gnuScreen = std::getenv("STY") && !std::getenv("TMUX") && t.substr(0, 6) == "screen";
-    clearOnLeave = t == "linux" || t.substr(0, 6) == "linux-" || gnuScreen;
-    std::string leave(kResetModes);
-    leave += clearOnLeave ? std::string(kClearAll) : std::string(kLeaveAlt);
-    signalsSetRestore(savedTios, leave);
+    // What the terminal can do comes from its terminfo entry, not from its name.
+    caps = termCapsFor(std::getenv("TERM"));
+    signalsSetRestore(savedTios, leaveBytes());
 
     if (!opened) signalsInstall();
     opened = true;
@@ -330,8 +349,8 @@ void terminalRaw(bool raw) {
 void terminalEnterScreen() {
     if (!opened) return;
     ensureRaw();
-    writeAll(outFd, kEnterModes.data(), kEnterModes.size());
-    if (mouseWanted) writeAll(outFd, kMouseOn.data(), kMouseOn.size());
+    std::string enter = enterBytes();
+    writeAll(outFd, enter.data(), enter.size());
     onScreen = true;
     signalsNoteScreen(true);
     shownValid = false;
@@ -345,8 +364,7 @@ namespace {
 void leaveScreen(bool giveBack) {
     if (!opened) return;
     if (onScreen) {
-        std::string leave(kResetModes);
-        leave += clearOnLeave ? kClearAll : kLeaveAlt;
+        std::string leave = leaveBytes();
         writeAll(outFd, leave.data(), leave.size());
         onScreen = false;
         signalsNoteScreen(false);
@@ -658,7 +676,10 @@ int terminalRunProgram(const char* const argv[]) {
     return status;
 }
 
+void terminalSetCaps(const TermCaps& c) { caps = c; }
+
 void resetTerminal() {
+    caps = kXtermCaps;
     memFree(shown);
     shown = nullptr;
     shownCells = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/termcaps.h"
 
 // The table of platform/backend.h for the terminal; its entries are the functions below.
 extern const Backend terminalBackend;
@@ -15,10 +16,15 @@ extern const Backend terminalBackend;
 // stdin or stdout is no terminal, or its modes cannot be read.
 bool terminalOpenConsole();
 
-bool terminalOpen();                 // isatty checks, termios saved, signals installed
+// isatty checks, termios saved, the capabilities read (termCapsFor TERM), signals installed
+bool terminalOpen();
+// What the output then asks of the terminal (the xterm set until a terminal is opened).
+void terminalSetCaps(const TermCaps& caps);
 void terminalRaw(bool raw);          // raw keys (true) or the saved termios (false)
 void terminalEnterScreen();          // alternate screen, bracketed paste, metaSendsEscape
-void terminalLeaveScreen();          // the reverse; restores colours, cursor and termios
+// The reverse; restores colours, cursor and termios. The screen is cleared first, so a terminal
+// without an alternate screen does not keep the editor's.
+void terminalLeaveScreen();
 bool terminalOnScreen();
 // true: leave, and stay off the editor's screen; the keys stay raw, as the editor still reads them
 void terminalHoldNormalScreen(bool hold);

@@ -1,8 +1,10 @@
 // The regular-expression engine.
 #include "search/regex.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "platform/utf8.h"
 #include "search/plain.h"
 
 namespace {
@@ -11,20 +13,54 @@ namespace {
 // its text could, and is given up.
 constexpr int64_t kStepsPerByte = 16;
 
-constexpr uint32_t itemSize(uint8_t code) {
-    switch (code) {
+// A class of characters: its code, the ASCII bitmap, the count byte, then the ranges.
+constexpr uint32_t kCharClassHead = 1 + 16 + 1;
+constexpr uint32_t kRangeBytes = 6;
+constexpr uint32_t kNotUtf8 = 0x110000;   // + the byte: a byte that is no part of a character
+
+uint32_t itemSize(const uint8_t* ip) {
+    switch (*ip) {
     case ReAny:
     case ReAnyStar:
     case ReEndOfLine:
     case ReEnd: return 1;
     case ReClass:
     case ReClassStar: return 17;
+    case ReCharClass:
+    case ReCharClassStar: return kCharClassHead + kRangeBytes * (ip[17] & 0x7Fu);
     default: return 2;
     }
 }
 
 constexpr bool isSingleCharStar(uint8_t code) {
-    return code == ReLiteralStar || code == ReAnyStar || code == ReClassStar;
+    return code == ReLiteralStar || code == ReAnyStar || code == ReClassStar ||
+           code == ReCharClassStar;
+}
+
+// One character of UTF-8 text at p (n > 0 bytes there): the value a class looks up (its code
+// point, or kNotUtf8 + the byte) and its bytes.
+struct Unit {
+    uint32_t value, bytes;
+};
+Unit unitAt(const uint8_t* p, size_t n) {
+    uint32_t cp = 0;
+    uint32_t len = p[0] < 0x80 ? 0 : decodeUtf8(reinterpret_cast<const char*>(p), n, &cp);
+    if (len) return {cp, len};
+    return {p[0] < 0x80 ? p[0] : kNotUtf8 + p[0], 1};
+}
+
+uint32_t rangeValue(const uint8_t* r) { return r[0] | uint32_t(r[1]) << 8 | uint32_t(r[2]) << 16; }
+
+// Whether the character of that value is a member of the class of characters at ip.
+bool inCharClass(const uint8_t* ip, uint32_t v) {
+    if (v < 0x80) return (ip[1 + (v >> 3)] >> (v & 7)) & 1;
+    uint32_t n = ip[17] & 0x7Fu;
+    bool in = false;
+    for (const uint8_t* r = ip + kCharClassHead; n > 0 && !in; n--, r += kRangeBytes) {
+        if (v < rangeValue(r)) break;
+        in = v <= rangeValue(r + 3);
+    }
+    return in != bool(ip[17] & 0x80);
 }
 
 // --- the compiler -------------------------------------------------------------------------
@@ -74,12 +110,116 @@ bool readClass(const uint8_t*& p, uint8_t* bits) {
     return true;
 }
 
+// A class of characters being read: the ASCII members in the bitmap, the others as ranges.
+// More ranges than the buffer could hold even merged make it too big.
+constexpr uint32_t kMaxRanges = 64;
+struct CharClass {
+    struct Range {
+        uint32_t lo, hi;
+    };
+    uint8_t bits[16] = {};
+    bool negated = false;
+    Range ranges[kMaxRanges];
+    uint32_t count = 0;
+    bool tooMany = false;
+
+    void merge() {
+        std::sort(ranges, ranges + count, [](const Range& a, const Range& b) { return a.lo < b.lo; });
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < count; i++) {
+            if (kept && ranges[i].lo <= ranges[kept - 1].hi + 1)
+                ranges[kept - 1].hi = std::max(ranges[kept - 1].hi, ranges[i].hi);
+            else
+                ranges[kept++] = ranges[i];
+        }
+        count = kept;
+    }
+    void add(uint32_t lo, uint32_t hi) {
+        for (uint32_t c = lo; c <= hi && c < 0x80; c++) bits[c >> 3] |= uint8_t(1u << (c & 7));
+        if (hi < 0x80) return;
+        if (count == kMaxRanges) merge();
+        if (count == kMaxRanges) {
+            tooMany = true;
+            return;
+        }
+        ranges[count++] = {std::max(lo, 0x80u), hi};
+    }
+};
+
+// readClass for characters: the members are characters of the expression (a valid sequence, else
+// a byte), ranges run over their values.
+bool readCharClass(const uint8_t*& p, const uint8_t* end, CharClass& k) {
+    auto next = [&](uint32_t& v) {
+        if (p >= end) return false;
+        Unit u = unitAt(p, size_t(end - p));
+        v = u.value;
+        p += u.bytes;
+        return true;
+    };
+    auto escaped = [&](uint32_t& v) {
+        if (p < end && (*p == 'n' || *p == 't')) {
+            v = *p++ == 'n' ? '\n' : '\t';
+            return true;
+        }
+        return next(v);
+    };
+    k.negated = p < end && *p == '^';
+    if (k.negated) p++;
+    bool first = true;
+    uint32_t previous = 0;
+    for (;;) {
+        uint32_t c;
+        if (!next(c)) return false;
+        if (c == ']' && !first) break;
+        if (c == '\\') {
+            if (!escaped(c)) return false;
+        } else if (c == '-' && !first && p < end && *p != ']') {
+            uint32_t hi;
+            next(hi);
+            if (hi == '\\' && !escaped(hi)) return false;
+            if (hi > previous) {
+                k.add(previous, hi);
+            } else {
+                k.add('-', '-');
+                k.add(hi, hi);
+            }
+            previous = hi;
+            first = false;
+            continue;
+        }
+        k.add(c, c);
+        previous = c;
+        first = false;
+    }
+    k.merge();
+    if (k.negated)
+        for (int i = 0; i < 16; i++) k.bits[i] = uint8_t(~k.bits[i]);
+    k.bits[0] &= 0xFE;   // NUL is never a member
+    return true;
+}
+
+// The item of a class of characters at b (room bytes left there); 0 when it does not fit.
+uint32_t putCharClass(uint8_t* b, uint32_t room, const CharClass& k) {
+    uint32_t size = kCharClassHead + kRangeBytes * k.count;
+    if (k.tooMany || k.count > 0x7F || size > room) return 0;
+    b[0] = ReCharClass;
+    std::memcpy(b + 1, k.bits, 16);
+    b[17] = uint8_t(k.count | (k.negated ? 0x80 : 0));
+    uint8_t* r = b + kCharClassHead;
+    for (uint32_t i = 0; i < k.count; i++, r += kRangeBytes)
+        for (int j = 0; j < 3; j++) {
+            r[j] = uint8_t(k.ranges[i].lo >> (8 * j));
+            r[3 + j] = uint8_t(k.ranges[i].hi >> (8 * j));
+        }
+    return size;
+}
+
 void findRequiredRun(RegexPattern& pattern) {
     uint32_t& requiredLength = pattern.requiredLength;
     requiredLength = 0;
     uint32_t length = 0;
     uint8_t run[kRegexBuffer];   // the run being read
-    for (const uint8_t* ip = pattern.program + 1; *ip != ReEnd; ip += itemSize(*ip)) {
+    for (const uint8_t* ip = pattern.program + 1; *ip != ReEnd; ip += itemSize(ip)) {
         if (*ip == ReLiteral) {
             run[length++] = ip[1];
         } else if (*ip != ReGroupStart && *ip != ReGroupEnd) {
@@ -93,10 +233,13 @@ void findRequiredRun(RegexPattern& pattern) {
 }
 }  // namespace
 
-RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fold) {
+RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fold,
+                         bool characters) {
     pattern.folded = fold;
+    pattern.characters = characters;
     uint8_t* b = pattern.program;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(expression);
+    const uint8_t* end = p + std::strlen(expression);
     uint32_t out = 1;
     b[0] = 0;
     if (*p == '^') {
@@ -105,6 +248,10 @@ RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fol
     }
     int32_t last = -1;         // offset of the item a closure would take; -1 at the start
     bool afterGroup = false;   // the last thing read was \( or \)
+    // Characters: where the literals of the last character of several bytes begin (-1: the
+    // last item is none of them), and its value; a closure after it takes the whole character.
+    int32_t wideAt = -1;
+    uint32_t wideValue = 0;
     uint8_t groups = 0, openCount = 0;
     uint8_t open[9];
     bool closed[9] = {};
@@ -116,6 +263,34 @@ RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fol
         b[out++] = ReLiteral;
         b[out++] = c;
         afterGroup = false;
+        wideAt = -1;
+        return true;
+    };
+    // The character at `at` as literals: a character of several bytes keeps its place for a
+    // closure. Its bytes, or 0 when there is no room.
+    auto literalChar = [&](const uint8_t* at) -> uint32_t {
+        Unit u = characters ? unitAt(at, size_t(end - at)) : Unit{at[0], 1};
+        int32_t start = int32_t(out);
+        for (uint32_t i = 0; i < u.bytes; i++)
+            if (!literal(at[i])) return 0;
+        if (u.bytes > 1) {
+            wideAt = start;
+            wideValue = u.value;
+        }
+        return u.bytes;
+    };
+    // The class of the one character wideValue at offset `at` (a closure of it).
+    auto wideClosure = [&](uint32_t at) {
+        CharClass k;
+        k.add(wideValue, wideValue);
+        uint32_t size = at + kCharClassHead + kRangeBytes + 1 <= kRegexBuffer
+                            ? putCharClass(b + at, kRegexBuffer - 1 - at, k)
+                            : 0;
+        if (!size) return false;
+        b[at] = ReCharClassStar;
+        last = int32_t(at);
+        out = at + size;
+        wideAt = -1;
         return true;
     };
     while (*p) {
@@ -124,18 +299,22 @@ RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fol
             if (afterGroup) return RegexStatus::Error;
             if (last < 0) {
                 if (!literal(c)) return RegexStatus::NoSpace;
+            } else if (wideAt >= 0) {
+                // The whole character again: in place of its literals, or after them.
+                if (!wideClosure(c == '*' ? uint32_t(wideAt) : out)) return RegexStatus::NoSpace;
             } else if (c == '*') {
                 b[last] |= 1;   // a second star changes nothing
             } else {
-                uint32_t size = itemSize(b[last]);
+                uint32_t size = itemSize(b + last);
                 if (!room(size)) return RegexStatus::NoSpace;
-                std::memcpy(b + out, b + last, size);
+                std::memmove(b + out, b + last, size);
                 b[out] |= 1;
                 last = int32_t(out);
                 out += size;
             }
             continue;
         }
+        wideAt = -1;
         if (c == '\\') {
             if (!*p) return RegexStatus::Error;
             uint8_t d = *p++;
@@ -162,12 +341,26 @@ RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fol
                 b[out++] = ReBackRef;
                 b[out++] = n;
                 afterGroup = false;
-            } else if (!literal(d == 'n' ? '\n' : d == 't' ? '\t' : d)) {
-                return RegexStatus::NoSpace;
+            } else if (d == 'n' || d == 't') {
+                if (!literal(d == 'n' ? '\n' : '\t')) return RegexStatus::NoSpace;
+            } else {
+                uint32_t n = literalChar(p - 1);
+                if (!n) return RegexStatus::NoSpace;
+                p += n - 1;
             }
             continue;
         }
         if (c == '[') {
+            if (characters) {
+                CharClass k;
+                if (!readCharClass(p, end, k)) return RegexStatus::NullInClass;
+                uint32_t size = room(kCharClassHead) ? putCharClass(b + out, kRegexBuffer - 1 - out, k) : 0;
+                if (!size) return RegexStatus::NoSpace;
+                last = int32_t(out);
+                out += size;
+                afterGroup = false;
+                continue;
+            }
             uint8_t bits[16];
             if (!readClass(p, bits)) return RegexStatus::NullInClass;
             if (!room(17)) return RegexStatus::NoSpace;
@@ -185,7 +378,9 @@ RegexStatus regexCompile(RegexPattern& pattern, const char* expression, bool fol
             afterGroup = false;
             continue;
         }
-        if (!literal(c)) return RegexStatus::NoSpace;
+        uint32_t n = literalChar(p - 1);
+        if (!n) return RegexStatus::NoSpace;
+        p += n - 1;
     }
     if (openCount) return RegexStatus::Error;
     b[out] = ReEnd;
@@ -231,23 +426,78 @@ bool sameText(bool folded, const uint8_t* a, const uint8_t* b, uint32_t n) {
     return true;
 }
 
-// How many characters from p the single-character closure at ip takes at most.
-uint32_t runLength(const Matcher& m, const uint8_t* ip, uint32_t p) {
+// --- characters of UTF-8 text: p is always where one starts
+
+Unit unitOf(const Matcher& m, uint32_t p) { return unitAt(m.subject + p, m.subjectEnd - p); }
+
+// Bytes of the character at p (p below the subject's end): one byte each, but for characters.
+inline uint32_t stepAt(const Matcher& m, uint32_t p) {
+    return m.pattern.characters && m.subject[p] >= 0x80 ? unitOf(m, p).bytes : 1;
+}
+
+// Where the character that ends at q starts; floor (below q) is where one starts. A valid
+// sequence ending at q is that character (its lead byte can be inside no other), else the byte
+// before q is one of its own.
+uint32_t charBefore(const Matcher& m, uint32_t q, uint32_t floor) {
+    for (uint32_t len = 2; len <= 4 && q - floor >= len; len++) {
+        uint32_t cp;
+        const char* at = reinterpret_cast<const char*>(m.subject) + q - len;
+        if (decodeUtf8(at, m.subjectEnd - (q - len), &cp) == len) return q - len;
+    }
+    return q - 1;
+}
+
+// Whether a character starts at q: not inside a valid sequence that starts before it.
+bool startsChar(const Matcher& m, uint32_t q) {
+    if (q == 0 || q >= m.subjectEnd || (m.subject[q] & 0xC0) != 0x80) return true;
+    for (uint32_t back = 1; back <= 3 && back <= q; back++) {
+        uint32_t cp;
+        const char* at = reinterpret_cast<const char*>(m.subject) + q - back;
+        if (decodeUtf8(at, m.subjectEnd - (q - back), &cp) > back) return false;
+    }
+    return true;
+}
+
+// Whether the single-character closure at ip takes characters of several bytes.
+bool takesCharacters(const Matcher& m, const uint8_t* ip) {
+    return *ip == ReCharClassStar || (*ip == ReAnyStar && m.pattern.characters);
+}
+
+// Where the longest run of the single-character closure at ip from p ends; *count receives the
+// characters in it.
+uint32_t runEnd(const Matcher& m, const uint8_t* ip, uint32_t p, uint32_t* count) {
     const uint8_t* subject = m.subject;
     const uint32_t subjectEnd = m.subjectEnd;
     const bool folded = m.pattern.folded;
-    uint32_t k = 0;
+    uint32_t q = p, k = 0;
     switch (*ip) {
     case ReLiteralStar:
-        while (p + k < subjectEnd && same(folded, subject[p + k], ip[1])) k++;
+        while (q < subjectEnd && same(folded, subject[q], ip[1])) q++;
+        k = q - p;
         break;
-    case ReAnyStar: k = subjectEnd - p; break;
+    case ReAnyStar:
+        if (!m.pattern.characters) {
+            q = subjectEnd;
+            k = q - p;
+            break;
+        }
+        for (; q < subjectEnd; k++) q += stepAt(m, q);
+        break;
     case ReClassStar:
-        while (p + k < subjectEnd && inClass(ip + 1, subject[p + k])) k++;
+        while (q < subjectEnd && inClass(ip + 1, subject[q])) q++;
+        k = q - p;
+        break;
+    case ReCharClassStar:
+        for (; q < subjectEnd; k++) {
+            Unit u = unitOf(m, q);
+            if (!inCharClass(ip, u.value)) break;
+            q += u.bytes;
+        }
         break;
     default: break;
     }
-    return k;
+    *count = k;
+    return q;
 }
 
 bool spend(RegexSearch& s, int64_t steps) {
@@ -273,12 +523,19 @@ bool match(Matcher& m, const uint8_t* ip, uint32_t p) {
             break;
         case ReAny:
             if (p >= subjectEnd) return false;
-            p++;
+            p += stepAt(m, p);
             break;
         case ReClass:
             if (p >= subjectEnd || !inClass(ip + 1, subject[p])) return false;
             p++;
             break;
+        case ReCharClass: {
+            if (p >= subjectEnd) return false;
+            Unit u = unitOf(m, p);
+            if (!inCharClass(ip, u.value)) return false;
+            p += u.bytes;
+            break;
+        }
         case ReEndOfLine:
             if (p != subjectEnd) return false;
             break;
@@ -297,8 +554,30 @@ bool match(Matcher& m, const uint8_t* ip, uint32_t p) {
         case ReLiteralStar:
         case ReAnyStar:
         case ReClassStar:
+        case ReCharClassStar:
         case ReBackRefStar: {
             // Greedy: the longest run first, then shorter ones, down to none.
+            const uint8_t* rest = ip + itemSize(ip);
+            // A literal next can follow only where its character stands.
+            auto hopeless = [&](uint32_t at) {
+                return *rest == ReLiteral && (at >= subjectEnd || !same(folded, subject[at], rest[1]));
+            };
+            if (takesCharacters(m, ip)) {
+                // Characters differ in length: back from the run's end one character at a time.
+                uint32_t k;
+                uint32_t at = runEnd(m, ip, p, &k);
+                if (!spend(s, k)) return false;
+                for (;;) {
+                    if (hopeless(at)) {
+                        if (!spend(s, 1)) return false;
+                    } else {
+                        if (match(m, rest, at)) return true;
+                        if (s.gaveUp) return false;
+                    }
+                    if (at == p) return false;
+                    at = charBefore(m, at, p);
+                }
+            }
             uint32_t unit = 1, k;
             if (*ip == ReBackRefStar) {
                 unit = m.groupEnd[ip[1]] - m.groupStart[ip[1]];
@@ -310,15 +589,13 @@ bool match(Matcher& m, const uint8_t* ip, uint32_t p) {
                     k++;
                 if (!spend(s, int64_t(k) * unit)) return false;
             } else {
-                k = runLength(m, ip, p);
+                uint32_t count;
+                k = runEnd(m, ip, p, &count) - p;
                 if (!spend(s, k)) return false;
             }
-            const uint8_t* rest = ip + itemSize(*ip);
             for (uint32_t j = k + 1; j-- > 0;) {
                 uint32_t at = p + j * unit;
-                // A literal next can follow only where its character stands.
-                if (*rest == ReLiteral &&
-                    (at >= subjectEnd || !same(folded, subject[at], rest[1]))) {
+                if (hopeless(at)) {
                     if (!spend(s, 1)) return false;
                     continue;
                 }
@@ -329,7 +606,7 @@ bool match(Matcher& m, const uint8_t* ip, uint32_t p) {
         }
         default: return false;
         }
-        ip += itemSize(*ip);
+        ip += itemSize(ip);
     }
 }
 
@@ -361,8 +638,8 @@ bool holdsRequired(const Matcher& m) {
     return false;
 }
 
-// Tries the start positions below bound (none past the subject's end); the first that
-// matches, or bound.
+// Tries the start positions below bound (none past the subject's end; compiled for characters,
+// only where one starts); the first that matches, or bound.
 uint32_t search(const RegexPattern& pattern, RegexSearch& s, const uint8_t* text, uint32_t length,
                 uint32_t bound) {
     if (s.gaveUp || bound == 0) return bound;
@@ -382,6 +659,10 @@ uint32_t search(const RegexPattern& pattern, RegexSearch& s, const uint8_t* text
             if (p >= subjectEnd) return bound;
             p = nextLiteral(m, first[1], p, last < subjectEnd ? last : subjectEnd - 1);
             if (p > last) return bound;
+            if (pattern.characters && !startsChar(m, p)) {
+                p++;
+                continue;
+            }
         }
         if (match(m, first, p)) {
             s.matchLength = m.matchEnd - p;
@@ -390,7 +671,11 @@ uint32_t search(const RegexPattern& pattern, RegexSearch& s, const uint8_t* text
         if (s.gaveUp) return bound;
         // A leading closure failed with every run from p: it fails from every position that run
         // covers too (their runs are shorter, their tries a subset), and just past it.
-        p += isSingleCharStar(*first) ? runLength(m, first, p) + 1 : 1;
+        if (isSingleCharStar(*first)) {
+            uint32_t k;
+            p = runEnd(m, first, p, &k);
+        }
+        p += p < subjectEnd ? stepAt(m, p) : 1;
     }
     return bound;
 }

@@ -173,7 +173,7 @@ void moveBy(Window* w, int64_t columns) {
 
 // --- searching the file ---------------------------------------------------------------------
 
-bool compileSearch(SearchPattern& p, const char* text, bool forward) {
+bool compileSearch(SearchPattern& p, const char* text, bool forward, bool characters) {
     p.regex = settings.regexSearch;
     bool folded = !settings.caseSensitive;
     if (!p.regex) {
@@ -181,7 +181,7 @@ bool compileSearch(SearchPattern& p, const char* text, bool forward) {
         return true;
     }
     p.progress = RegexSearch{};
-    RegexStatus status = regexCompile(p.expression, text, folded);
+    RegexStatus status = regexCompile(p.expression, text, folded, characters);
     if (status == RegexStatus::Ok) return true;
     showError(regexErrorText(status));
     return false;
@@ -262,7 +262,8 @@ int searchCommand(Window* w, uint32_t code) {
         }
     }
     SearchPattern pattern;
-    if (!compileSearch(pattern, searchString, forward)) return ResultDone;
+    // In UTF-8 text an expression's . and classes take whole characters; plain text is bytes.
+    if (!compileSearch(pattern, searchString, forward, showsUtf8(w))) return ResultDone;
 
     int count = 0;
     bool tooComplex = false;

@@ -38,8 +38,9 @@ struct SearchPattern {
     RegexSearch progress;
 };
 // Compiles text for the engine regexSearch picks and the direction, caseSensitive deciding the
-// comparison; false when the expression is in error (the error was shown).
-bool compileSearch(SearchPattern& pattern, const char* text, bool forward);
+// comparison; an expression for the characters of UTF-8 text when `characters` (a window that
+// shows UTF-8), else for bytes. false when the expression is in error (the error was shown).
+bool compileSearch(SearchPattern& pattern, const char* text, bool forward, bool characters = false);
 
 enum class SearchOutcome : uint8_t { Found, NotFound, GaveUp };   // GaveUp: too much backtracking
 // Searches the file from the record's line and offset with the compiled pattern, forwards

@@ -72,13 +72,22 @@ void browse(Window* h) {
 }
 }  // namespace
 
-bool findHelpFile(const char* name, char* out) {
+bool findHelpFile(const char* name, char* out, const char* programDir) {
     out[0] = 0;
     if (!name[0]) return false;
     if (findOnPath(name, out)) return true;
     if (name[0] == '/' || name[0] == '~') return false;
     char program[kNameMax];
-    const char* places[] = {homeDir, programDirectory(program), VORLA_SHARE_DIR};
+    if (!programDir) programDir = programDirectory(program);
+    // An installation keeps the program in PREFIX/bin and the help file in PREFIX/share/vorla,
+    // wherever PREFIX is: the share directory is found from the program's own place first.
+    char installed[kNameMax] = "";
+    if (const char* slash = std::strrchr(programDir, '/')) {
+        int keep = int(slash - programDir);
+        int n = std::snprintf(installed, sizeof installed, "%.*s/share/vorla", keep, programDir);
+        if (n <= 0 || n >= int(sizeof installed)) installed[0] = 0;
+    }
+    const char* places[] = {homeDir, programDir, installed, VORLA_SHARE_DIR};
     for (const char* dir : places) {
         if (!dir[0]) continue;
         int n = std::snprintf(out, kNameMax, "%s/%s", dir, name);

@@ -12,8 +12,10 @@ int helpToggle(Window* w);
 // only when memory ran out.
 bool showHelp(Window* w);
 // Where the help file of that name is: the name as given, along PATH, then in the configuration
-// directory, beside the program and in the installed share directory. out holds kNameMax bytes;
-// false when none holds it.
-bool findHelpFile(const char* name, char* out);
+// directory, beside the program, in the share directory of the installation the program is in
+// (its directory's parent, then share/vorla: a relocated installation finds its own), and in the
+// share directory the build was configured for. programDir: the program's directory, null for
+// the running program's (/proc/self/exe). out holds kNameMax bytes; false when none holds it.
+bool findHelpFile(const char* name, char* out, const char* programDir = nullptr);
 uint32_t rememberedHelpLine();   // the top line the viewer opens at (1 at start)
 void resetHelp();

@@ -154,6 +154,15 @@ TEST_F(Help, WhereTheHelpFileIsFound) {
     ASSERT_TRUE(findHelpFile("vorla.hlp", found));
     char program[kNameMax];
     EXPECT_EQ(std::string(found), std::string(programDirectory(program)) + "/vorla.hlp");
+    // An installation moved elsewhere (PREFIX/bin/vorla) finds its own PREFIX/share/vorla, and
+    // one beside the program before that.
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/opt/bin' '" + dir + "/opt/share/vorla'").c_str()), 0);
+    writeFile("opt/share/vorla/vorla.hlp", "installed\n");
+    ASSERT_TRUE(findHelpFile("vorla.hlp", found, path("opt/bin").c_str()));
+    EXPECT_EQ(std::string(found), path("opt/share/vorla/vorla.hlp"));
+    writeFile("opt/bin/vorla.hlp", "beside\n");
+    ASSERT_TRUE(findHelpFile("vorla.hlp", found, path("opt/bin").c_str()));
+    EXPECT_EQ(std::string(found), path("opt/bin/vorla.hlp"));
     // One in the configuration directory comes before it; one named as given, before both.
     ASSERT_EQ(system(("mkdir -p '" + dir + "/.config/vorla'").c_str()), 0);
     writeFile(".config/vorla/vorla.hlp", "mine\n");

@@ -205,6 +205,26 @@ TEST_F(KeyMap, LoadAndSaveCommandsUseTheConfigurationDirectory) {
     EXPECT_EQ(bindingCount, 1u);
 }
 
+TEST_F(KeyMap, ThePromptsOfferAndListTheConfigurationDirectorysKeyMaps) {
+    ASSERT_TRUE(makeHomeDir());
+    writeFile(".config/vorla/small.key", wordBytes(kCtlKOnly));
+    writeFile("here.key", wordBytes({0xFFFF, 0}));   // the current directory's: not offered
+    // A file prompt before (Alt-F I, given up on "text.c": it offers "*.c" next) does not
+    // change what the key map prompt offers.
+    keys({0x2100, 'I'});
+    text("text.c");
+    keys({KeyEsc, kCtlK, 'L'});
+    run();
+    EXPECT_EQ(message().substr(0, 7), "File:  ");
+    EXPECT_EQ(message().substr(7, home("*.key").size()), home("*.key")) << message();
+    // Taken as offered, the picker lists the configuration directory: "../", then "small.key".
+    headlessClearKeys();
+    keys({kCtlK, 'L', KeyEnter, KeyDown, KeyEnter});
+    run();
+    EXPECT_TRUE(messageIs("Key-map loaded.")) << message();
+    EXPECT_EQ(bindingCount, 1u);
+}
+
 TEST_F(KeyMap, StartUpLoadsTheNamedMapFromTheConfigurationDirectory) {
     TearDown();
     Scenario::SetUp();

@@ -262,6 +262,45 @@ TEST_F(Picker, PromptWithAPatternOpensThePicker) {
     EXPECT_EQ(row(lastRow).substr(0, 15), "Command aborted");
 }
 
+// The prompt for files of one directory (the key maps): that directory's pattern offered, a name
+// or a pattern without a directory taken there, and the next offer back in that directory.
+TEST_F(Picker, PromptForOneDirectoryOffersAndListsThatDirectory) {
+    openText({""});
+    makeDir("conf");
+    writeFile("conf/a.key", "");
+    writeFile("conf/b.key", "");
+    writeFile("conf/vorla.cnf", "");
+    writeFile("here.key", "");   // the current directory's: never listed
+    writeFile("x.c", "");
+    const std::string conf = real(dir) + "/conf";
+    char offer[kNameMax] = "";
+    char buffer[kNameMax] = "";
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> commands;   // NewLine alone takes what is offered
+        uint32_t result;
+        std::string chosen, offeredNext;
+    } cases[] = {
+        // The offered pattern lists conf: "../", "a.key", "b.key".
+        {"the first offer", {NewLine, CsrDn, CsrDn, NewLine}, NewLine, conf + "/b.key", conf + "/*.key"},
+        {"a name", {DelLine, 'm', 'y', '.', 'm', 'a', 'p', NewLine}, NewLine, conf + "/my.map", conf + "/*.map"},
+        // "../", "a.key", "b.key", "vorla.cnf": conf, not the current directory.
+        {"a pattern", {DelLine, '*', '.', '*', NewLine, CsrDn, CsrDn, CsrDn, NewLine}, NewLine,
+         conf + "/vorla.cnf", conf + "/*.cnf"},
+        {"a name elsewhere", {DelLine, '/', 't', '/', 'z', '.', 'k', NewLine}, NewLine, "/t/z.k", conf + "/*.k"},
+        {"given up", {Abort}, Abort, "", conf + "/*.k"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.result == Abort) buffer[0] = 0;
+        scriptCommands(c.commands);
+        EXPECT_EQ(promptFileNameIn(conf.c_str(), offer, "*.key", buffer), c.result);
+        EXPECT_EQ(std::string(buffer), c.chosen);
+        EXPECT_EQ(std::string(offer), c.offeredNext);
+    }
+    EXPECT_EQ(row(lastRow).substr(0, 15), "Command aborted");
+}
+
 TEST_F(Picker, WithoutRoomToSaveTheScreenTheWindowsAreRedrawn) {
     Window* w = openText({""});
     resetScreen();   // screenBuffer could not be had when the console got its size

@@ -2,6 +2,7 @@
 // the matcher against an independent reference, and the bound on backtracking.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +183,107 @@ TEST(Regex, AgreesWithTheReference) {
     }
     EXPECT_GT(compared, 10000);
     EXPECT_GT(refusedAlike, 500);
+}
+
+// For UTF-8 text: random expressions with characters of several bytes, broken sequences and
+// lone bytes among the dialect's pieces, on subjects of such characters.
+TEST(Regex, CharactersAgreeWithTheReference) {
+    const std::vector<std::string> pieces = {
+        "a", "b", ".", "*", "+", "*", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3",
+        "\xA9", "[\xC3\xA9]", "[^\xC3\xA9]", "[^a]", "[a\xE2\x82\xAC]", "[\xC3\xA0-\xC3\xBC]",
+        "[\xFF]", "[^\xA9-\xC3\xA9]", "[~-\xC3\xA9]", "\\(", "\\)", "\\1", "$", "^", "\\\xC3\xA9",
+        "[", "\\",
+    };
+    const std::vector<std::string> alphabet = {
+        "a", "b", "\xC3\xA9", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xC3", "\xA9",
+        "\xFF", "\xE2\x82",
+        // Not characters: past U+10FFFF, a surrogate, overlong, a lead byte no sequence has.
+        "\xF4\x90\x80\x80", "\xED\xA0\x80", "\xE0\x80\xAF", "\xF8\xBF\xBF\xBF",
+    };
+    std::mt19937 random(29);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    int compared = 0, found = 0;
+    for (int round = 0; round < 4000; round++) {
+        std::string e = pick(4) == 0 ? "^" : "";
+        for (size_t k = 1 + pick(6); k > 0; k--) e += pieces[pick(pieces.size())];
+        bool folded = pick(3) == 0;
+        reference::Expression x = reference::parse(e, true);
+        RegexPattern p;
+        RegexStatus status = regexCompile(p, e.c_str(), folded, true);
+        ASSERT_EQ(regexErrorText(status), x.error) << e;
+        if (!x.error.empty()) continue;
+        for (int s = 0; s < 8; s++) {
+            std::string subject;
+            for (size_t n = pick(7); n > 0; n--) subject += alphabet[pick(alphabet.size())];
+            uint32_t n = uint32_t(subject.size());
+            reference::Matcher m(x, subject, folded, true);
+            RegexSearch search;
+            reference::Match want = m.find(n);
+            uint32_t got = regexFindForward(p, search, subject.data(), n);
+            ASSERT_EQ(got, want.start) << "expression " << e << " on \"" << subject << "\"";
+            if (got < n) {
+                ASSERT_EQ(search.matchLength, want.length) << e << " on " << subject;
+                found++;
+            }
+            uint32_t limit = uint32_t(pick(n + 1));
+            reference::Matcher r(x, subject, folded, true);
+            want = r.find(limit);
+            got = regexFindReverse(p, search, subject.data(), n, limit);
+            ASSERT_EQ(got, want.start) << "reverse " << e << " on \"" << subject << "\" limit " << limit;
+            if (got < limit) {
+                ASSERT_EQ(search.matchLength, want.length) << e << " on " << subject;
+            }
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_GT(found, 2000);
+}
+
+// What compiling for characters changes, beside compiling for bytes.
+TEST(Regex, InUtf8TextDotAndClassesTakeWholeCharacters) {
+    struct Case {
+        const char *expression, *subject;
+        int characters, bytes;   // where the match starts (-1: none)
+        uint32_t length;         // of the match for characters
+    } cases[] = {
+        {"caf. ", "caf\xC3\xA9 ", 0, -1, 6},
+        {"caf.. ", "caf\xC3\xA9 ", -1, 0, 0},
+        {"[\xC3\xA9]", "caf\xC3\xA9", 3, 3, 2},             // bytes: the low 7 bits of either byte
+        {"[^a]", "\xC3\xA9", 0, 0, 2},
+        {"[^a]$", "x\xE2\x82\xAC", 1, 3, 3},               // a match starts where a character does
+        {".$", "a\xF0\x9F\x98\x80", 1, 4, 4},
+        {"[\xC3\xA0-\xC3\xAF]+", "x\xC3\xA8\xC3\xA9y", 1, 1, 4},
+        {"\xC3\xA9*x", "\xC3\xA9\xC3\xA9x", 0, 2, 5},       // the closure repeats the character
+        {"a\xC3\xA9+", "a\xC3\xA9\xC3\xA9", 0, 0, 5},
+        {".", "\xFF", 0, 0, 1},                             // a byte that is no character is one
+        {"[^x]", "\xC3x", 0, 0, 1},
+        {"[\xFF]", "a\xFF", 1, 1, 1},
+        {"\\(.\\)\\1", "\xC3\xA9\xC3\xA9", 0, -1, 4},
+        {"[a-z]*", "\xC3\xA9", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        uint32_t n = uint32_t(std::strlen(c.subject));
+        for (bool characters : {true, false}) {
+            RegexPattern p;
+            RegexSearch s;
+            ASSERT_EQ(regexCompile(p, c.expression, false, characters), RegexStatus::Ok);
+            int want = characters ? c.characters : c.bytes;
+            uint32_t got = regexFindForward(p, s, c.subject, n);
+            EXPECT_EQ(got, want < 0 ? n : uint32_t(want)) << (characters ? "characters" : "bytes");
+            if (characters && want >= 0) {
+                EXPECT_EQ(s.matchLength, c.length);
+            }
+        }
+    }
+    // A class takes its ASCII bitmap and its ranges (18 bytes and 6 a range): 14 fit, 15 not.
+    RegexPattern p;
+    EXPECT_EQ(regexCompile(p, repeat("[a]", 14).c_str(), false, true), RegexStatus::Ok);
+    EXPECT_EQ(regexCompile(p, repeat("[a]", 15).c_str(), false, true), RegexStatus::NoSpace);
+    EXPECT_EQ(regexCompile(p, repeat("[\xC3\xA9]", 10).c_str(), false, true), RegexStatus::Ok);
+    EXPECT_EQ(regexCompile(p, repeat("[\xC3\xA9]", 11).c_str(), false, true), RegexStatus::NoSpace);
+    EXPECT_EQ(regexCompile(p, "[\xC3\xA9", false, true), RegexStatus::NullInClass);
 }
 
 TEST(Regex, TheSubjectEndsAtANul) {

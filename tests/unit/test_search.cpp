@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "keys/bindings.h"
 #include "platform/headless.h"
+#include "platform/utf8.h"
 #include "regex_reference.h"
 #include "scenario.h"
 #include "search/plain.h"
@@ -124,6 +125,38 @@ TEST_F(Search, FindsAndPlacesTheCursor) {
         if (!c.message.empty()) {
             EXPECT_TRUE(messageIs(c.message)) << message();
         }
+        expectInvariants();
+    }
+}
+
+// A window showing UTF-8 text gives an expression's . and classes whole characters; plain text
+// and the code-page display go by bytes.
+TEST_F(Search, InUtf8TextAnExpressionTakesWholeCharacters) {
+    struct Case {
+        const char* what;
+        bool utf8, regex;
+        uint32_t code;
+        std::string typed;
+        std::string line;         // after the command
+        uint32_t wantColumn;      // 1: not found
+    } cases[] = {
+        {"caf. finds caf\u00e9", true, true, SearchFwd, "caf. \r", "caf\xC3\xA9 ok", 6},
+        {"caf.. does not", true, true, SearchFwd, "caf.. \r", "caf\xC3\xA9 ok", 1},
+        {"plain text: the dot is a dot", true, false, SearchFwd, "caf. \r", "caf\xC3\xA9 ok", 1},
+        {"the code page: two bytes, two dots", false, true, SearchFwd, "caf.. \r", "caf\xC3\xA9 ok", 7},
+        {"the code page: one dot is one byte", false, true, SearchFwd, "caf. \r", "caf\xC3\xA9 ok", 1},
+        {"a class replaces the whole character", true, true, ReplaceFwd, "[^a-z ]\re\ry", "cafe ok", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        setTextDisplay(c.utf8 ? TextDisplay::Utf8 : TextDisplay::CodePage);
+        open({"caf\xC3\xA9 ok"}, c.regex);
+        at(1, 1);
+        run(c.code, c.typed);
+        EXPECT_EQ(lineText(1), c.line);
+        EXPECT_TRUE(cursorAt(1, c.wantColumn));
         expectInvariants();
     }
 }

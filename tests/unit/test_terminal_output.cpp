@@ -19,19 +19,39 @@
 
 namespace {
 
-// PC colour to the SGR numbers a terminal should get for it.
-int wantFg(uint8_t a) {
+// PC colour to the SGR numbers a terminal should get for it: with 16 colours its own, else the
+// base colour (a bright foreground is bold instead, where the terminal has bold).
+int wantFg(uint8_t a, const TermCaps& caps = kXtermCaps) {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return ((a & 8) ? 90 : 30) + ansi[a & 7];
+    return ((a & 8) && caps.colours16 ? 90 : 30) + ansi[a & 7];
 }
-int wantBg(uint8_t a) {
+int wantBg(uint8_t a, const TermCaps& caps = kXtermCaps) {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return ((a & 0x80) ? 100 : 40) + ansi[(a >> 4) & 7];
+    return ((a & 0x80) && caps.colours16 ? 100 : 40) + ansi[(a >> 4) & 7];
+}
+bool wantBold(uint8_t a, const TermCaps& caps) { return (a & 8) && !caps.colours16 && caps.bold; }
+
+// Terminals without parts of the xterm set, as their terminfo entries describe them.
+TermCaps eightColours(bool bold) {
+    TermCaps c;
+    c.colours16 = false;
+    c.bold = bold;
+    return c;
+}
+TermCaps withoutShifts() {
+    TermCaps c;
+    c.shiftCells = false;
+    return c;
+}
+TermCaps withoutCursorHiding() {
+    TermCaps c;
+    c.hideCursor = false;
+    return c;
 }
 
 // A terminal of the xterm kind with deferred wrap and background-colour erase: CUP, CUU, CUD,
-// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, SGR colours, DECSC and DECRC (the cursor with the
-// colours), the cursor's visibility and UTF-8 text.
+// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, SGR colours and bold, DECSC and DECRC (the cursor with
+// the colours), the cursor's visibility and UTF-8 text; of these only what its caps say it has.
 // Erased and inserted cells take the background in force and no foreground of their own.
 // Anything the encoder must never rely on is recorded as an error: a scroll, a move past an edge
 // (terminals clamp), a relative move or erase while the cursor waits to wrap (terminals differ
@@ -40,23 +60,27 @@ struct Emulator {
     struct Glyph {
         std::string text = " ";
         int fg = -1, bg = -1;   // -1: the terminal's default (never wanted)
+        bool bold = false;
     };
     uint32_t cols, rows;
+    TermCaps caps;
     std::vector<Glyph> cells;
     uint32_t x = 0, y = 0;
     bool wrapPending = false, visible = true;
     int fg = -1, bg = -1;
+    bool bold = false;
     struct Saved {
         uint32_t x = 0, y = 0;
         int fg = -1, bg = -1;
+        bool bold = false;
         bool valid = false;
     } saved;
     std::vector<std::string> errors;
 
-    Emulator(uint32_t c, uint32_t r) : cols(c), rows(r), cells(size_t(c) * r) {}
+    Emulator(uint32_t c, uint32_t r, const TermCaps& k = kXtermCaps) : cols(c), rows(r), caps(k), cells(size_t(c) * r) {}
 
     Glyph& at(uint32_t c, uint32_t r) { return cells[size_t(r) * cols + c]; }
-    Glyph erased() const { return Glyph{" ", -2, bg}; }
+    Glyph erased() const { return Glyph{" ", -2, bg, false}; }
 
     void relative(int n, int dx, int dy) {
         if (wrapPending) errors.push_back("relative move while waiting to wrap");
@@ -82,6 +106,7 @@ struct Emulator {
         p.push_back(v);
         auto arg = [&](size_t i, int def) { return i < p.size() && p[i] > 0 ? p[i] : def; };
         if (priv) {
+            if (p[0] == 25 && !caps.hideCursor) errors.push_back("cursor hidden without civis");
             if (p[0] == 25) visible = final == 'h';
             return;   // the screen modes: not the encoder's business here
         }
@@ -110,6 +135,7 @@ struct Emulator {
             break;
         case '@':
         case 'P': {
+            if (!caps.shiftCells) errors.push_back("ICH/DCH without ich and dch");
             if (waiting) errors.push_back("ICH/DCH while waiting to wrap");
             uint32_t n = uint32_t(arg(0, 1));
             if (n > cols - x) errors.push_back("ICH/DCH past the edge");
@@ -125,10 +151,20 @@ struct Emulator {
         }
         case 'm':
             for (int n : p) {
-                if (n <= 0) fg = bg = -1;
-                else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) fg = n;
-                else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) bg = n;
-                else errors.push_back("SGR " + std::to_string(n));
+                if (n >= 90 && !caps.colours16) errors.push_back("bright colour on 8 colours");
+                if (n == 1 && !caps.bold) errors.push_back("bold without it");
+                if (n <= 0) {
+                    fg = bg = -1;
+                    bold = false;
+                } else if (n == 1 || n == 22) {
+                    bold = n == 1;
+                } else if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) {
+                    fg = n;
+                } else if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) {
+                    bg = n;
+                } else {
+                    errors.push_back("SGR " + std::to_string(n));
+                }
             }
             return;   // colours leave a waiting wrap waiting
         default: errors.push_back(std::string("CSI ") + final); return;
@@ -175,8 +211,8 @@ struct Emulator {
         }
         breakPair(x);
         if (width == 2) breakPair(x + 1);
-        at(x, y) = Glyph{std::move(glyph), fg, bg};
-        if (width == 2) at(x + 1, y) = Glyph{"", fg, bg};
+        at(x, y) = Glyph{std::move(glyph), fg, bg, bold};
+        if (width == 2) at(x + 1, y) = Glyph{"", fg, bg, bold};
         if (x + width >= cols) {
             x = cols - 1;
             wrapPending = true;
@@ -202,7 +238,7 @@ struct Emulator {
                     // DECSC, DECRC: the cursor and the colours saved, or restored.
                     if (s[i + 1] == '7') {
                         if (wrapPending) errors.push_back("DECSC while waiting to wrap");
-                        saved = Saved{x, y, fg, bg, true};
+                        saved = Saved{x, y, fg, bg, bold, true};
                     } else if (!saved.valid) {
                         errors.push_back("DECRC with nothing saved");
                     } else {
@@ -210,6 +246,7 @@ struct Emulator {
                         y = saved.y;
                         fg = saved.fg;
                         bg = saved.bg;
+                        bold = saved.bold;
                         wrapPending = false;
                     }
                     i += 2;
@@ -254,9 +291,10 @@ struct Emulator {
                 std::string glyph(buf, cellGlyph(w.ch, buf));
                 ASSERT_EQ(g.text, glyph) << "cell " << c << "," << r;
                 if (isWideTail(w)) continue;   // drawn in its character's colours
-                ASSERT_EQ(g.bg, wantBg(w.attr)) << "cell " << c << "," << r;
+                ASSERT_EQ(g.bg, wantBg(w.attr, caps)) << "cell " << c << "," << r;
                 if (glyph != " ") {
-                    ASSERT_EQ(g.fg, wantFg(w.attr)) << "cell " << c << "," << r;
+                    ASSERT_EQ(g.fg, wantFg(w.attr, caps)) << "cell " << c << "," << r;
+                    ASSERT_EQ(g.bold, wantBold(w.attr, caps)) << "cell " << c << "," << r;
                 }
             }
         EXPECT_EQ(errors, std::vector<std::string>{});
@@ -267,10 +305,13 @@ using Grid = std::vector<Cell>;
 
 // One update of a random run: the bytes from `shown` to `next`, fed to the terminal, which then
 // shows `next` with its cursor where asked, as `shown` (now what the encoder takes as shown) says.
+// bytes, when not null, gathers what the terminal was sent.
 void updateAndCheck(Emulator& term, std::vector<Cell>& shown, const std::vector<Cell>& next, uint32_t cols,
-                    uint32_t rows, uint32_t cx, uint32_t cy, bool visible, TermState& st) {
+                    uint32_t rows, uint32_t cx, uint32_t cy, bool visible, TermState& st,
+                    std::string* bytes = nullptr) {
     std::string out;
-    terminalEncodeDiff(shown.data(), next.data(), cols, rows, cx, cy, visible, out, &st);
+    terminalEncodeDiff(shown.data(), next.data(), cols, rows, cx, cy, visible, out, &st, term.caps);
+    if (bytes) *bytes += out;
     term.feed(out);
     term.expectShows(next.data(), cols);
     term.expectShows(shown.data(), cols);
@@ -412,22 +453,43 @@ TEST(TerminalDiff, ARepaintErasesInTheCommonBackgroundFirst) {
 }
 
 TEST(TerminalDiff, ColoursInPcOrderAndBrightBackgrounds) {
+    // With 16 colours, with 8 and bold, with 8 alone.
     struct Case {
         uint8_t attr;
-        const char* sgr;
+        const char *sgr, *bold, *base;
     } cases[] = {
-        {0x17, "37;44"},  {0x1E, "93;44"},  {0x07, "37;40"},  {0x70, "30;47"},
-        {0x4F, "97;41"},  {0x63, "36;43"},  {0x25, "35;42"},  {0xF0, "30;107"},
-        {0x8C, "91;100"}, {0xC9, "94;101"}, {0x3A, "92;46"},  {0x5B, "96;45"},
+        {0x17, "37;44", "37;44", "37;44"},     {0x1E, "93;44", "1;33;44", "33;44"},
+        {0x07, "37;40", "37;40", "37;40"},     {0x70, "30;47", "30;47", "30;47"},
+        {0x4F, "97;41", "1;37;41", "37;41"},   {0x63, "36;43", "36;43", "36;43"},
+        {0x25, "35;42", "35;42", "35;42"},     {0xF0, "30;107", "30;47", "30;47"},
+        {0x8C, "91;100", "1;31;40", "31;40"},  {0xC9, "94;101", "1;34;41", "34;41"},
+        {0x3A, "92;46", "1;32;46", "32;46"},   {0x5B, "96;45", "1;36;45", "36;45"},
     };
     for (const Case& c : cases) {
         std::vector<Cell> one = {Cell{'A', c.attr}};
         // The erase in the colours of the one cell; the glyph in the last column waits to wrap, a
         // CR ends that.
-        std::string sgr = std::string("\x1b[0;") + c.sgr + "m";
-        EXPECT_EQ(diff(nullptr, one, 1, 1, 0, 0, true), "\x1b[H" + sgr + "\x1b[2JA\r\x1b[?25h")
-            << int(c.attr);
+        struct Way {
+            TermCaps caps;
+            const char* sgr;
+        } ways[] = {{kXtermCaps, c.sgr}, {eightColours(true), c.bold}, {eightColours(false), c.base}};
+        for (const Way& way : ways) {
+            std::string out;
+            TermState fresh{0, 0, true};
+            terminalEncodeDiff(nullptr, one.data(), 1, 1, 0, 0, true, out, &fresh, way.caps);
+            EXPECT_EQ(out, std::string("\x1b[H\x1b[0;") + way.sgr + "m\x1b[2JA\r\x1b[?25h") << int(c.attr);
+        }
     }
+    // On 8 colours bold goes off again where a bright foreground gives way to a dim one, and
+    // stays on from one bright one to the next.
+    Grid g = blankGrid(3, 1);
+    g[0] = Cell{'a', 0x1E};
+    g[1] = Cell{'b', 0x1F};
+    g[2] = Cell{'c', 0x17};
+    std::string out;
+    TermState fresh{0, 0, true};
+    terminalEncodeDiff(nullptr, g.data(), 3, 1, 0, 0, true, out, &fresh, eightColours(true));
+    EXPECT_EQ(out, "\x1b[H\x1b[0;1;33;44m\x1b[2Ja\x1b[37mb\x1b[22;37mc\r\x1b[?25h") << testing::PrintToString(out);
 }
 
 TEST(TerminalDiff, Cp437GlyphsAreOneCodePointEach) {
@@ -466,10 +528,12 @@ TEST(TerminalDiff, NormalScreenTextKeepsLineControlsOnly) {
     EXPECT_EQ(out, "a\r\n\tb\xe2\x86\x90[2J\xe2\x95\x94\xe2\x98\xba");
 }
 
+namespace {
 // Random screens in all 256 attributes and random updates of the kinds an editor makes, replayed
-// on the emulator at 80 x 25 and 200 x 60: after every update the terminal shows the grid, its
-// cursor stands where wanted, and what the encoder takes as shown is what the terminal shows.
-TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) {
+// on an emulator with the caps at 80 x 25 and 200 x 60: after every update the terminal shows
+// the grid, its cursor stands where wanted, and what the encoder takes as shown is what the
+// terminal shows. bytes, when not null, gathers everything the terminal was sent.
+void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
     struct Size {
         uint32_t cols, rows;
     };
@@ -486,11 +550,12 @@ TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) {
         };
         Grid grid(size_t(cols) * rows);
         for (size_t i = 0; i < grid.size(); i++) grid[i] = Cell{uint8_t(pick(256)), uint8_t(i % 256)};
-        Emulator term(cols, rows);
+        Emulator term(cols, rows, caps);
         TermState st{pick(cols), pick(rows), true};
         Grid shown(grid.size());
         std::string out;
-        terminalEncodeDiff(nullptr, grid.data(), cols, rows, st.col, st.row, true, out, &st);
+        terminalEncodeDiff(nullptr, grid.data(), cols, rows, st.col, st.row, true, out, &st, caps);
+        if (bytes) *bytes += out;
         term.feed(out);
         term.expectShows(grid.data(), cols);
         shown = grid;
@@ -543,22 +608,60 @@ TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) {
             }
             uint32_t cx = pick(cols), cy = pick(rows);
             bool visible = pick(4) != 0;
-            updateAndCheck(term, shown, next, cols, rows, cx, cy, visible, st);
-            EXPECT_EQ(term.visible, visible);
+            updateAndCheck(term, shown, next, cols, rows, cx, cy, visible, st, bytes);
+            EXPECT_EQ(term.visible, caps.hideCursor ? visible : true);
             EXPECT_FALSE(term.wrapPending);
             EXPECT_EQ(st.col, cx);
             EXPECT_EQ(st.row, cy);
             // The colours taken as in force are those the terminal has (a DECRC brings back the
             // saved ones).
             if (st.fg >= 0) {
-                EXPECT_EQ(term.fg, wantFg(uint8_t(st.fg)));
+                EXPECT_EQ(term.fg, wantFg(uint8_t(st.fg), caps));
+                EXPECT_EQ(term.bold, wantBold(uint8_t(st.fg), caps));
             }
             if (st.bg >= 0) {
-                EXPECT_EQ(term.bg, wantBg(uint8_t(st.bg << 4)));
+                EXPECT_EQ(term.bg, wantBg(uint8_t(st.bg << 4), caps));
             }
-            if (HasFailure()) return;
+            if (testing::Test::HasFailure()) return;
             grid = next;
         }
+    }
+}
+}  // namespace
+
+TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) { randomUpdates(kXtermCaps); }
+
+// Read from their terminfo entries, xterm's and tmux's 256-colour terminals get exactly the bytes
+// of the xterm set.
+TEST(TerminalDiff, XtermAndTmuxEntriesGetTheXtermSetsBytes) {
+    std::string xtermSet;
+    randomUpdates(kXtermCaps, &xtermSet);
+    for (const char* term : {"xterm-256color", "tmux-256color"}) {
+        SCOPED_TRACE(term);
+        std::string bytes;
+        randomUpdates(termCapsFor(term), &bytes);
+        EXPECT_EQ(bytes.size(), xtermSet.size());
+        EXPECT_TRUE(bytes == xtermSet);
+    }
+}
+
+// Terminals that lack part of the xterm set get none of it and still show the grid: bright
+// colours as bold or as their base colour, rows written out instead of shifted, the cursor
+// never hidden.
+TEST(TerminalDiff, ATerminalWithFewerCapabilitiesShowsTheGridToo) {
+    struct Case {
+        const char* what;
+        TermCaps caps;
+    } cases[] = {
+        {"8 colours and bold", eightColours(true)},
+        {"8 colours without bold", eightColours(false)},
+        {"no ICH or DCH", withoutShifts()},
+        {"no cursor hiding", withoutCursorHiding()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        randomUpdates(c.caps);
+        if (HasFailure()) return;
     }
 }
 
@@ -766,4 +869,25 @@ TEST_F(Scenario, WithoutRoomToRememberTheTerminalEveryFlushRepaintsAll) {
     out.clear();
     terminalRender(80, 25, out);
     EXPECT_EQ(out, "");
+}
+
+// The capabilities in force reach every flush: a terminal without cursor hiding never gets it,
+// not even with "Terminal too small"; one of 8 colours gets no bright colour codes.
+TEST_F(Scenario, FlushesUseTheTerminalsCapabilities) {
+    putString(0, 0, "status", 0x1E);
+    hideCursor();
+    std::string out;
+    terminalSetCaps(withoutCursorHiding());
+    terminalRender(80, 25, out);
+    terminalRender(40, 6, out);
+    terminalRender(80, 25, out);
+    EXPECT_EQ(out.find("\x1b[?25"), std::string::npos) << testing::PrintToString(out);
+    out.clear();
+    terminalSetCaps(eightColours(true));
+    terminalInvalidate();
+    terminalRender(80, 25, out);
+    Emulator term(80, 25, eightColours(true));
+    term.feed(out);
+    term.expectShows(displayRow(0), 80);
+    EXPECT_NE(out.find("\x1b[1;33;44mstatus"), std::string::npos) << testing::PrintToString(out);
 }

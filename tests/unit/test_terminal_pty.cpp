@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -51,8 +52,8 @@ struct Outcome {
 };
 
 // Runs body in a child whose standard input and output are a fresh pseudo-terminal in cooked
-// mode, with the terminal layer opened, raw and on its screen.
-Outcome runInPty(const std::function<void()>& body) {
+// mode, with the terminal layer opened for TERM=term, raw and on its screen.
+Outcome runInPty(const std::function<void()>& body, const char* term = "xterm-256color") {
     Outcome o;
     int master = -1, slave = -1;
     struct termios cooked {};
@@ -69,6 +70,7 @@ Outcome runInPty(const std::function<void()>& body) {
         dup2(slave, 0);
         dup2(slave, 1);
         dup2(devnull, 2);   // the sanitizer's report is not this test's output
+        setenv("TERM", term, 1);
         if (!terminalOpen()) _exit(98);
         terminalRaw(true);
         terminalEnterScreen();
@@ -116,6 +118,38 @@ TEST(TerminalCrash, EveryWayOfDyingRestoresTheTerminal) {
         EXPECT_TRUE(o.after.c_lflag & ECHO);
         EXPECT_TRUE(o.after.c_lflag & ISIG);
         EXPECT_TRUE(o.after.c_iflag & ICRNL);
+    }
+}
+
+// The alternate screen is entered and left with the entry's own pair, or not at all where the
+// entry has none; leaving clears the screen first, so no editor screen stays behind on a
+// terminal that ignores its alternate screen.
+TEST(TerminalScreen, EntersAndLeavesAsTheEntrySays) {
+    struct Case {
+        const char* term;
+        const char *enter, *leave;
+    } cases[] = {
+        {"xterm-256color", "\x1b[?1049h\x1b[22;0;0t", "\x1b[2J\x1b[?1049l\x1b[23;0;0t"},
+        {"tmux-256color", "\x1b[?1049h", "\x1b[2J\x1b[?1049l"},
+        {"linux", nullptr, "\x1b[H\x1b[2J"},
+        {"no-such-terminal", "\x1b[?1049h", "\x1b[2J\x1b[?1049l"},   // the xterm set
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        Outcome o = runInPty([] {
+            terminalLeaveScreen();
+            _exit(0);
+        }, c.term);
+        ASSERT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
+        size_t left = o.bytes.rfind(c.leave);
+        ASSERT_NE(left, std::string::npos) << testing::PrintToString(o.bytes);
+        EXPECT_EQ(left + std::strlen(c.leave), o.bytes.size()) << testing::PrintToString(o.bytes);
+        if (c.enter) {
+            EXPECT_EQ(o.bytes.find(c.enter), 0u) << testing::PrintToString(o.bytes);
+        } else {
+            EXPECT_EQ(o.bytes.find("\x1b[?1049"), std::string::npos) << testing::PrintToString(o.bytes);
+            EXPECT_EQ(o.bytes.find("\x1b[?47"), std::string::npos);
+        }
     }
 }
 
