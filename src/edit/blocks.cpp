@@ -275,18 +275,13 @@ void copyToClipboard() {
             return;
         }
     }
-    char* text = static_cast<char*>(memAlloc(bytes ? bytes : 1));
-    if (!text) return;   // the paste buffer has it; the clipboard is a convenience
-    size_t used = 0;
+    // Straight from the lines, a piece a line: nothing to allocate, so nothing can fail.
     for (const LineNode* p = pasteBuffer.first; p; p = p == pasteBuffer.last ? nullptr : p->next) {
         uint32_t start = 0, n = p->length, cells = 0;
         if (pasteBuffer.kind == BlockOfColumns) pieceOf(p, &start, &n, &cells);
-        std::memcpy(text + used, p->text() + start, n);
-        used += n;
-        text[used++] = '\n';
+        platformClipboard(p->text() + start, n, false);
+        platformClipboard("\n", 1, p == pasteBuffer.last);
     }
-    platformSetClipboard(text, used);
-    memFree(text);
 }
 
 int blocking(Window* w, BlockKind kind) {

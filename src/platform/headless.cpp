@@ -67,6 +67,14 @@ void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
 std::string headlessClipboard() { return clipboardText; }
+
+void headlessClipboardPiece(const char* text, size_t n, bool last) {
+    static std::string building;
+    building.append(text, n);
+    if (!last) return;
+    clipboardText.swap(building);
+    building.clear();
+}
 std::string headlessNormalScreen() { return normalScreen; }
 void headlessSetProgramRunner(int (*runner)(const char* const argv[])) { programRunner = runner; }
 
@@ -179,7 +187,7 @@ const Backend headlessBackend = {
     .fitGrid = headlessFitGrid,
     .setRows = headlessSetRows,
     .holdNormalScreen = headlessHoldNormalScreen,
-    .clipboard = [](const char* text, size_t n) { clipboardText.assign(text, n); },
+    .clipboard = headlessClipboardPiece,
     .writeNormal = headlessWriteNormal,
     .writeNormalName = headlessWriteNormalName,
     .followsLocale = false,

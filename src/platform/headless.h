@@ -52,6 +52,7 @@ uint32_t headlessTakeEvents();
 bool headlessFitGrid();         // takes the size of the last headlessResize
 bool headlessSetRows(uint32_t rows);
 void headlessBell();
+void headlessClipboardPiece(const char* text, size_t n, bool last);
 void headlessWriteNormal(const char* text, size_t n);
 void headlessWriteNormalName(const char* name, size_t n);
 DateTime headlessNow();

@@ -26,7 +26,7 @@ bool platformFitConsole() { return backend().fitGrid(); }
 bool platformSetConsoleRows(uint32_t rows) { return backend().setRows(rows); }
 
 void platformMouseReporting(bool on) { backend().mouseReporting(on); }
-void platformSetClipboard(const char* text, size_t n) { backend().clipboard(text, n); }
+void platformClipboard(const char* text, size_t n, bool last) { backend().clipboard(text, n, last); }
 
 void platformHoldNormalScreen(bool hold) {
     normalHeld = hold;

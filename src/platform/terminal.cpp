@@ -381,32 +381,51 @@ void leaveScreen(bool giveBack) {
 
 void terminalLeaveScreen() { leaveScreen(true); }
 
-void terminalClipboard(const char* text, size_t n) {
-    if (!onScreen) return;
-    static constexpr char kDigits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+namespace {
+// One OSC 52 sequence being written: its base64 in a small buffer, the bytes of an unfinished
+// group of three carried to the next piece.
+struct ClipboardOut {
+    bool open = false;
+    unsigned char carry[3];
+    size_t carried = 0;
     char out[4096];
     size_t used = 0;
-    auto put = [&](std::string_view s) {
+    void put(std::string_view s) {
         if (used + s.size() > sizeof out) {
             writeAll(outFd, out, used);
             used = 0;
         }
         std::memcpy(out + used, s.data(), s.size());
         used += s.size();
-    };
-    put("\x1b]52;c;");
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    for (size_t i = 0; i < n; i += 3) {
-        uint32_t v = uint32_t(p[i]) << 16;
-        if (i + 1 < n) v |= uint32_t(p[i + 1]) << 8;
-        if (i + 2 < n) v |= p[i + 2];
-        char quad[4] = {kDigits[v >> 18], kDigits[(v >> 12) & 63],
-                        i + 1 < n ? kDigits[(v >> 6) & 63] : '=', i + 2 < n ? kDigits[v & 63] : '='};
-        put({quad, 4});
     }
-    put("\x07");
-    writeAll(outFd, out, used);
+    void group(size_t n) {   // the carried bytes (1 to 3) as four digits
+        static constexpr char kDigits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        uint32_t v = uint32_t(carry[0]) << 16 | (n > 1 ? uint32_t(carry[1]) << 8 : 0) | (n > 2 ? carry[2] : 0);
+        char quad[4] = {kDigits[v >> 18], kDigits[(v >> 12) & 63], n > 1 ? kDigits[(v >> 6) & 63] : '=',
+                        n > 2 ? kDigits[v & 63] : '='};
+        put({quad, 4});
+        carried = 0;
+    }
+} clip;
+}  // namespace
+
+void terminalClipboard(const char* text, size_t n, bool last) {
+    if (!onScreen && !clip.open) return;
+    if (!clip.open) {
+        clip.open = true;
+        clip.carried = clip.used = 0;
+        clip.put("\x1b]52;c;");
+    }
+    for (size_t i = 0; i < n; i++) {
+        clip.carry[clip.carried++] = static_cast<unsigned char>(text[i]);
+        if (clip.carried == 3) clip.group(3);
+    }
+    if (!last) return;
+    if (clip.carried) clip.group(clip.carried);
+    clip.put("\x07");
+    writeAll(outFd, clip.out, clip.used);
+    clip.open = false;
 }
 
 void terminalMouseReporting(bool on) {

@@ -182,7 +182,7 @@ TEST(KeyDecoder, ModifiersWithoutARowAreDropped) {
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
     const std::string overlong = "\x1b[" + std::string(200, '1') + "~";
     const char* const sequences[] = {
-        "\x1b[99~", "\x1b[<0;10;5M", "\x1b[?1;2c", "\x1b[12;40R", "\x1b[1;2;3;4;5A",
+        "\x1b[99~", "\x1b[<0;10M", "\x1b[?1;2c", "\x1b[12;40R", "\x1b[1;2;3;4;5A",
         "\x1b[I", "\x1b[O", "\x1b[5A", "\x1b[1:2A", "\x1b[ q", "\x1b[27;5;9~", "\x1b[97u",
         "\x1bOz", "\x1b[[F", "\x1b[!x", "\x1bO!",
     };

@@ -306,9 +306,11 @@ TEST(TerminalInput, ATerminalThatGoesAwayEndsTheEditorAsAHangup) {
 
 TEST(TerminalModes, MouseReportsWhileOnScreenAndTheClipboardInOneSequence) {
     Outcome o = runInPty([] {
-        terminalClipboard("two two\nfour\n", 13);
+        terminalClipboard("two t", 5, false);   // pieces of any length make one sequence
+        terminalClipboard("wo\nfo", 5, false);
+        terminalClipboard("ur\n", 3, true);
         terminalLeaveScreen();
-        terminalClipboard("not sent", 8);   // off the editor's screen nothing goes out
+        terminalClipboard("not sent", 8, true);   // off the editor's screen nothing goes out
         _exit(0);
     });
     ASSERT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
