@@ -14,6 +14,7 @@ for 0.3 s):
   type after move   a character typed after one cursor step left (the file already changed)
   cursor down       the cursor moved down one line from there (the middle of the line)
   down at col 1     the cursor moved down one line from the start of a line
+  20 downs at once  twenty Downs in one write (a held key, ssh), from there past the bottom row
 Prints the median of the runs for each step, and with --dump the bytes of the last run.
 """
 import argparse, fcntl, os, pty, select, signal, struct, sys, tempfile, termios, time
@@ -154,7 +155,8 @@ def main():
         pid, fd, got = session(cmd, home, 80, 25, [
             ("", dismiss), ("", to_mid), ("", before_type), ("type mid-line", b"x"),
             ("type again", b"y"), ("", step_left), ("type after move", b"z"), ("", stop_typing),
-            ("cursor down", down), ("", to_start), ("down at col 1", down)])
+            ("cursor down", down), ("", to_start), ("down at col 1", down),
+            ("20 downs at once", down * 20)])
         finish(pid, fd, quit_keys)
         pid, fd, small = session(cmd, home, 80, 24, [("", dismiss), ("repaint", (80, 25))])
         finish(pid, fd, quit_keys)
@@ -164,9 +166,9 @@ def main():
             dumps[k] = v
     print(" ".join(cmd[:-1]) + ": bytes per step, median of %d runs" % a.runs)
     for k in ("first screen", "repaint", "type mid-line", "type again", "type after move",
-              "cursor down", "down at col 1"):
+              "cursor down", "down at col 1", "20 downs at once"):
         xs = sorted(figures.get(k, [0]))
-        print("  %-14s %6d   (runs: %s)" % (k, xs[len(xs) // 2], ", ".join(map(str, figures.get(k, [])))))
+        print("  %-16s %6d   (runs: %s)" % (k, xs[len(xs) // 2], ", ".join(map(str, figures.get(k, [])))))
         if a.dump:
             print("    " + repr(dumps.get(k, b"")))
 

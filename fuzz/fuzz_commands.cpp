@@ -1,12 +1,14 @@
 // A headless editor on a few files, driven by random commands: command codes with answers for
-// their prompts, typed and pasted characters, keys through the key map (prefixes, macros), resizes,
-// allocations that fail, files changed on disk by someone else, and now and then an ending
-// signal. The checked build checks every invariant after each command; a prompt that Esc, N and
+// their prompts, typed and pasted characters, keys through the key map (prefixes, macros), bursts
+// of moves typed ahead (every key sent must be carried out: none is dropped), resizes (keys on a
+// terminal too small to show the editor must change nothing), allocations that fail, files
+// changed on disk by someone else, and now and then an ending signal. The checked build checks every invariant after each command; a prompt that Esc, N and
 // Enter cannot end is a failure too. After an ending signal every changed file's copy must hold
 // its text byte for byte, and no other file may have changed.
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -18,10 +20,13 @@
 #include "core/codes.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "core/state.h"
 #include "harness.h"
+#include "keys/bindings.h"
 #include "platform/dirs.h"
 #include "platform/headless.h"
+#include "platform/system.h"
 #include "text/invariants.h"
 #include "text/linestore.h"
 
@@ -98,6 +103,37 @@ void changeOnDisk(FuzzInput& in) {
     case 1: std::remove(fuzzPath(name).c_str()); break;
     default: fuzzWrite(name, fuzzRead(name)); break;   // the same bytes, a new time
     }
+}
+
+// Up and Down typed ahead in one burst, as a held key or a tool sends them: each one is read as
+// its command and moves one line (none past the file's ends). Only where nothing else can take
+// the keys: a file window at the default key map, no macro playing, a terminal large enough.
+int burstOfMoves(FuzzInput& in, int* ended) {
+    Window* w = currentWindow;
+    if (!w || (w->flags & WinShell) || !w->curLine || (w->file->flags & FileNotLoaded) ||
+        !keyboardCommand || nextCommand != keyboardCommand || platformConsoleTooSmall())
+        return 0;
+    buildDefaultBindings();
+    quoteNext = false;
+    uint32_t sent = 1 + in.below(40), line = w->lineNo, last = w->file->lineCount;
+    for (uint32_t i = 0; i < sent; i++) {
+        bool down = in.below(3) != 0;
+        headlessQueueKey(down ? KeyDown : KeyUp, true);
+        line = down ? std::min(line + 1, last) : std::max(line - 1, 1u);
+    }
+    uint32_t carried = 0;
+    int r = 0;
+    for (uint32_t i = 0; i < sent && r >= 0; i++) {
+        uint32_t code = 0;
+        r = fuzzStep(ended, &code);
+        if (code == CsrDn || code == CsrUp) carried++;
+    }
+    if (r < 0) return r;
+    FUZZ_CHECK(carried == sent && headlessQueuedKeys() == 0,
+               std::to_string(sent) + " moves sent, " + std::to_string(carried) + " carried out");
+    FUZZ_CHECK(currentWindow == w && w->lineNo == line,
+               "after a burst of moves on line " + std::to_string(w->lineNo) + ", not " + std::to_string(line));
+    return r;
 }
 
 std::map<std::string, std::string> filesOnDisk() {
@@ -208,7 +244,13 @@ void run(FuzzInput& in) {
         } else if (kind < 55) {
             uint32_t c = in.below(5) == 0 ? textKey(in) : fuzzKey(in);
             r = fuzzCommand(c < 0x100 || (c & CodePasted) || isCharCode(c) ? c : uint32_t('x'), &ended);
-        } else if (kind < 84) {
+        } else if (kind < 80) {
+            // On a terminal too small to show it, keys change nothing (the idle strip of trailing
+            // blanks aside), and leave the editor only through its exit commands.
+            Window* seen = currentWindow;
+            bool small = platformConsoleTooSmall() && !settings.stripTrailing && seen &&
+                         !(seen->flags & WinShell) && seen->curLine;
+            std::string text = small ? textOf(seen) : "";
             for (uint32_t n = 1 + in.below(3); n > 0; n--) {
                 if (in.below(6) == 0) {   // clicks, drags and the wheel at any cell
                     static const MouseKind kKinds[] = {MouseKind::Press, MouseKind::Drag, MouseKind::Release,
@@ -221,6 +263,11 @@ void run(FuzzInput& in) {
             }
             for (int steps = 0; r >= 0 && headlessQueuedKeys() > 0 && steps < 8; steps++)
                 r = fuzzStep(&ended);
+            if (small && r >= 0)
+                FUZZ_CHECK(currentWindow == seen && textOf(seen) == text,
+                           "keys changed the editor while the terminal was too small");
+        } else if (kind < 84) {
+            r = burstOfMoves(in, &ended);
         } else if (kind < 89) {
             headlessResize(40 + in.below(160), 5 + in.below(60));
             headlessQueueKey(KeyRight);

@@ -2,7 +2,8 @@
 // between them: no crash, the queue within its bound, and once the bytes have stopped nothing is
 // left pending and no paste is open. Streams made of whole tokens (plain bytes, known keys,
 // unknown or broken sequences, pastes) must decode to exactly the keys of the known tokens: a
-// sequence the decoder does not know leaves no stray text behind.
+// sequence the decoder does not know, or a mouse report (X10 or SGR), leaves no stray text
+// behind.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -57,8 +58,22 @@ uint32_t plainKey(unsigned char c) {
     return c;
 }
 
+// A mouse report, as a program that left reporting on makes the terminal send: nothing.
+std::string mouseReport(FuzzInput& in) {
+    if (in.below(2) == 0) {   // X10: three bytes of any value after ESC [ M
+        std::string r = "\x1b[M";
+        for (int i = 0; i < 3; i++) r += char(in.byte());
+        return r;
+    }
+    auto number = [&] { return std::to_string(in.below(3) == 0 ? in.below(3000) : in.below(200)); };
+    return "\x1b[<" + number() + ";" + number() + ";" + number() + (in.below(2) ? "M" : "m");
+}
+
 void addToken(FuzzInput& in, Stream& s) {
-    switch (in.below(s.utf8 ? 8 : 7)) {
+    uint32_t kind = in.below(9);
+    if (kind == 7 && !s.utf8) kind = 8;
+    switch (kind) {
+    case 8: s.bytes += mouseReport(in); break;
     case 0: {   // a plain byte: its own key (ESC is a token of its own)
         unsigned char c = in.byte();
         if (c == 0x1B) c = 'e';
@@ -102,7 +117,7 @@ void addToken(FuzzInput& in, Stream& s) {
         std::string seq = "\x1b[";
         for (uint32_t n = in.below(8); n > 0; n--) seq += "0123456789;;?>"[in.below(14)];
         char f = kUnknownFinals[in.below(sizeof kUnknownFinals - 1)];
-        if (seq.size() == 2 && f == '[') f = 'q';
+        if (seq.size() == 2 && (f == '[' || f == 'M')) f = 'q';   // (ESC [ M: a mouse report)
         s.bytes += seq + f;
         break;
     }
@@ -140,7 +155,8 @@ void addToken(FuzzInput& in, Stream& s) {
         break;
     }
     default: {   // a broken sequence cut by the timeout: nothing, whatever part of it came
-        static const char* const kCut[] = {"\x1b[1;", "\x1b[15", "\x1b[[", "\x1bO1", "\x1b[?"};
+        static const char* const kCut[] = {"\x1b[1;", "\x1b[15", "\x1b[[", "\x1bO1", "\x1b[?",
+                                           "\x1b[M", "\x1b[M!", "\x1b[<0;1"};
         s.bytes += kCut[in.below(std::size(kCut))];
         s.timeouts.push_back(s.bytes.size());
     }

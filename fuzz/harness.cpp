@@ -96,6 +96,8 @@ void scriptUsedUp(int code) {
     if (finished >= finishMost)
         fuzzFail("a prompt or screen does not end on Esc, N, Enter or Y (" +
                  std::to_string(finished) + " keys)");
+    // A terminal too small takes no keys: the user makes it larger first.
+    if (platformConsoleTooSmall()) headlessResize(80, 25);
     headlessQueueKey(kFinish[finished++ % std::size(kFinish)]);
 }
 
@@ -287,9 +289,10 @@ template <class F> int guarded(F f, int* ended) {
 }
 }  // namespace
 
-int fuzzStep(int* ended) {
-    return guarded([] {
+int fuzzStep(int* ended, uint32_t* read) {
+    return guarded([read] {
         uint32_t code = nextCommand();
+        if (read) *read = code;
         if (tracing()) std::fprintf(stderr, "step %#x\n", code);
         return dispatch(currentWindow, code);
     }, ended);

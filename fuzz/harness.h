@@ -64,7 +64,7 @@ void fuzzFinishedCommand();   // the count of finishing keys starts again
 // One turn of the main loop (the next command from nextCommand, dispatched), or the command
 // given; the dispatcher's result, or -1 when the editor ended: *ended is 0 when a command quit
 // (the main loop's end), else the exit code (FuzzEnd).
-int fuzzStep(int* ended);
+int fuzzStep(int* ended, uint32_t* code = nullptr);   // *code: what nextCommand gave
 int fuzzCommand(uint32_t code, int* ended);
 int fuzzEnd(int* ended);   // the main loop's act on a recorded ending signal
 // A raw key value as a terminal would give one: any key of the key-name table, or a character.

@@ -38,6 +38,7 @@ std::string helpText() {
                "  Alt-X then Z   save every changed file and end\n"
                "  Alt-X then Q   ask for each changed file whether to save it, then end\n"
                "  Alt-X then N   end without saving\n"
+               "  Ctl-Z          stop the editor for now; fg in the shell brings it back\n"
                "F1 shows the help file, Alt-C the configuration screen; see also man vorla.\n"
                "\n"
                "Settings file: ") +

@@ -148,10 +148,16 @@ void removeMarker(uint32_t i) {
 }
 
 bool formFits() { return screenCols >= kFormCols && lastRow >= kFormRows; }
+bool shrunk = false;   // the console became too small for the open form
 
-// After a resize: the form again on the new console (an input field draws itself after it).
+// After a resize: the form again on the new console (an input field draws itself after it). On
+// one too small for it the form ends as Esc ends it: its changes are dropped.
 void redrawForm(void*) {
-    if (!formFits()) return;
+    if (!formFits()) {
+        shrunk = true;
+        abandonPrompt();
+        return;
+    }
     drawForm();
     drawValues();
     drawMarker(position);
@@ -281,11 +287,18 @@ uint32_t runForm() {
 }
 }  // namespace
 
+// What is said on a console too small for the form; short, as the status fields leave at
+// least 24 columns of the message line (at 50 columns).
+constexpr const char* kNeedsRoom = "Config needs 80 x 24";
+constexpr const char* kShrunkLong = "Below 80 x 24: config closed, nothing changed";
+constexpr const char* kShrunkShort = "Too small for config";
+
 int configScreen(Window*) {
     if (!formFits()) {
-        showError("The configuration screen needs at least 80 columns and 24 rows");
+        showError(kNeedsRoom);
         return ResultDone;
     }
+    shrunk = false;
     uint8_t rowsBefore = settings.screenRows;
     idleRefresh();
     fillWorkingSettings();
@@ -318,6 +331,10 @@ int configScreen(Window*) {
     }
     displayFlags |= DispStatusDirty | DispLive;
     drawStatusLine();
+    if (shrunk) {
+        shrunk = false;
+        showError(std::strlen(kShrunkLong) <= messageRoom() ? kShrunkLong : kShrunkShort);
+    }
     return ResultDone;
 }
 
@@ -325,6 +342,7 @@ uint32_t configPosition() { return position; }
 
 void resetConfigScreen() {
     position = 0;
+    shrunk = false;
     editing[0] = 0;
     editingField = nullptr;
 }

@@ -14,10 +14,7 @@ static uint32_t greyKeysAsKeypad(uint32_t raw) {
     return raw;
 }
 
-static uint32_t lastRaw = 0;
-
-uint32_t readKeyRaw() { return lastRaw = greyKeysAsKeypad(inputRead()); }
-uint32_t lastKeyRead() { return lastRaw; }
+uint32_t readKeyRaw() { return greyKeysAsKeypad(inputRead()); }
 
 uint32_t readKey() {
     uint32_t raw = readKeyRaw();
@@ -45,6 +42,4 @@ void beep() {
 void tone(uint32_t, uint32_t) {}
 void setTypematic(int) {}
 
-void resetKeyboard() {
-    lastRaw = 0;
-}
+void resetKeyboard() {}

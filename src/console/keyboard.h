@@ -5,7 +5,6 @@
 uint32_t readKeyRaw();        // raw value scan << 8 | character; blocks
 uint32_t readKey();           // key code: the character, else scan << 8 (CodePasted kept)
 uint32_t peekKey();           // raw value of a waiting key, or 0; never blocks
-uint32_t lastKeyRead();       // raw value of the key readKeyRaw returned last (0 before any)
 // The idle wait of the command reader: flushes the screen and blocks until a key waits (true),
 // or until a platform event (resize, repaint) came (false): *events says which, for the caller
 // to act on (applyConsoleEvents, console/prompt.h) before it reads a key.

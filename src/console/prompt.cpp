@@ -29,6 +29,8 @@ constexpr int kPromptDepth = 8;
 PromptHook prompts[kPromptDepth];
 int promptDepth = 0;
 
+bool abandoned = false;   // a prompt found no room after a resize (abandonPrompt)
+
 // The message row a prompt or a key sequence holds, carried over a resize.
 constexpr uint32_t kCarriedCells = 1024;
 Cell carriedCells[kCarriedCells];
@@ -65,6 +67,14 @@ void applyConsoleEvents(uint32_t events) {
     // (On the shell screen that is the command line, kept inside the smaller console.)
     for (int i = 0; i < promptDepth && i < kPromptDepth; i++)
         if (prompts[i].redraw) prompts[i].redraw(prompts[i].context);
+}
+
+void abandonPrompt() { abandoned = true; }
+
+bool takeAbandonedPrompt() {
+    bool was = abandoned;
+    abandoned = false;
+    return was;
 }
 
 FieldKey setFieldKey(FieldKey key) {
@@ -632,4 +642,5 @@ void resetPrompt() {
     fieldText[0] = 0;
     typed[0] = 0;
     promptDepth = 0;
+    abandoned = false;
 }

@@ -69,4 +69,9 @@ struct PromptFrame {
     PromptFrame(const PromptFrame&) = delete;
     PromptFrame& operator=(const PromptFrame&) = delete;
 };
+// A prompt whose redraw finds no room for it on the resized console gives up: the next read of
+// the command reader returns Abort at once, without waiting for a key, and the prompts end as
+// Esc would end them (their own caller says why).
+void abandonPrompt();
+bool takeAbandonedPrompt();   // whether a prompt gave up since the last call; clears it
 void resetPrompt();

@@ -148,7 +148,6 @@ void drawWindowText(Window* w) {
         if (line) line = line->next;
     }
     w->flags &= ~WinRedraw;
-    trimTypeahead(fullWidth ? TrimFullWindow : TrimWindowRows);
 }
 
 void drawWindowRow(Window* w, uint32_t row) {

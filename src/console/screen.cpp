@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "console/keyboard.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "core/settings.h"
@@ -25,7 +24,6 @@ uint8_t* screenBuffer = nullptr;
 uint32_t screenBufferBytes = 0;
 
 namespace {
-uint32_t trimSlots[TrimSlots] = {};
 const char* screenBufferHolder = nullptr;   // who holds screenBuffer now
 
 // Calls f(cell) for `count` cells from (col, row), continuing on the next rows, cut at the end.
@@ -197,7 +195,6 @@ void drawBox(uint32_t left, uint32_t top, uint32_t height, uint32_t width, int s
 
 void scrollRegion(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom, bool up, uint8_t attr) {
     if (top < bottom) displayScroll(left, top, right, bottom, up, attr);
-    trimTypeahead(TrimScroll);
 }
 
 void readCell(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
@@ -265,7 +262,6 @@ void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t righ
         readCell(right + 1, top, &ch, &attr);
         if (attr == block) paintAttrRect(right + 1, top, w->right + 1, bottom, text);
     }
-    trimTypeahead(TrimBlockHighlight);
 }
 
 void showShellScreen() { platformHoldNormalScreen(true); }
@@ -313,17 +309,7 @@ ScreenBufferHold::~ScreenBufferHold() {
     if (who_) screenBufferHolder = nullptr;
 }
 
-void trimTypeahead(TrimSlot slot) {
-    uint32_t peeked = peekKey();
-    // Only a repeated extended key is dropped: characters, control keys and pasted text never.
-    if (peeked != 0 && peeked == trimSlots[slot] && (peeked & 0xFF) == 0 && !(peeked & 0x10000) &&
-        !isCharCode(peeked))
-        readKeyRaw();
-    trimSlots[slot] = peeked;
-}
-
 void resetScreen() {
-    std::fill(std::begin(trimSlots), std::end(trimSlots), 0);
     screenBufferHolder = nullptr;
     memFree(screenBuffer);
     screenBuffer = nullptr;

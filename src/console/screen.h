@@ -97,8 +97,4 @@ private:
     const char* who_;
 };
 
-// Typeahead trim: each expensive redraw has its own slot.
-enum TrimSlot { TrimScroll, TrimFullWindow, TrimWindowRows, TrimBlockHighlight, TrimSlots };
-void trimTypeahead(TrimSlot slot);
-
 void resetScreen();

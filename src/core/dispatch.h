@@ -11,6 +11,9 @@
 // Carries out the command for window w: ResultDone (7), ResultNoMemory (5) or ResultQuit (6).
 // Re-entrant: commands dispatch other commands through it.
 int dispatch(Window* w, uint32_t code);
+// While a command dispatched by no other command runs (its prompts and questions included):
+// true, with *code its code. False between commands.
+bool topCommand(uint32_t* code);
 // The work done while no key waits: the deferred load of the current window, the status fields
 // and the pending redraws, the idle strip of trailing blanks. (A resize is laid out by the
 // command reader's wait as soon as it is reported, before any key is read.)

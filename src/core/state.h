@@ -128,7 +128,7 @@ extern int32_t nextFileId;      // 2 at start-up; never reused
 extern uint32_t displayFlags;   // DisplayFlag bits
 extern uint32_t (*nextCommand)();  // the bound-key reader, or the macro player
 // The bound-key reader (keys/ registers it): while nextCommand is it, commands come from the
-// keyboard, and a held key's move may be dropped.
+// keyboard.
 extern uint32_t (*keyboardCommand)();
 extern char homeDir[kNameMax];  // directory of settings, key maps and macros
 

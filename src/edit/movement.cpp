@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "config/tabs.h"
-#include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
@@ -15,13 +14,7 @@
 #include "text/lineindex.h"
 #include "text/linestore.h"
 
-bool scrollToggle = false;
-
 namespace {
-// True only while the group carries out a CsrUp or CsrDn the user issued: the one case in which
-// moveTo may drop an edge scroll because keys are waiting.
-bool heldMove = false;
-int innerMoveDepth = 0;   // InnerMoves guards alive
 
 // The GotoLine field offers the previous entry. Ten digits reach every line a file can have.
 char gotoEntry[11] = "";
@@ -184,14 +177,11 @@ void moveToCell(Window* w, uint32_t col, uint32_t row) {
     moveTo(w, lineAt(w, uint32_t(line)), int32_t(line - int64_t(w->lineNo)), uint32_t(column));
 }
 
-InnerMoves::InnerMoves() { innerMoveDepth++; }
-InnerMoves::~InnerMoves() { innerMoveDepth--; }
-
 void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
     // Never inside a character: a column on a wide character's right half is its left half.
     TextPlace at = placeOfColumn(w, node, c - 1);
     if (at.column0 < c - 1) c = at.column0 + 1;
-    uint32_t oldColumn = w->column, oldX = w->cursorX;
+    uint32_t oldColumn = w->column;
     uint32_t n = d < 0 ? uint32_t(-int64_t(d)) : uint32_t(d);
     bool redraw = false, sideRedraw = false, edgeScroll = false;
 
@@ -233,21 +223,8 @@ void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
         sideRedraw = true;
     }
 
-    if (edgeScroll) {
-        // Under key repeat only every second edge move of a held CsrUp/CsrDn scrolls; the
-        // dropped one leaves the window to be redrawn when the keys stop. Only the same key
-        // waiting again is a repeat: any other key ends it, so nothing typed next goes astray.
-        uint32_t waiting = heldMove ? peekKey() : 0;
-        if (waiting && waiting == lastKeyRead() && scrollToggle) {
-            scrollToggle = false;
-            w->cursorX = oldX;   // the sideways part goes with the dropped move
-            w->flags |= WinRedraw;
-            return;
-        }
-        scrollToggle = true;
-        if (displayFlags & DispLive)
-            scrollRegion(w->left, w->top, w->right, w->bottom, d > 0, settings.textColour);
-    }
+    if (edgeScroll && (displayFlags & DispLive))
+        scrollRegion(w->left, w->top, w->right, w->bottom, d > 0, settings.textColour);
 
     w->lineNo = uint32_t(int64_t(w->lineNo) + d);
     w->column = c;
@@ -289,19 +266,7 @@ void gotoPlace(Window* w, int k) {
     w->flags |= WinRedraw;
 }
 
-int movementGroup(Window* w, uint32_t code) {
-    // A CsrUp or CsrDn read from the keyboard (or repeated by StartOfWindow/EndOfWindow) is a
-    // held key's move; the same code replayed by undo or a macro, or dispatched by another
-    // command, is part of that command's work and is never dropped.
-    bool held = (code == CsrUp || code == CsrDn) && innerMoveDepth == 0 &&
-                !(displayFlags & DispUndoActive) && keyboardCommand &&
-                nextCommand == keyboardCommand;
-    if (!held) return moveCommand(w, code);
-    heldMove = true;
-    int result = moveCommand(w, code);
-    heldMove = false;
-    return result;
-}
+int movementGroup(Window* w, uint32_t code) { return moveCommand(w, code); }
 
 int moveCommand(Window* w, uint32_t code) {
     bool recordsPlace = false;
@@ -404,8 +369,5 @@ int moveCommand(Window* w, uint32_t code) {
 }
 
 void resetMovement() {
-    scrollToggle = false;
-    heldMove = false;
-    innerMoveDepth = 0;
     gotoEntry[0] = 0;
 }

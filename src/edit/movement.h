@@ -4,15 +4,10 @@
 
 #include "core/state.h"
 
-extern bool scrollToggle;   // the one-line scroll's held-key toggle
-
 // Makes `node` (lineDelta lines from curLine) the current line at `column` (1-based) and
 // moves the view as little as needed: on-screen moves need no redraw; an edge move scrolls one
-// line; sideways scrolls pin the cursor to the window's edge.
-//
-// Held keys: only a CsrUp or CsrDn that the user issued (read from the keyboard, or repeated by
-// StartOfWindow/EndOfWindow) may drop its edge scroll while keys are waiting. Every other move
-// (inside typing, NewLine, deletion, search, undo, a macro, a paste) always happens.
+// line; sideways scrolls pin the cursor to the window's edge. Every move happens, however many
+// keys wait behind it: the key reader draws nothing while they wait (keys/bindings.h).
 void moveTo(Window* w, LineNode* node, int32_t lineDelta, uint32_t column);
 void savePlace(Window* w, int k);
 // Puts the cursor where the command line asked w to open (openLine, openColumn; a line past the
@@ -30,17 +25,8 @@ void gotoPlace(Window* w, int k);   // bounded at lastLine, brought back inside 
 // The dispatcher's entry for the group: carries out a command and always returns 7. (The
 // dispatcher gives the group's search, help and C function codes to their own owners.)
 int movementGroup(Window* w, uint32_t code);
-// The same commands as a step of another command (typing's CsrRight, NewLine's CsrDn): the
-// move is never dropped. Always returns 7.
+// The same commands as a step of another command (typing's CsrRight, NewLine's CsrDn), without
+// a dispatch of their own. Always returns 7.
 int moveCommand(Window* w, uint32_t code);
-
-// Held while a command other than a movement command dispatches CsrUp/CsrDn as part of its own
-// work (InsLine): those moves are never dropped either.
-struct InnerMoves {
-    InnerMoves();
-    ~InnerMoves();
-    InnerMoves(const InnerMoves&) = delete;
-    InnerMoves& operator=(const InnerMoves&) = delete;
-};
 
 void resetMovement();

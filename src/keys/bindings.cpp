@@ -17,6 +17,8 @@
 #include "core/settings.h"
 #include "core/state.h"
 #include "keys/macros.h"
+#include "platform/display.h"
+#include "platform/system.h"
 
 Binding bindingTable[kBindingSlots];
 uint32_t bindingCount = 0;
@@ -165,16 +167,54 @@ uint32_t tableLength(const Binding* t) {
     return n;
 }
 
-// The idle wait: the idle step, then block until a key or an event arrives; an event (a resize)
-// is laid out at once, waiting prompts and a held message row drawn again on the new console.
-void waitForInput() {
+// While keys wait, nothing is drawn: every key is carried out as fast as it came, and the
+// screen shows the result once they stop. A long burst is still shown this often, so that the
+// user sees where it has got to.
+constexpr uint64_t kBurstDrawMs = 50;
+uint64_t drawnAt = 0;   // platformClockMs when the screen was last shown
+
+// Brings the screen up to date and shows it: the idle step, then the terminal.
+void drawNow() {
+    idleRefresh();
+    displayFlush();
+    drawnAt = platformClockMs();
+}
+
+// The idle wait: when no key waits, the idle step, then block until a key or an event arrives;
+// an event (a resize) is laid out at once, waiting prompts and a held message row drawn again on
+// the new console. false: a prompt gave up on the resized console (abandonPrompt) and no key is
+// to be read.
+bool waitForInput() {
+    if (takeAbandonedPrompt()) return false;
+    if (peekKey()) {
+        if (platformClockMs() - drawnAt >= kBurstDrawMs) {
+            if (currentWindow && currentWindow != shellWindow) drawPositionField();
+            drawNow();
+        }
+        return true;
+    }
     while (!peekKey()) {
         idleRefresh();
         uint32_t events;
-        if (waitForKey(&events)) break;
+        bool key = waitForKey(&events);   // (shows the screen before it blocks)
+        drawnAt = platformClockMs();
+        if (key) break;
         applyConsoleEvents(events);
+        if (takeAbandonedPrompt()) return false;
     }
+    return true;
 }
+
+// A control key without a binding types nothing: its byte would be an invisible change to the
+// text. Tab still types a tab; Ctl-Z stops the editor as it stops any program in a shell (when
+// it can stop); the others are not defined. Ctl-Q before any of them still inserts its byte.
+uint32_t unboundControlKey(uint32_t k) {
+    if (k == KeyTab) return k;
+    if (k == ctlKey('Z') && platformSuspend()) return NullCmd;
+    return KeyNotBound;
+}
+
+bool isControlKey(uint32_t k) { return k < 0x20 || k == KeyCtlBS; }
 
 // --- building chains ------------------------------------------------------------------------
 
@@ -434,7 +474,7 @@ void showPrefixPrompt(uint32_t key, const Binding* table) {
 }
 
 uint32_t readSequenceRest(Binding* table) {
-    waitForInput();
+    if (!waitForInput()) return Abort;
     uint32_t k = readKey();
     if (k & CodePasted) return KeyNotBound;   // pasted text never completes a sequence
     if (Binding* f = findSubBinding(table, k)) {
@@ -445,39 +485,36 @@ uint32_t readSequenceRest(Binding* table) {
     return top && top->command == Abort ? Abort : KeyNotBound;
 }
 
-uint32_t readBoundCommand() {
-    if (mouseAgain) {
-        mouseAgain = false;
-        return MouseAct;
+namespace {
+// The commands that end the editor.
+bool endsTheEditor(uint32_t code) {
+    switch (commandOf(code)) {
+    case SaveAll:
+    case SavePrompt:
+    case SaveNone:
+    case SaveAllOnExit: return true;
+    default: return false;
     }
-    if (!peekKey() && currentWindow && currentWindow != shellWindow) drawPositionField();
-    waitForInput();
-    drawStatusLine();
-    uint32_t k = readKey();
-    endMatchCells();
-    // A report is no key: a prompt, a question or a key being bound never sees one, and a macro
-    // does not keep it (its cells mean nothing when the macro plays).
-    while (isMouseCode(k) && (displayFlags & (DispCaptureKey | DispRawKey))) k = readKey();
-    if (isMouseCode(k)) {
-        mouse = mouseReportOf(k);
-        return MouseAct;
-    }
+}
 
-    if (displayFlags & DispCaptureKey) {
-        if (macroRecording()) macroGroup(k);
-        return k;
-    }
-    if (quoteNext) {
-        quoteNext = false;
-        return k;
-    }
+// While the terminal is too small to show the editor nothing may change unseen: a key is taken
+// only for a command that ends the editor, or inside one (the questions it asks).
+bool refusedWhileTooSmall(uint32_t r) {
+    if (!platformConsoleTooSmall()) return false;
+    uint32_t running;
+    if (topCommand(&running)) return !endsTheEditor(running);
+    return r != NullCmd && !endsTheEditor(r);
+}
 
-    uint32_t r;
+// The command of a key looked up in the store; *record: whether a recording macro keeps it.
+uint32_t lookUpKey(uint32_t k, bool* record) {
     if (k & CodePasted) {
         // Pasted text is never looked up; its line breaks are new lines without auto-indent.
         uint32_t c = k & 0xFFFF;
-        r = (c == KeyEnter || c == '\n') ? (NewLine | CodePasted) : k;
-    } else if (Binding* e = findBinding(k)) {
+        return (c == KeyEnter || c == '\n') ? (NewLine | CodePasted) : k;
+    }
+    if (Binding* e = findBinding(k)) {
+        uint32_t r;
         if (e->command == PrefixCmd && !(displayFlags & DispRawKey)) {
             showPrefixPrompt(k, e->sub);
             {
@@ -494,12 +531,52 @@ uint32_t readBoundCommand() {
             quoteNext = true;
             r = readBoundCommand();
         }
-    } else {
-        r = (k >= 0x100 && k != NullCmd && !isCharCode(k)) ? uint32_t(KeyNotBound) : k;
+        return r;
     }
+    if (isControlKey(k)) {
+        uint32_t r = unboundControlKey(k);
+        if (r == NullCmd) *record = false;   // it stopped and went on: nothing to carry out
+        return r;
+    }
+    return (k >= 0x100 && k != NullCmd && !isCharCode(k)) ? uint32_t(KeyNotBound) : k;
+}
+}  // namespace
 
-    if (macroRecording()) r = macroGroup(r);
-    return r;
+uint32_t readBoundCommand() {
+    if (mouseAgain) {
+        mouseAgain = false;
+        return MouseAct;
+    }
+    for (;;) {
+        if (!peekKey() && currentWindow && currentWindow != shellWindow) drawPositionField();
+        if (!waitForInput()) return Abort;
+        drawStatusLine();
+        uint32_t k = readKey();
+        endMatchCells();
+        if (isMouseCode(k)) {
+            // A report is no key: a prompt, a question or a key being bound never sees one, nor
+            // a terminal too small to show the editor, and a macro does not keep it (its cells
+            // mean nothing when the macro plays).
+            if ((displayFlags & (DispCaptureKey | DispRawKey)) || platformConsoleTooSmall()) continue;
+            mouse = mouseReportOf(k);
+            return MouseAct;
+        }
+        // DefineKey takes the keys themselves; after QuoteKey the key is the command.
+        bool capture = displayFlags & DispCaptureKey;
+        bool quoted = !capture && quoteNext;
+        if (quoted) quoteNext = false;
+        bool record = !quoted;
+        uint32_t r = (capture || quoted) ? k : lookUpKey(k, &record);
+        if (refusedWhileTooSmall(r)) {
+            beep();
+            continue;
+        }
+        if (record && macroRecording()) {
+            if (capture) macroGroup(k);
+            else r = macroGroup(r);
+        }
+        return r;
+    }
 }
 
 MouseReport lastMouseReport() { return mouse; }
@@ -516,5 +593,6 @@ void resetBindings() {
     bindingCount = 0;
     quoteNext = false;
     prefixChoicesWhileHeld = false;
+    drawnAt = 0;
     bindingTable[0] = kEndEntry;
 }

@@ -31,7 +31,14 @@ extern bool prefixChoicesWhileHeld;
 // The 88 defaults, sorted; false when memory ran out (the prefixes it could not build are
 // missing, the table is still valid).
 bool buildDefaultBindings();
-uint32_t readBoundCommand();                 // the default nextCommand
+// The default nextCommand: one key (or sequence) looked up. Nothing is drawn while keys wait,
+// but at least every 50 ms of a long burst; no key is ever dropped. An unbound character types
+// itself, except a control key: Tab types a tab, Ctl-Z stops the editor (platformSuspend) and
+// gives NullCmd, any other gives KeyNotBound. Abort, without a key read, when a prompt gave up
+// on a resized console (abandonPrompt). While the terminal is too small to show the editor
+// (platformConsoleTooSmall), a key is refused with a beep unless its command ends the editor
+// (SaveAll, SavePrompt, SaveNone) or one of those runs and asks.
+uint32_t readBoundCommand();
 // The mouse report the reader last turned into MouseAct.
 MouseReport lastMouseReport();
 // The next read of the key reader gives MouseAct for the same report again (a drag that

@@ -1,6 +1,7 @@
 // The back end in force, and the table that stands in before a console opens.
 #include "platform/backend.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -35,6 +36,7 @@ const Backend noConsoleBackend = {
     .followsLocale = true,
     .bell = [] {},
     .now = localNow,
+    .clockMs = monotonicMs,
     .runProgram = [](const char* const*) { return -1; },
     .endSignal = [] { return 0; },
     .endBySignal = [](int) {},
@@ -53,6 +55,12 @@ DateTime localNow() {
     struct tm tm {};
     localtime_r(&t, &tm);
     return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+uint64_t monotonicMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
 }
 
 void writeStandardOutput(const char* text) {

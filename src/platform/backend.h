@@ -24,10 +24,14 @@ struct Backend {
     uint32_t (*readKey)();       // the next key; blocks, and acts on a recorded end
     bool (*waitKey)();           // blocks until a key waits (true) or an event came (false)
     uint32_t (*takeEvents)();    // EventResize, EventRepaint since the last call; clears them
+    // Stops the editor as a shell job stops (platformSuspend); false where it cannot stop.
+    bool (*suspend)() = [] { return false; };
 
     // --- the screen
     bool (*fitGrid)();                  // the grid to the console's size; false: out of memory
     bool (*setRows)(uint32_t rows);     // the editor asks for a number of rows; false: no memory
+    // The console is smaller than the smallest grid the editor lays out (platformConsoleTooSmall).
+    bool (*tooSmall)() = [] { return false; };
     // A table without a terminal screen of its own leaves these out: they then do nothing.
     void (*flush)() = [] {};            // shows the grid (displayFlush)
     void (*invalidate)() = [] {};       // what is shown is unknown: the next flush repaints all
@@ -49,6 +53,7 @@ struct Backend {
     // --- services (platform/system.h)
     void (*bell)();
     DateTime (*now)();
+    uint64_t (*clockMs)();              // a clock in milliseconds that never goes back
     int (*runProgram)(const char* const argv[]);
     int (*endSignal)();                 // the ending signal recorded, 0 for none
     void (*endBySignal)(int signal);    // gives the console back and ends; does not return
@@ -68,4 +73,5 @@ extern const Backend noConsoleBackend;
 // For the implementations: the local time, and text written as it is to the standard output
 // (async-signal-safe).
 DateTime localNow();
+uint64_t monotonicMs();
 void writeStandardOutput(const char* text);

@@ -14,9 +14,15 @@ struct QueuedKey {
     uint32_t raw;
     bool typeahead;
     int endSignal = 0;   // not a key: an ending signal arrives here
+    uint32_t cols = 0, rows = 0;   // not a key: the terminal takes this size here
 };
 std::deque<QueuedKey> keys;
 uint32_t pendingCols = 0, pendingRows = 0;   // a resize not laid out yet
+bool tooSmall = false;                       // the last resize was below the smallest grid
+uint64_t clockMs = 0;
+uint32_t keyMs = 0;                          // the clock's step at each key read
+uint32_t suspends = 0;
+uint32_t flushes = 0;
 uint32_t events = 0;
 DateTime clockNow{1995, 3, 7, 13, 7, 0};
 HeadlessHook endHook = nullptr;
@@ -40,6 +46,7 @@ void scriptUsedUp() {
 
 void headlessStart(uint32_t cols, uint32_t rows) {
     useBackend(headlessBackend);
+    tooSmall = false;
     displayResize(cols, rows);
 }
 
@@ -47,6 +54,7 @@ void headlessResize(uint32_t cols, uint32_t rows) {
     // As on a terminal, the grid takes the new size when the editor lays itself out anew.
     pendingCols = cols < kMinCols ? kMinCols : cols;
     pendingRows = rows < kMinRows ? kMinRows : rows;
+    tooSmall = cols < kMinCols || rows < kMinRows;
     events |= EventResize;
 }
 
@@ -61,6 +69,7 @@ void headlessClearKeys() { keys.clear(); }
 void headlessSetClock(const DateTime& now) { clockNow = now; }
 void headlessRequestEnd(int signal) { endSignal = signal; }
 void headlessQueueEnd(int signal) { keys.push_back({0, false, signal}); }
+void headlessQueueResize(uint32_t cols, uint32_t rows) { keys.push_back({0, false, 0, cols, rows}); }
 int headlessEndSignal() { return endSignal; }
 void headlessWriteCrashText(const char* text) { normalScreen += text; }
 void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
@@ -75,12 +84,19 @@ void headlessClipboardPiece(const char* text, size_t n, bool last) {
     clipboardText.swap(building);
     building.clear();
 }
+void headlessSetKeyTime(uint32_t ms) { keyMs = ms; }
+uint32_t headlessSuspends() { return suspends; }
+uint32_t headlessFlushes() { return flushes; }
 std::string headlessNormalScreen() { return normalScreen; }
 void headlessSetProgramRunner(int (*runner)(const char* const argv[])) { programRunner = runner; }
 
 void resetHeadless() {
     keys.clear();
     pendingCols = pendingRows = 0;
+    tooSmall = false;
+    clockMs = 0;
+    keyMs = 0;
+    suspends = flushes = 0;
     events = 0;
     clockNow = DateTime{1995, 3, 7, 13, 7, 0};
     bells = 0;
@@ -98,6 +114,14 @@ uint32_t headlessPeekKey() {
     return 0;
 }
 
+// A resize the script has reached happens now: true when one did.
+static bool takeScriptedResize() {
+    if (keys.empty() || !keys.front().cols) return false;
+    headlessResize(keys.front().cols, keys.front().rows);
+    keys.pop_front();
+    return true;
+}
+
 // A signal the script has reached is recorded, and acted on at once as the terminal's key reads do.
 static void takeScriptedEnd() {
     if (!keys.empty() && keys.front().endSignal) {
@@ -113,17 +137,20 @@ static void takeScriptedEnd() {
 uint32_t headlessReadKey() {
     for (;;) {
         takeScriptedEnd();
+        if (takeScriptedResize()) continue;   // (read without a wait: seen at the next one)
         if (!keys.empty()) break;
         scriptUsedUp();
     }
     uint32_t raw = keys.front().raw;
     keys.pop_front();
+    clockMs += keyMs;
     return raw;
 }
 
 bool headlessWaitKey() {
     for (;;) {
         takeScriptedEnd();
+        if (takeScriptedResize()) return false;
         if (!keys.empty()) return true;
         if (events) return false;
         scriptUsedUp();
@@ -184,8 +211,15 @@ const Backend headlessBackend = {
     .readKey = headlessReadKey,
     .waitKey = headlessWaitKey,
     .takeEvents = headlessTakeEvents,
+    .suspend = [] {
+        suspends++;
+        events |= EventRepaint;   // as the terminal, continued
+        return true;
+    },
     .fitGrid = headlessFitGrid,
     .setRows = headlessSetRows,
+    .tooSmall = [] { return tooSmall; },
+    .flush = [] { flushes++; },
     .holdNormalScreen = headlessHoldNormalScreen,
     .clipboard = headlessClipboardPiece,
     .writeNormal = headlessWriteNormal,
@@ -193,6 +227,7 @@ const Backend headlessBackend = {
     .followsLocale = false,
     .bell = headlessBell,
     .now = headlessNow,
+    .clockMs = [] { return clockMs; },
     .runProgram = headlessRunProgram,
     .endSignal = headlessEndSignal,
     .endBySignal = [](int s) { headlessExit(128 + s); },

@@ -13,11 +13,13 @@
 
 void headlessStart(uint32_t cols = 80, uint32_t rows = 25);  // the back end from now on
 // As a terminal resize would: an EventResize now, the grid resized when the editor lays itself
-// out again (handleConsoleEvents).
+// out again (handleConsoleEvents). Below 50 x 8 the grid stays at that size and the console is
+// too small (platformConsoleTooSmall) until the next resize.
 void headlessResize(uint32_t cols, uint32_t rows);
 
 // Queues a raw key value. Script keys are not seen by inputPeek (nothing appears to be waiting),
-// so held-key logic stays out of ordinary scenarios; typeahead keys are, on purpose.
+// so the screen is drawn before each of them as after every key a user types alone; typeahead
+// keys are seen, on purpose, as a burst the reader carries out before it draws.
 void headlessQueueKey(uint32_t raw, bool typeahead = false);
 void headlessQueueText(const std::string& text, bool typeahead = false);  // one key per byte
 size_t headlessQueuedKeys();
@@ -29,6 +31,9 @@ void headlessSetClock(const DateTime& now);
 void headlessRequestEnd(int signal = 15);
 // The same signal arriving at this point of the key script: when the editor reads this far.
 void headlessQueueEnd(int signal = 15);
+// A resize (headlessResize) at this point of the key script: the editor's wait for the key after
+// it reports it first.
+void headlessQueueResize(uint32_t cols, uint32_t rows);
 
 using HeadlessHook = void (*)(int code);
 // Script used up (code -1): the hook throws (a test's end), or queues more keys and returns.
@@ -37,6 +42,10 @@ void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
 
 uint32_t headlessBells();                      // BELs rung so far
 std::string headlessClipboard();               // what the editor last put on the clipboard
+// The headless clock (platformClockMs) starts at 0 and moves only as each key is read: by ms.
+void headlessSetKeyTime(uint32_t ms);
+uint32_t headlessSuspends();                   // platformSuspend calls (each one "continued")
+uint32_t headlessFlushes();                    // displayFlush calls: the times the screen was shown
 // Text written to the normal screen so far, as CP437 bytes; the control bytes of names (written
 // as glyphs) appear as the UTF-8 of their glyphs, so a test can tell them from line controls.
 std::string headlessNormalScreen();

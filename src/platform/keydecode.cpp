@@ -190,6 +190,10 @@ void csiDone(KeyDecoder& d, std::string_view params, char final) {
         if (final == 'M' || final == 'm') sgrMouse(d, params, final);
         return;
     }
+    if (final == 'M' && params.empty()) {
+        d.mouseBytes = 3;   // X10: button, column, row follow, each any byte
+        return;
+    }
     int p[4] = {-1, -1, -1, -1};
     int n = 0;
     if (!parseParams(params, p, &n)) return;
@@ -421,6 +425,10 @@ void sequenceFeed(KeyDecoder& d, unsigned char c) {
 }
 
 void feedByte(KeyDecoder& d, unsigned char c) {
+    if (d.mouseBytes > 0) {
+        d.mouseBytes--;
+        return;
+    }
     if (d.skipping) {
         if (c >= 0x40 && c <= 0x7E) {
             d.skipping = false;
@@ -467,11 +475,12 @@ uint32_t decoderTake(KeyDecoder& d) {
 }
 
 bool decoderWaitsForEsc(const KeyDecoder& d) {
-    return d.pendingLength > 0 || d.skipping || d.textLength > 0;
+    return d.pendingLength > 0 || d.skipping || d.textLength > 0 || d.mouseBytes > 0;
 }
 
 void decoderTimeout(KeyDecoder& d) {
     d.skipping = false;
+    d.mouseBytes = 0;   // a report cut short: the bytes that came were dropped with it
     flushText(d, d.inPaste);
     if (d.pendingLength == 0) return;
     if (d.inPaste) {

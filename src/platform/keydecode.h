@@ -4,7 +4,9 @@
 // nothing within the escape timeout is Esc; the caller tells it when that time has passed.
 // Sequences of xterm and its kin (CSI, SS3, the Linux console's ESC [ [ x), ESC + key as Alt,
 // and bracketed paste, whose bytes come out with CodePasted set. An unknown or malformed
-// sequence is dropped whole: none of its bytes come out as typed characters. With `utf8` set, a
+// sequence is dropped whole: none of its bytes come out as typed characters. Mouse reports
+// (left on by a program that ended without turning them off) are no keys and are dropped too:
+// SGR (ESC [ < b ; x ; y M or m) and X10 (ESC [ M and three bytes of any value). With `utf8` set, a
 // valid UTF-8 sequence comes out as one character code (CodeChar); any other byte of the upper
 // half as itself.
 #pragma once
@@ -26,6 +28,7 @@ struct KeyDecoder {
     bool inPaste = false;           // inside ESC [ 200 ~ ... ESC [ 201 ~
     bool pastedCr = false;          // last pasted byte was CR (CR LF is one line break)
     bool skipping = false;          // an overlong sequence: drop bytes up to its final byte
+    uint8_t mouseBytes = 0;         // bytes of an X10 mouse report still to come (dropped)
     uint8_t erase = 0x7F;           // the terminal's VERASE byte: Backspace
     bool utf8 = false;              // UTF-8 text comes as characters (CodeChar), not bytes
     char text[4];                   // bytes of a UTF-8 character not complete yet
@@ -39,7 +42,8 @@ size_t decoderRoom(const KeyDecoder& d);
 uint32_t decoderQueued(const KeyDecoder& d);
 uint32_t decoderFront(const KeyDecoder& d);    // the oldest key; 0 when none
 uint32_t decoderTake(KeyDecoder& d);           // removes and returns the oldest key; 0 when none
-// A lone ESC (or ESC-prefixed start), or the first bytes of a UTF-8 character, are pending.
+// A lone ESC (or ESC-prefixed start), the first bytes of a UTF-8 character, or a mouse report
+// not complete yet, are pending.
 bool decoderWaitsForEsc(const KeyDecoder& d);
 void decoderTimeout(KeyDecoder& d);            // the escape timeout passed: resolve pending bytes
 // A paste whose end marker never came: no byte arrived for a while. What was held is pasted

@@ -64,6 +64,9 @@ void platformWriteNormalName(const char* name) {
 
 void platformBell() { backend().bell(); }
 DateTime platformNow() { return backend().now(); }
+uint64_t platformClockMs() { return backend().clockMs(); }
+bool platformSuspend() { return backend().suspend(); }
+bool platformConsoleTooSmall() { return backend().tooSmall(); }
 int platformRunProgram(const char* const argv[]) { return backend().runProgram(argv); }
 bool platformEndRequested() { return backend().endSignal() != 0; }
 

@@ -52,6 +52,17 @@ void platformBell();                 // BEL
 
 struct DateTime { int year, month, day, hour, minute, second; };
 DateTime platformNow();              // local time (settable in the headless back end)
+// Milliseconds on a clock that never goes back (the headless one moves as the test says).
+uint64_t platformClockMs();
+
+// Stops the editor as Ctl-Z stops a shell job: the terminal given back as for the shell screen,
+// SIGTSTP to the editor's process group; continued, the keys are raw again and the next wait
+// repaints everything (EventRepaint). false, at once: the editor cannot stop here (SIGTSTP was
+// ignored when it started, no shell with job control runs it, or there is no terminal).
+bool platformSuspend();
+// The terminal is smaller than the smallest grid the editor lays out (kMinCols x kMinRows of
+// platform/display.h): it shows only "Terminal too small", and the grid keeps the smallest size.
+bool platformConsoleTooSmall();
 
 // Runs argv[0] (looked up along PATH, no shell) on the normal screen in cooked mode, the editor
 // ignoring SIGINT and SIGQUIT while it runs; returns its exit status, or -1 when it could not run

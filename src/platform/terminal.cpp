@@ -145,8 +145,10 @@ void setRawNow() {
     signalsNoteRaw(true);
 }
 
-// Stopped from outside (SIGTSTP): give the terminal back, stop, and take it again on SIGCONT.
-void suspend() {
+// Give the terminal back, stop, and take it again on SIGCONT. Stopped from outside (a SIGTSTP
+// sent to the editor) only the editor stops; for Ctl-Z its whole process group does, as the
+// terminal's own suspend character would stop it, so that the shell sees its job stopped.
+void suspend(bool wholeGroup) {
     bool wasRaw = rawOn;
     terminalLeaveScreen();
     struct sigaction dfl, mine;
@@ -154,7 +156,8 @@ void suspend() {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGTSTP, &dfl, &mine);
-    raise(SIGTSTP);
+    if (wholeGroup) kill(0, SIGTSTP);
+    else raise(SIGTSTP);
     sigaction(SIGTSTP, &mine, nullptr);
     if (wasRaw) setRawNow();
     shownValid = false;
@@ -182,7 +185,7 @@ void actOnSignals(bool mayEnd) {
         platformRunEndingHook(signalEnd());
         endBySignal(signalEnd());   // the last one recorded, should another come as the hook ran
     }
-    if (signalTake(Pending::Stop)) suspend();
+    if (signalTake(Pending::Stop)) suspend(false);
     if (signalTake(Pending::Continue)) resumed();
 }
 
@@ -598,6 +601,23 @@ bool terminalWaitKey() {
 
 uint32_t terminalQueuedKeys() { return decoderQueued(decoder); }
 
+bool terminalSuspend() {
+    if (!opened) return false;
+    // Ignored when the editor started, or the editor's process group is its session's own (run
+    // by exec, or by a shell without job control): no shell would continue it, and the system
+    // does not stop such a group anyway.
+    struct sigaction current;
+    if (sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+    if (getpgrp() == getsid(0)) return false;
+    suspend(true);
+    return true;
+}
+
+bool terminalTooSmall() {
+    uint32_t c, r;
+    return opened && terminalSize(&c, &r) && (c < kMinCols || r < kMinRows);
+}
+
 bool terminalFitGrid() {
     uint32_t c, r;
     if (opened && gridSizeFor(&c, &r) && (c != displayCols() || r != displayRows()))
@@ -724,8 +744,10 @@ const Backend terminalBackend = {
     .readKey = terminalReadKey,
     .waitKey = terminalWaitKey,
     .takeEvents = terminalTakeEvents,
+    .suspend = terminalSuspend,
     .fitGrid = terminalFitGrid,
     .setRows = [](uint32_t) { return true; },   // the terminal's size belongs to the user
+    .tooSmall = terminalTooSmall,
     .flush = terminalFlush,
     .invalidate = terminalInvalidate,
     .rawMode = terminalRaw,
@@ -741,6 +763,7 @@ const Backend terminalBackend = {
     .followsLocale = true,
     .bell = terminalBell,
     .now = localNow,
+    .clockMs = monotonicMs,
     .runProgram = terminalRunProgram,
     .endSignal = terminalEndSignal,
     .endBySignal = terminalEndBySignal,

@@ -46,6 +46,8 @@ uint32_t terminalPeekKey();
 uint32_t terminalReadKey();
 bool terminalWaitKey();
 uint32_t terminalQueuedKeys();       // keys decoded and not taken yet (at most kKeyQueue)
+bool terminalSuspend();              // see platformSuspend
+bool terminalTooSmall();             // below kMinCols x kMinRows: only "Terminal too small" shows
 uint32_t terminalTakeEvents();
 bool terminalFitGrid();              // the grid to the terminal's size; false: out of memory
 void terminalInvalidate();           // next flush repaints every cell

@@ -103,8 +103,6 @@ void displayTime() {
 }
 
 void insertLine(Window* w) {
-    // The cursor line's own moves: a waiting key must not drop the CsrUp onto the wrong line.
-    InnerMoves inner;
     dispatch(w, StartOfLine);
     uint32_t linesBefore = w->file->lineCount;
     bool overwrite = !(w->flags & WinInsert);

@@ -49,13 +49,22 @@ e2e_wait_line '^why *$' >/dev/null
 e2e_keys F9
 e2e_wait_line '^one  *║one *$' >/dev/null
 
-# The storm: a resize between every key, down to sizes too small to lay out.
-typed=""
+# The storm: a resize between every key, down to sizes too small to lay out. There keys change
+# nothing, so before each such size the letters typed so far are seen in, and none is typed
+# while it lasts.
+typed="" unseen=0
 for i in $(seq 1 300); do
-    e2e_tmux resize-window -t e2e -x $((30 + (i * 37) % 110)) -y $((5 + (i * 11) % 40))
+    cols=$((30 + (i * 37) % 110)) rows=$((5 + (i * 11) % 40))
+    if [ "$cols" -lt 50 ] || [ "$rows" -lt 8 ]; then
+        [ "$unseen" = 0 ] || e2e_wait_line "C►$((${#typed} + 1)) +R►1 *\$" >/dev/null
+        unseen=0
+        e2e_tmux resize-window -t e2e -x "$cols" -y "$rows"
+        continue
+    fi
+    e2e_tmux resize-window -t e2e -x "$cols" -y "$rows"
     letter=$(printf "\\$(printf '%03o' $((97 + i % 26)))")
     e2e_type "$letter"
-    typed="$typed$letter"
+    typed="$typed$letter" unseen=1
 done
 e2e_tmux resize-window -t e2e -x 80 -y 25
 e2e_wait_line "^${typed:0:40}" >/dev/null

@@ -158,7 +158,15 @@ TEST_F(Bindings, ReaderLooksKeysUp) {
         {{KeyF11}, KeyNotBound},
         {{'a'}, 'a'},                              // unbound characters type themselves
         {{0xE9}, 0xE9},
-        {{ctlKey('C')}, 0x03},
+        {{ctlKey('C')}, KeyNotBound},              // unbound control keys type nothing
+        {{ctlKey('V')}, KeyNotBound},
+        {{ctlKey('X')}, KeyNotBound},
+        {{ctlKey('O')}, KeyNotBound},
+        {{0x0A}, KeyNotBound},                     // Ctl-J
+        {{0x1C}, KeyNotBound},                     // Ctl-backslash
+        {{KeyCtlBS}, KeyNotBound},                 // 0x7F, Ctl-Backspace
+        {{KeyBackspace}, DelLastChar},             // Tab, Enter, Esc, Backspace keep their meaning
+        {{KeyTab}, TabFwd},
         {{KeyEnter}, NewLine},
         {{KeyEsc}, Abort},
         {{ctlKey('Y')}, DelLine},
@@ -166,6 +174,9 @@ TEST_F(Bindings, ReaderLooksKeysUp) {
         {{ctlKey('Q'), KeyEsc}, 0x1B},
         {{ctlKey('Q'), ctlKey('K')}, 0x0B},
         {{ctlKey('Q'), KeyF1}, KeyF1},
+        {{ctlKey('Q'), ctlKey('C')}, 0x03},        // ... and inserts any byte
+        {{ctlKey('Q'), KeyCtlBS}, 0x7F},
+        {{ctlKey('Q'), ctlKey('Z')}, 0x1A},        // quoted, Ctl-Z stops nothing
     };
     for (auto& c : cases) {
         headlessClearKeys();
@@ -257,6 +268,34 @@ TEST_F(Bindings, CapturedAndPromptKeys) {
     EXPECT_EQ(read({kAltX}), uint32_t(PrefixCmd));
     EXPECT_EQ(read({KeyEsc}), uint32_t(Abort));
     EXPECT_EQ(read({'y'}), uint32_t('y'));
+}
+
+TEST_F(Bindings, UnboundControlKeysTypeNothingUnlessAKeyMapBindsThem) {
+    // Unbound, Ctl-C says so with a beep and the text stays as it was.
+    uint32_t bells = headlessBells();
+    ASSERT_EQ(runKeys({ctlKey('C'), ctlKey('X'), ctlKey('V')}), -1);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(messageIs("Key not defined.")) << message();
+    EXPECT_EQ(headlessBells(), bells + 3);
+    // In a key map without them, Tab still types a tab; Enter types no CR.
+    resetBindings();
+    EXPECT_EQ(read({KeyTab}), uint32_t(KeyTab));
+    EXPECT_EQ(read({KeyEnter}), uint32_t(KeyNotBound));
+    // Bound by a key map, a control key runs its command.
+    ASSERT_TRUE(bind({ctlKey('C')}, DelLine));
+    EXPECT_EQ(read({ctlKey('C')}), uint32_t(DelLine));
+}
+
+TEST_F(Bindings, UnboundCtlZStopsTheEditorAndTypesNothing) {
+    ASSERT_EQ(runKeys({ctlKey('Z')}), -1);
+    EXPECT_EQ(headlessSuspends(), 1u);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_FALSE(messageIs("Key not defined."));
+    // Bound, it is the command's; quoted, its byte.
+    ASSERT_TRUE(bind({ctlKey('Z')}, ToggleIns));
+    EXPECT_EQ(read({ctlKey('Z')}), uint32_t(ToggleIns));
+    EXPECT_EQ(read({ctlKey('Q'), ctlKey('Z')}), 0x1Au);
+    EXPECT_EQ(headlessSuspends(), 1u);
 }
 
 TEST_F(Bindings, PastedKeysBypassTheKeyMap) {
@@ -351,7 +390,7 @@ TEST_F(Bindings, NullCmdRemovesTheWholePrefix) {
     EXPECT_EQ(bindingCount, 87u);
     expectSortedTable();
     EXPECT_EQ(findBinding(ctlKey('T')), nullptr);
-    EXPECT_EQ(read({ctlKey('T')}), 0x14u);   // now a plain control character
+    EXPECT_EQ(read({ctlKey('T')}), uint32_t(KeyNotBound));   // now an unbound control key
     // Every other default is still found.
     for (uint32_t k : {uint32_t(ctlKey('S')), uint32_t(ctlKey('U')), 0x0300u, 0x8400u, kAltX})
         EXPECT_NE(findBinding(k), nullptr) << std::hex << k;

@@ -81,6 +81,22 @@ TEST_F(Blocks, EitherCornerMarksTheSameBlock) {
     }
 }
 
+TEST_F(Blocks, ABurstOfMovesMarksALineForEachKey) {
+    Lines text;
+    for (int i = 1; i <= 40; i++) text.push_back("line " + std::to_string(i));
+    for (uint32_t startRow : {0u, 23u}) {   // from the top, and from the window's bottom row
+        SCOPED_TRACE(startRow);
+        Window* w = restart(text, 25);
+        place(w, 25, 1, startRow);
+        for (int i = 0; i < 10; i++) headlessQueueKey(KeyDown, true);   // typed ahead
+        headlessQueueKey('c', true);
+        EXPECT_EQ(command(BlockingLine), ResultDone);
+        EXPECT_EQ(pasteBuffer.firstLineNo, 25u);
+        EXPECT_EQ(pasteBuffer.lastLineNo, 35u);
+        EXPECT_EQ(pasteBuffer.lines, 11u);
+    }
+}
+
 TEST_F(Blocks, DeleteCutAndIndent) {
     struct Case {
         const char* what;

@@ -8,6 +8,7 @@
 #include "console/prompt.h"
 #include "core/codes.h"
 #include "core/settings.h"
+#include "keys/bindings.h"
 #include "platform/display.h"
 #include "platform/dirs.h"
 #include "platform/headless.h"
@@ -255,13 +256,66 @@ TEST_F(ConfigScreen, SaveConfigAndReadConfigInsideTheForm) {
     EXPECT_STREQ(settings.keymapFile, "k");
 }
 
-TEST_F(ConfigScreen, TooSmallAConsoleIsRefused) {
-    headlessStart(79, 30);
+TEST_F(ConfigScreen, TooSmallAConsoleIsRefusedInWordsTheStatusFieldsLeaveAlone) {
+    for (auto [cols, rows] : {std::pair{79u, 30u}, {120u, 23u}, {50u, 8u}}) {
+        SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+        TearDown();
+        SetUp();
+        headlessStart(cols, rows);
+        open();
+        ASSERT_TRUE(buildDefaultBindings());
+        uint32_t bells = headlessBells();
+        EXPECT_EQ(runKeys({altLetterKey('C')}), -1);   // drawn as the editor waits for the next key
+        EXPECT_TRUE(messageIs("Config needs 80 x 24 ")) << message();
+        EXPECT_EQ(headlessBells(), bells + 1);
+    }
+}
+
+TEST_F(ConfigScreen, AShrinkBelowItsSizeClosesTheFormWithoutItsChanges) {
+    struct Case {
+        uint32_t cols, rows;
+        const char* said;
+    } cases[] = {
+        {79, 30, "Below 80 x 24: config closed, nothing changed "},
+        {100, 20, "Below 80 x 24: config closed, nothing changed "},
+        {60, 20, "Too small for config "},   // in the room the status fields leave
+        {40, 12, "Too small for config "},   // (shown once the terminal grows)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+        TearDown();
+        SetUp();
+        open();
+        ASSERT_TRUE(buildDefaultBindings());
+        uint8_t sound = settings.sound;
+        // Alt-C, Sound, turned over; then the terminal shrinks while the form waits for a key.
+        keys({altLetterKey('C'), KeyDown, ' '});
+        headlessQueueResize(c.cols, c.rows);
+        EXPECT_EQ(run(), -1);
+        EXPECT_EQ(settings.sound, sound);   // dropped, as Esc drops it
+        EXPECT_TRUE(messageIs(c.said)) << message();
+        EXPECT_EQ(row(0).substr(0, 11), "first line ");   // the editor, not a blank screen
+        // Keys reach the editor again, not a form nobody sees.
+        if (c.cols >= 50) {
+            keys({'x'});
+            EXPECT_EQ(run(), -1);
+            EXPECT_EQ(lineText(1), "xfirst line");
+        }
+    }
+}
+
+TEST_F(ConfigScreen, AShrinkInsideATextFieldClosesTheFormToo) {
     open();
-    form({Abort});
-    EXPECT_TRUE(messageIs("The configuration screen needs at least 80 columns and 24 rows"))
-        << message();
-    EXPECT_EQ(scriptLeft(), 1u);
+    ASSERT_TRUE(buildDefaultBindings());
+    // Up from the first field to the last text field ("Tabs"), typed into, then the shrink.
+    keys({altLetterKey('C')});
+    for (int i = 0; i < 8; i++) keys({KeyUp});
+    text("xyz");
+    headlessQueueResize(70, 25);
+    std::string tabs = settings.tabSettings;
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(std::string(settings.tabSettings), tabs);
+    EXPECT_TRUE(messageIs("Too small for config ")) << message();
 }
 
 namespace {

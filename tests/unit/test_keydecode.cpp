@@ -198,6 +198,43 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
     EXPECT_EQ(decode("\x1b\x1b"), (std::vector<uint32_t>{KeyEsc, KeyEsc}));
 }
 
+TEST(KeyDecoder, MouseReportsAreNoKeys) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"X10 press", "\x1b[M *%"},
+        {"X10 release far right", "\x1b[M#\xff\x7f"},
+        {"X10 with control and escape bytes", std::string("\x1b[M\0\x1b\r", 6)},
+        {"X10 wheel", "\x1b[Ma!!"},
+        {"SGR press", "\x1b[<0;10;5M"},
+        {"SGR release", "\x1b[<0;10;5m"},
+        {"SGR drag far away", "\x1b[<32;1000;400M"},
+        {"urxvt", "\x1b[32;10;5M"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(decode(c.bytes + "ab"), (std::vector<uint32_t>{'a', 'b'}));
+        EXPECT_EQ(decode(c.bytes + "\x1b[A"), std::vector<uint32_t>{KeyUp});
+        // However the report is cut into reads, none of it is typed.
+        for (size_t cut = 1; cut < c.bytes.size(); cut++) {
+            KeyDecoder d;
+            decoderFeed(d, std::string_view(c.bytes).substr(0, cut));
+            EXPECT_EQ(decoderQueued(d), 0u) << cut;
+            EXPECT_TRUE(decoderWaitsForEsc(d)) << cut;
+            decoderFeed(d, std::string_view(c.bytes).substr(cut));
+            decoderFeed(d, "a");
+            EXPECT_EQ(keysOf(d), std::vector<uint32_t>{'a'}) << cut;
+        }
+    }
+    // A report cut short by the timeout is dropped; the bytes after it are keys again.
+    KeyDecoder d;
+    decoderFeed(d, "\x1b[M ");
+    decoderTimeout(d);
+    decoderFeed(d, "ab");
+    EXPECT_EQ(keysOf(d), (std::vector<uint32_t>{'a', 'b'}));
+}
+
 TEST(KeyDecoder, EscAloneOrAltKeyByTheTimeout) {
     KeyDecoder d;
     decoderFeed(d, "\x1b");

@@ -112,7 +112,7 @@ TEST_F(KeyMap, OnlyAnEndRecordLoadsAnEmptyMap) {
     headlessQueueKey(kCtlK);
     EXPECT_EQ(readBoundCommand(), uint32_t('a'));
     EXPECT_EQ(readBoundCommand(), uint32_t(KeyNotBound));
-    EXPECT_EQ(readBoundCommand(), kCtlK);   // a control key types itself too
+    EXPECT_EQ(readBoundCommand(), uint32_t(KeyNotBound));   // a control key types nothing
 }
 
 TEST_F(KeyMap, FilesThatDoNotFitAreRefusedAndChangeNothing) {

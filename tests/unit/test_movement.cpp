@@ -177,17 +177,58 @@ TEST_F(Edit, StartAndEndOfWindow) {
     expectInvariants();
 }
 
-TEST_F(Edit, HeldCsrDnOnTheBottomRowMovesEverySecondTime) {
-    Window* w = openText(numbered(40));
-    ASSERT_TRUE(buildDefaultBindings());
-    place(w, 24, 1, 23);
-    for (int i = 0; i < 4; i++) headlessQueueKey(KeyDown, true);   // keys keep coming
-    EXPECT_EQ(run(), -1);
-    // Down scrolls, the repeat behind it is dropped, the third scrolls again and its scroll
-    // finds the same key waiting once more and drains it.
-    EXPECT_EQ(w->lineNo, 26u);
-    EXPECT_EQ(row(23).substr(0, 7), lineText(26).substr(0, 7));   // redrawn when the keys stop
-    expectInvariants();
+TEST_F(Edit, EveryMoveOfABurstIsCarriedOut) {
+    struct Case {
+        const char* what;
+        uint32_t lineNo, rowY, key, count;
+        uint32_t wantLine, wantRow;
+    } cases[] = {
+        {"Down on the bottom row", 24, 23, KeyDown, 4, 28, 23},
+        {"Down from the top", 1, 0, KeyDown, 10, 11, 10},
+        {"Down across the bottom edge", 20, 19, KeyDown, 10, 30, 23},
+        {"Up on the top row", 30, 0, KeyUp, 5, 25, 0},
+        {"Down at the end of the file", 38, 23, KeyDown, 6, 40, 23},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Window* w = openText(numbered(40));
+        ASSERT_TRUE(buildDefaultBindings());
+        place(w, c.lineNo, 1, c.rowY);
+        for (uint32_t i = 0; i < c.count; i++) headlessQueueKey(c.key, true);   // keys keep coming
+        EXPECT_EQ(run(), -1);
+        EXPECT_EQ(w->lineNo, c.wantLine);
+        EXPECT_EQ(w->cursorY, c.wantRow);
+        // Shown once the keys stop: the cursor row holds the cursor's line.
+        std::string want = lineText(c.wantLine);
+        EXPECT_EQ(row(c.wantRow).substr(0, want.size()), want);
+        expectInvariants();
+    }
+}
+
+TEST_F(Edit, ABurstIsShownOnlyWhenItEndsOrEveryFiftyMilliseconds) {
+    struct {
+        uint32_t msPerKey;
+        uint32_t shownDuringBurst;   // flushes before the wait at the end
+    } cases[] = {
+        {0, 0},      // a burst that takes no time: shown once, when it ends
+        {10, 7},     // 40 keys in 400 ms: every fifth key
+        {60, 39},    // slow keys: every one of them but the last, which the end shows
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.msPerKey);
+        TearDown();
+        SetUp();
+        openText(std::vector<std::string>(60, "x"));
+        ASSERT_TRUE(buildDefaultBindings());
+        headlessSetKeyTime(c.msPerKey);
+        for (int i = 0; i < 40; i++) headlessQueueKey(KeyDown, true);
+        uint32_t before = headlessFlushes();
+        EXPECT_EQ(run(), -1);
+        EXPECT_EQ(currentWindow->lineNo, 41u);   // every key carried out
+        EXPECT_EQ(headlessFlushes() - before - 1, c.shownDuringBurst);
+    }
 }
 
 TEST_F(Edit, AnotherKeyWaitingEndsTheRepeat) {

@@ -16,6 +16,7 @@
 #include "console/layout.h"
 #include "console/render.h"
 #include "core/memory.h"
+#include "keys/bindings.h"
 
 namespace {
 // Splits w vertically at column 40 the way ReadVert does, the new window sharing w's file.
@@ -409,4 +410,63 @@ TEST_F(Scenario, AResizeStormWhileTypingLeavesTheTextIntact) {
     EXPECT_EQ(currentWindow, w);
     EXPECT_EQ(lines(), want);
     EXPECT_EQ(everyWindow().size(), 5u);
+}
+
+TEST_F(Scenario, KeysChangeNothingWhileTheTerminalIsTooSmallButTheExitCommands) {
+    openText({"hello"});
+    ASSERT_TRUE(buildDefaultBindings());
+    // Typing, deleting, a new line, a block, a paste, a macro, the shell screen, a split: each
+    // refused with a beep, the file and the view as they were.
+    const std::vector<uint32_t> refused = {'Q', 'Q', 'Q', KeyEnter, KeyDel, ctlKey('Y'), KeyDown,
+                                           altLetterKey('L'), altLetterKey('I'), KeyF5,
+                                           altLetterKey('T'), altLetterKey('C'), 'Q' | CodePasted,
+                                           ctlKey('Q'), 'x'};
+    for (auto [cols, rows] : {std::pair{40u, 12u}, {80u, 7u}, {49u, 25u}}) {
+        SCOPED_TRACE(std::to_string(cols) + " x " + std::to_string(rows));
+        headlessClearKeys();
+        headlessQueueResize(cols, rows);
+        for (uint32_t k : refused) headlessQueueKey(k);
+        uint32_t bells = headlessBells();
+        EXPECT_EQ(run(), -1);
+        EXPECT_EQ(lines(), (std::vector<std::string>{"hello"}));
+        EXPECT_EQ(currentWindow->file->changeState, 2);
+        EXPECT_EQ(currentWindow->lineNo, 1u);
+        EXPECT_EQ(currentWindow->windowCount, 1u);
+        EXPECT_FALSE(currentWindow->flags & WinShell);
+        EXPECT_EQ(headlessBells(), bells + refused.size() - 1);   // (Ctl-Q quotes the x: one beep)
+    }
+    // Large enough again, keys edit; shrunk, the exit commands and their questions still work.
+    headlessClearKeys();
+    headlessQueueResize(50, 8);
+    keys({'Q'});
+    headlessQueueResize(40, 12);
+    keys({altLetterKey('X'), 'Q', 'y'});
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(readFile("text.c"), "Qhello");
+}
+
+TEST_F(Scenario, APromptOpenWhenTheTerminalShrinksTakesNoKeysUntilItGrows) {
+    openText({"one", "two", "three"});
+    ASSERT_TRUE(buildDefaultBindings());
+    settings.regexSearch = 0;
+    // The search prompt waits; the terminal shrinks; "th" and Enter are refused, then it grows:
+    // Esc ends the prompt, nothing was searched.
+    keys({KeyF3});
+    headlessQueueResize(40, 12);
+    keys({'t', 'h', KeyEnter});
+    headlessQueueResize(80, 25);
+    keys({KeyEsc});
+    uint32_t bells = headlessBells();
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(headlessBells(), bells + 3);
+    EXPECT_EQ(currentWindow->lineNo, 1u);
+    EXPECT_TRUE(messageIs("Command aborted")) << message();
+    // Grown before Enter, the search is made.
+    keys({KeyF3});
+    headlessQueueResize(40, 12);
+    keys({'t'});
+    headlessQueueResize(80, 25);
+    keys({'h', 'r', KeyEnter});
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(currentWindow->lineNo, 3u);
 }

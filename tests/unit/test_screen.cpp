@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "console/keyboard.h"
+#include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
 #include "platform/display.h"
@@ -80,17 +81,15 @@ TEST_F(Scenario, CursorIsLeftAloneWhileNoCursorIsSet) {
     EXPECT_TRUE(displayCursorVisible());
 }
 
-TEST_F(Scenario, TrimTypeaheadDropsOnlyRepeatedExtendedKeys) {
+TEST_F(Scenario, DrawingTakesNoKeysTypedAhead) {
+    Window* w = openText({"a", "b", "c"});
     for (int i = 0; i < 3; i++) headlessQueueKey(KeyDown, true);
-    trimTypeahead(TrimScroll);   // remembers Down
+    for (int i = 0; i < 2; i++) {
+        scrollRegion(0, 0, 79, 22, true, 0x07);
+        repaintBlockHighlight(w, 0, 0, 5, 1);
+        drawWindowText(w);
+    }
     EXPECT_EQ(headlessQueuedKeys(), 3u);
-    trimTypeahead(TrimScroll);   // Down again: one dropped
-    EXPECT_EQ(headlessQueuedKeys(), 2u);
-    headlessClearKeys();
-    for (int i = 0; i < 3; i++) headlessQueueKey('a', true);
-    trimTypeahead(TrimScroll);
-    trimTypeahead(TrimScroll);
-    EXPECT_EQ(headlessQueuedKeys(), 3u);   // characters are never dropped
 }
 
 TEST_F(Scenario, KeyCodesFromRawValues) {
