@@ -58,7 +58,9 @@ uint32_t plainKey(unsigned char c) {
     return c;
 }
 
-// A mouse report, as a program that left reporting on makes the terminal send: nothing.
+// A mouse report that is no mouse code: X10 (as a program that left reporting on makes the
+// terminal send) or an SGR report without its row. Nothing comes of it. (Whole SGR reports
+// are tokens with the code they give.)
 std::string mouseReport(FuzzInput& in) {
     if (in.below(2) == 0) {   // X10: three bytes of any value after ESC [ M
         std::string r = "\x1b[M";
@@ -66,7 +68,7 @@ std::string mouseReport(FuzzInput& in) {
         return r;
     }
     auto number = [&] { return std::to_string(in.below(3) == 0 ? in.below(3000) : in.below(200)); };
-    return "\x1b[<" + number() + ";" + number() + ";" + number() + (in.below(2) ? "M" : "m");
+    return "\x1b[<" + number() + ";" + number() + (in.below(2) ? "M" : "m");
 }
 
 void addToken(FuzzInput& in, Stream& s) {

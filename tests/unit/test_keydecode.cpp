@@ -199,23 +199,29 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
 }
 
 TEST(KeyDecoder, MouseReportsAreNoKeys) {
+    // X10 and urxvt reports are dropped; an SGR report is one mouse code, never text.
     struct Case {
         const char* what;
         std::string bytes;
+        uint32_t report;
     } cases[] = {
-        {"X10 press", "\x1b[M *%"},
-        {"X10 release far right", "\x1b[M#\xff\x7f"},
-        {"X10 with control and escape bytes", std::string("\x1b[M\0\x1b\r", 6)},
-        {"X10 wheel", "\x1b[Ma!!"},
-        {"SGR press", "\x1b[<0;10;5M"},
-        {"SGR release", "\x1b[<0;10;5m"},
-        {"SGR drag far away", "\x1b[<32;1000;400M"},
-        {"urxvt", "\x1b[32;10;5M"},
+        {"X10 press", "\x1b[M *%", 0},
+        {"X10 release far right", "\x1b[M#\xff\x7f", 0},
+        {"X10 with control and escape bytes", std::string("\x1b[M\0\x1b\r", 6), 0},
+        {"X10 wheel", "\x1b[Ma!!", 0},
+        {"SGR press", "\x1b[<0;10;5M", mouseCode(MouseKind::Press, false, 9, 4)},
+        {"SGR release", "\x1b[<0;10;5m", mouseCode(MouseKind::Release, false, 9, 4)},
+        {"SGR drag far away", "\x1b[<32;1000;400M", mouseCode(MouseKind::Drag, false, 999, 399)},
+        {"urxvt", "\x1b[32;10;5M", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(decode(c.bytes + "ab"), (std::vector<uint32_t>{'a', 'b'}));
-        EXPECT_EQ(decode(c.bytes + "\x1b[A"), std::vector<uint32_t>{KeyUp});
+        auto with = [&](std::vector<uint32_t> keys) {
+            if (c.report) keys.insert(keys.begin(), c.report);
+            return keys;
+        };
+        EXPECT_EQ(decode(c.bytes + "ab"), with({'a', 'b'}));
+        EXPECT_EQ(decode(c.bytes + "\x1b[A"), with({KeyUp}));
         // However the report is cut into reads, none of it is typed.
         for (size_t cut = 1; cut < c.bytes.size(); cut++) {
             KeyDecoder d;
@@ -224,7 +230,7 @@ TEST(KeyDecoder, MouseReportsAreNoKeys) {
             EXPECT_TRUE(decoderWaitsForEsc(d)) << cut;
             decoderFeed(d, std::string_view(c.bytes).substr(cut));
             decoderFeed(d, "a");
-            EXPECT_EQ(keysOf(d), std::vector<uint32_t>{'a'}) << cut;
+            EXPECT_EQ(keysOf(d), with({'a'})) << cut;
         }
     }
     // A report cut short by the timeout is dropped; the bytes after it are keys again.
