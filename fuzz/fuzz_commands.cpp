@@ -273,8 +273,16 @@ void run(FuzzInput& in) {
             bool small = platformConsoleTooSmall() && !settings.stripTrailing && seen &&
                          !(seen->flags & WinShell) && seen->curLine;
             std::string text = small ? textOf(seen) : "";
-            for (uint32_t n = 1 + in.below(3); n > 0; n--)
+            for (uint32_t n = 1 + in.below(3); n > 0; n--) {
+                if (in.below(6) == 0) {   // clicks, drags and the wheel at any cell
+                    static const MouseKind kKinds[] = {MouseKind::Press, MouseKind::Drag, MouseKind::Release,
+                                                       MouseKind::WheelUp, MouseKind::WheelDown};
+                    headlessQueueKey(mouseCode(kKinds[in.below(5)], in.below(4) == 0, in.below(200),
+                                               in.below(70)));
+                    continue;
+                }
                 headlessQueueKey(in.below(5) == 0 ? textKey(in) : fuzzKey(in));
+            }
             for (int steps = 0; r >= 0 && headlessQueuedKeys() > 0 && steps < 8; steps++)
                 r = fuzzStep(&ended);
             if (small && r >= 0)

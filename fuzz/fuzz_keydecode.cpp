@@ -58,7 +58,9 @@ uint32_t plainKey(unsigned char c) {
     return c;
 }
 
-// A mouse report, as a program that left reporting on makes the terminal send: nothing.
+// A mouse report that is no mouse code: X10 (as a program that left reporting on makes the
+// terminal send) or an SGR report without its row. Nothing comes of it. (Whole SGR reports
+// are tokens with the code they give.)
 std::string mouseReport(FuzzInput& in) {
     if (in.below(2) == 0) {   // X10: three bytes of any value after ESC [ M
         std::string r = "\x1b[M";
@@ -66,7 +68,7 @@ std::string mouseReport(FuzzInput& in) {
         return r;
     }
     auto number = [&] { return std::to_string(in.below(3) == 0 ? in.below(3000) : in.below(200)); };
-    return "\x1b[<" + number() + ";" + number() + ";" + number() + (in.below(2) ? "M" : "m");
+    return "\x1b[<" + number() + ";" + number() + (in.below(2) ? "M" : "m");
 }
 
 void addToken(FuzzInput& in, Stream& s) {
@@ -92,6 +94,22 @@ void addToken(FuzzInput& in, Stream& s) {
         break;
     }
     case 1: {
+        if (in.below(4) == 0) {   // an SGR mouse report: one mouse code, never text
+            static const struct {
+                int button;
+                MouseKind kind;
+                bool alt;
+            } kReports[] = {{0, MouseKind::Press, false},     {32, MouseKind::Drag, false},
+                            {40, MouseKind::Drag, true},      {64, MouseKind::WheelUp, false},
+                            {65, MouseKind::WheelDown, false}, {2, MouseKind::Other, false}};
+            const auto& r = kReports[in.below(std::size(kReports))];
+            uint32_t col = 1 + in.below(300), row = 1 + in.below(300);
+            bool released = r.kind == MouseKind::Press && in.below(2) == 0;
+            s.bytes += "\x1b[<" + std::to_string(r.button) + ";" + std::to_string(col) + ";" +
+                       std::to_string(row) + (released ? "m" : "M");
+            s.keys.push_back(mouseCode(released ? MouseKind::Release : r.kind, r.alt, col - 1, row - 1));
+            break;
+        }
         const Known& k = kKnown[in.below(std::size(kKnown))];
         s.bytes += k.bytes;
         s.keys.push_back(k.key);

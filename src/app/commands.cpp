@@ -13,6 +13,7 @@
 #include "tools/cfunctions.h"
 #include "tools/help.h"
 #include "tools/misc.h"
+#include "windows/mouse.h"
 #include "windows/wincmds.h"
 
 namespace {
@@ -33,6 +34,7 @@ int keys(Window* w, uint32_t code) {
     return ResultDone;
 }
 int macro(Window*, uint32_t code) { return macroCommand(code); }
+int mouse(Window* w, uint32_t code) { return mouseCommand(w, code); }
 
 constexpr uint16_t kMove = CmdUsesLines | CmdInBlocking;
 constexpr uint16_t kTyping = CmdChangesText | CmdOffersWritable | CmdUsesLines | CmdTyped;
@@ -91,6 +93,7 @@ constexpr CommandRow kRows[] = {
     {HelpToggle, "HelpToggle", help, kMove, kNo},
     {LastPlace, "LastPlace", movementGroup, kMove, kNo},
     {C_Function, "C_Function", functionList, kMove, kNo},
+    {MouseAct, nullptr, mouse, kMove, kNo},
     // deletion
     {DelCurChar, "DelCurChar", deleteCommand, kDeletion, kChar},
     {DelLastChar, "DelLastChar", deleteCommand, kDeletion, kChar},

@@ -9,6 +9,8 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/commands.h"
+#include "core/settings.h"
+#include "edit/movement.h"
 #include "edit/undo.h"
 #include "files/loading.h"
 #include "files/names.h"
@@ -47,7 +49,7 @@ int runCommand(Window* w, uint32_t c) {
     // Keys typed ahead (or played by a macro) can reach a screen before the idle moment that
     // reads its file: read it now. When even that fails, nothing may touch its missing lines.
     if ((w->file->flags & FileNotLoaded) && !w->curLine && !windowCommand) {
-        if (w == currentWindow) loadDeferredFile(w);
+        if (w == currentWindow && loadDeferredFile(w)) moveToOpenPlace(w);
         if (!w->curLine && (row.flags & CmdUsesLines)) return ResultNoMemory;
     }
     reanchorScreens(w);
@@ -83,6 +85,7 @@ void idleStep() {
     Window* w = currentWindow;
     if (!w || (w->flags & WinShell)) return;
     if (!loadDeferredFile(w)) return;
+    moveToOpenPlace(w);
     refreshScreen();
     // The cursor line loses its trailing spaces when saves drop them anyway, so the file stays as
     // changed as it was. A binary record is written back byte for byte: its blanks are data. (A

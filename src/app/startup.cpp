@@ -12,6 +12,7 @@
 #include "config/configscreen.h"
 #include "config/settings.h"
 #include "config/tabs.h"
+#include "console/highlight.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
 #include "console/prompt.h"
@@ -43,10 +44,12 @@
 #include "text/linestore.h"
 #include "text/textedit.h"
 #include "tools/help.h"
+#include "windows/mouse.h"
 #include "windows/shell.h"
 
 namespace {
 bool firstCommandSeen = false;
+int standardInput = -1;   // the copy of standard input while "-" waits to be read
 
 void writeConsole(const char* text) { platformWriteNormal(text); }
 
@@ -85,6 +88,65 @@ bool isPrefixSwitch(const char* a) {
     return a[0] == '-' && a[1] && std::strchr("RBrb", a[1]);
 }
 
+// "N" or "N:C", digits only, each 1 to 4,294,967,295.
+bool parsePlace(const char* s, uint32_t* line, uint32_t* column) {
+    uint64_t v[2] = {0, 0};
+    int part = 0;
+    const char* start = s;
+    for (; *s; s++) {
+        if (*s == ':' && part == 0 && s > start) {
+            part = 1;
+            start = s + 1;
+            continue;
+        }
+        if (*s < '0' || *s > '9') return false;
+        v[part] = v[part] * 10 + uint64_t(*s - '0');
+        if (v[part] > UINT32_MAX) return false;
+    }
+    if (s == start || v[0] == 0 || (part == 1 && v[1] == 0)) return false;
+    *line = uint32_t(v[0]);
+    *column = part == 1 ? uint32_t(v[1]) : 0;
+    return true;
+}
+
+// "+N" or "+N:C" before a file: where it opens.
+bool isPlaceArgument(const char* a, uint32_t* line, uint32_t* column) {
+    return a[0] == '+' && parsePlace(a + 1, line, column);
+}
+
+// "FILE:N" or "FILE:N:C" as compilers and grep -n print it, for a name that is not there: the
+// name is cut to FILE. A name that exists is always a name.
+bool splitPlaceSuffix(char* name, uint32_t* line, uint32_t* column) {
+    if (!fileMissing(name)) return false;
+    // The place starts after the first ':' whose rest reads as N or N:C.
+    for (char* c = name + 1; (c = std::strchr(c, ':')); c++) {
+        if (parsePlace(c + 1, line, column)) {
+            *c = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Text from standard input ("-"): a window without a name, read at once (there is no file to
+// read later).
+Window* standardInputWindow() {
+    Window* w = newWindow();
+    if (!w) return nullptr;
+    w->file->id = nextFileId++;
+    int fd = standardInput;
+    standardInput = -1;
+    int result = ResultDone;
+    if (fd >= 0) result = loadStandardInput(w, fileStandardInputPath(fd));
+    else result = loadStandardInput(w, "");
+    fileClose(fd);
+    if (result == ResultNoMemory) {
+        freeWindow(w);
+        return nullptr;
+    }
+    return w;
+}
+
 // A file window already made for this name (the ring is still anchored on the shell window).
 bool alreadyNamed(const char* fileName) {
     for (Window* q = shellWindow->nextScreen; q != shellWindow; q = q->nextScreen)
@@ -102,7 +164,12 @@ void processCommandLine(int n, char** a) {
     char prefix[4] = "-x ";
     int i = 0;
     TextDisplay display = TextDisplay::Auto;
-    while (i < n && isOptionArgument(a[i])) {
+    uint32_t placeLine = 0, placeColumn = 0;   // from "+N[:C]", for the next file
+    while (i < n && (isOptionArgument(a[i]) || isPlaceArgument(a[i], &placeLine, &placeColumn))) {
+        if (a[i][0] == '+') {
+            i++;
+            continue;
+        }
         for (const char* p = a[i]; *p; p++) {
             char c = char(std::toupper(static_cast<unsigned char>(*p)));
             if (c == 'P') pick = true;
@@ -140,11 +207,32 @@ void processCommandLine(int n, char** a) {
     static char match[kNameMax];
     static char name[kNameMax + 4];
     for (int f = 0; f < fileArgs; f++) {
+        if (!pick && isPlaceArgument(files[f], &placeLine, &placeColumn)) continue;
+        if (!pick && std::strcmp(files[f], "-") == 0) {
+            accepted++;
+            Window* w = standardInputWindow();
+            if (!w) {
+                if (accepted == 1) shutdown(2);
+                reportOutOfMemory();
+                break;
+            }
+            linkScreenAfter(shellWindow->prevScreen, w);
+            w->openLine = placeLine;
+            w->openColumn = placeColumn;
+            placeLine = placeColumn = 0;
+            continue;
+        }
         // A name that does not fit is refused whole: cut, it could name another file.
         if (!nameFits(files[f])) {
             reportNameTooLong(files[f]);
             continue;
         }
+        uint32_t line = placeLine, column = placeColumn;
+        placeLine = placeColumn = 0;
+        static char spelled[kNameMax];
+        std::snprintf(spelled, sizeof spelled, "%s", files[f]);
+        if (!pick && !std::strpbrk(spelled, "*?") && splitPlaceSuffix(spelled, &line, &column))
+            files[f] = spelled;
         for (char* m = expandWildcard(1, files[f], match); m; m = expandWildcard(0, files[f], match)) {
             if (isPrefixSwitch(m)) {
                 prefixOn = true;
@@ -175,6 +263,8 @@ void processCommandLine(int n, char** a) {
             linkScreenAfter(shellWindow->prevScreen, w);
             if (kind == NameReadOnly) w->flags |= WinReadOnly;
             w->file->id = nextFileId++;
+            w->openLine = line;
+            w->openColumn = column;
             if (accepted == 1) {
                 firstLoad = loadFile(w, 1, w->flags);
                 if (firstLoad.result == ResultNoMemory) shutdown(2);
@@ -195,6 +285,7 @@ void processCommandLine(int n, char** a) {
     // (The shell prompt is written when the shell screen is entered: written now, it would stay
     // behind on the user's screen after the editor ends, looking like a real prompt.)
     activateWindow(shellWindow, currentWindow);
+    moveToOpenPlace(currentWindow);
     drawStatusLine();
     returnWindow = currentWindow;
     idleRefresh();
@@ -251,6 +342,9 @@ void showBanner() {
 
 void startEditor(int argc, char** argv) {
     firstCommandSeen = false;
+    // Standard input is read before the console opens: the terminal then takes its place.
+    for (int k = 1; k < argc && standardInput < 0; k++)
+        if (std::strcmp(argv[k], "-") == 0) standardInput = fileTakeStandardInput();
     writeConsole("\r\n");
     initialise();
     processCommandLine(argc - 1, argv + 1);
@@ -332,6 +426,8 @@ void resetEditor() {
     resetRender();
     resetPrompt();
     resetScreen();
+    resetHighlight();
+    resetMouse();
     resetKeyboard();
     resetSettings();
     resetConfigScreen();

@@ -13,7 +13,8 @@ std::string helpText() {
     findHomeDir();
     std::string where = homeDir[0] ? settingsPath() : "none (neither HOME nor XDG_CONFIG_HOME is set)";
     return std::string(
-               "Usage: vorla [-R|-B|-P|-U|-C]... [FILE|PATTERN]... [-R|-B FILE...]...\n"
+               "Usage: vorla [-R|-B|-P|-U|-C]... [+LINE[:COL]] [FILE|PATTERN|-]...\n"
+               "             [-R|-B FILE...]...\n"
                "A full-screen, keyboard-driven text editor for programmers.\n"
                "\n"
                "Options (before the first name; letters may be combined, as in -RB):\n"
@@ -27,6 +28,11 @@ std::string helpText() {
                "  --version  print the version and end\n"
                "A -R or -B between names applies to the names after it. Each file opens in a\n"
                "screen of its own; with no name the directory picker opens.\n"
+               "  +LINE[:COL]      open the next file at that line (and column)\n"
+               "  FILE:LINE[:COL]  the same, as compilers and grep -n print it, when no file\n"
+               "                   of that whole name exists\n"
+               "  -                edit standard input (cmd | vorla -) in a window without a\n"
+               "                   name; SaveFile (Alt-F S) asks for one\n"
                "\n"
                "Leaving the editor:\n"
                "  Alt-X then Z   save every changed file and end\n"

@@ -10,7 +10,7 @@
 // 0xE0 with a scan code marks the grey keys of enhanced keyboards: they are their keypad twins.
 // A character 0xE0 without one (typed or pasted text) stays a character.
 static uint32_t greyKeysAsKeypad(uint32_t raw) {
-    if ((raw & 0xFF) == 0xE0 && (raw & 0xFF00) && !isCharCode(raw)) raw &= ~0xFFu;
+    if ((raw & 0xFF) == 0xE0 && (raw & 0xFF00) && !isCharCode(raw) && !isMouseCode(raw)) raw &= ~0xFFu;
     return raw;
 }
 
@@ -18,7 +18,7 @@ uint32_t readKeyRaw() { return greyKeysAsKeypad(inputRead()); }
 
 uint32_t readKey() {
     uint32_t raw = readKeyRaw();
-    if (isCharCode(raw)) return raw;   // a character of UTF-8 text, as it came
+    if (isCharCode(raw) || isMouseCode(raw)) return raw;   // a character of UTF-8 text, a report
     uint32_t flags = raw & CodePasted;
     raw &= 0xFFFF;
     return ((raw & 0xFF) ? (raw & 0xFF) : raw) | flags;

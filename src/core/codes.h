@@ -25,6 +25,24 @@ inline constexpr uint32_t codePointOf(uint32_t code) {
 inline constexpr uint32_t commandOf(uint32_t code) {
     return isCharCode(code) ? code & ~CodePasted : code & 0xFFFF;
 }
+// A mouse report (SGR 1006) travels as one raw value that is never a key: CodeMouse, the cell's
+// column in bits 0-11 and row in bits 24-31 (0-based), what happened in bits 12-14, Alt in bit
+// 15. The key reader turns it into the command MouseAct and keeps the report for its handler.
+constexpr uint32_t CodeMouse = 0x800000;
+enum class MouseKind : uint8_t { None, Press, Drag, Release, WheelUp, WheelDown, Other };
+struct MouseReport {
+    MouseKind kind = MouseKind::None;
+    bool alt = false;
+    uint32_t col = 0, row = 0;
+};
+inline constexpr bool isMouseCode(uint32_t raw) { return (raw & CodeMouse) && !(raw & CodeChar); }
+inline constexpr uint32_t mouseCode(MouseKind kind, bool alt, uint32_t col, uint32_t row) {
+    return CodeMouse | (col > 0xFFF ? 0xFFFu : col) | uint32_t(kind) << 12 | (alt ? 0x8000u : 0u) |
+           (row > 0xFF ? 0xFFu : row) << 24;
+}
+inline constexpr MouseReport mouseReportOf(uint32_t raw) {
+    return MouseReport{MouseKind((raw >> 12) & 7), (raw & 0x8000) != 0, raw & 0xFFF, raw >> 24};
+}
 // A code that types a character: a byte (below 0x100) or a character code.
 inline constexpr bool isTypedChar(uint32_t code) { return code < 0x100 || isCharCode(code); }
 
@@ -60,6 +78,7 @@ enum Command : uint32_t {
     GoMark1 = 0x101E, GoMark5 = 0x1022, DropMark1 = 0x1023, DropMark5 = 0x1027,
     MakeTopLine = 0x1028, AutoSearchFwd = 0x1029, AutoSearchRev = 0x102A,
     HelpToggle = 0x102B, LastPlace = 0x102C, C_Function = 0x102D,
+    MouseAct = 0x102E,         // no name: what the last mouse report asks (never bound)
     // deletion group
     DelCurChar = 0x2000, DelLastChar = 0x2001, DelLine = 0x2002, DelEOL = 0x2003,
     DelNextWord = 0x2004,

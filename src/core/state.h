@@ -129,6 +129,7 @@ struct Window {
     uint32_t windowCount;             // windows in this screen, equal in all of them
     SavedPlace places[7];             // [0] scratch, [1] last place, [2..6] marks 1..5
     LayoutMemory layout;              // where it lies in its screen's remembered layout
+    uint32_t openLine, openColumn;    // where the command line asked it to open; 0: as read
 };
 
 // --- global editor state ---

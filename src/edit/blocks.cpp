@@ -26,6 +26,7 @@ LineNode* markedLine = nullptr;
 uint32_t blockingKey = 0;
 
 namespace {
+Window* markingWindow = nullptr;   // the window blocking marks in, while it does
 PendingLines pending = {};
 uint32_t pastedLines = 0;
 char blockFileName[kNameMax];   // the name typed at BlockWrt's "File:" prompt
@@ -258,7 +259,15 @@ bool runOperation(Window* w, char key, BlockRange& r, BlockKind kind) {
     }
 }
 
+void copyToClipboard();
+
 int blocking(Window* w, BlockKind kind) {
+    Window* outer = markingWindow;
+    markingWindow = w;
+    struct Restore {
+        Window* was;
+        ~Restore() { markingWindow = was; }
+    } restore{outer};
     const char* message = kind == BlockOfColumns ? kColumnBlocking : kLineBlocking;
     blockingKey = 0;
     showMessage(message);
@@ -297,6 +306,7 @@ int blocking(Window* w, BlockKind kind) {
     displayFlags |= DispLive | DispStatusDirty;
     w->flags |= WinRedraw;
     drawStatusLine();
+    if (ran && result == ResultDone && (blockingKey == 'C' || blockingKey == 'U')) copyToClipboard();
     return result;
 }
 
@@ -342,6 +352,34 @@ Piece pieceOf(const LineNode* from) {
     }
     return p;
 }
+
+// The paste buffer's text, a line break after each line, on the terminal's clipboard too; a
+// block over 1 MiB stays in the paste buffer only, which the message says.
+constexpr size_t kClipboardMax = 1u << 20;
+
+void copyToClipboard() {
+    size_t bytes = 0;
+    for (const LineNode* p = pasteBuffer.first; p; p = p == pasteBuffer.last ? nullptr : p->next) {
+        uint32_t n = pasteBuffer.kind == BlockOfColumns ? pieceOf(p).bytes : p->length;
+        bytes += n + 1;
+        if (bytes > kClipboardMax) {
+            showMessage("Kept in the paste buffer only: over 1 MiB for the clipboard");
+            return;
+        }
+    }
+    // Straight from the lines, a piece a line: nothing to allocate, so nothing can fail.
+    for (const LineNode* p = pasteBuffer.first; p; p = p == pasteBuffer.last ? nullptr : p->next) {
+        uint32_t start = 0, n = p->length;
+        if (pasteBuffer.kind == BlockOfColumns) {
+            Piece piece = pieceOf(p);
+            start = piece.start;
+            n = piece.bytes;
+        }
+        platformClipboard(p->text() + start, n, false);
+        platformClipboard("\n", 1, p == pasteBuffer.last);
+    }
+}
+
 
 // The piece's bytes into out: as they are where its tabs reach the same stops at the paste (the
 // same tab width, moved by a whole number of stops), so the block stays as it was shown; elsewhere
@@ -521,7 +559,10 @@ int blockCommand(Window* w, uint32_t code) {
     }
 }
 
+Window* blockingWindow() { return markingWindow; }
+
 void resetBlocks() {
+    markingWindow = nullptr;
     freePasteBuffer();
     pasteBuffer = {};
     freeLine(markedLine);

@@ -50,4 +50,6 @@ struct PendingLines {
 };
 PendingLines takePendingUndoLines();
 
+// The window a block is being marked in (Alt-L, Alt-B or a drag), or null.
+Window* blockingWindow();
 void resetBlocks();

@@ -1,6 +1,7 @@
 // Cursor movement and navigation: moveTo, saved places and the movement group.
 #include "edit/movement.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "config/tabs.h"
@@ -141,6 +142,41 @@ void gotoLine(Window* w) {
 }
 
 }  // namespace
+
+void moveToOpenPlace(Window* w) {
+    if (!w || !w->openLine || !w->curLine || (w->file->flags & FileNotLoaded)) return;
+    uint32_t line = std::min(w->openLine, w->file->lineCount);
+    uint32_t column = w->openColumn ? w->openColumn : w->column;
+    w->openLine = w->openColumn = 0;
+    moveTo(w, lineAt(w, line), int32_t(line) - int32_t(w->lineNo), column);
+}
+
+void scrollView(Window* w, int32_t lines) {
+    if (!w->curLine || lines == 0) return;
+    int64_t row = w->cursorY - w->top;
+    int64_t top = int64_t(w->lineNo) - row;
+    int64_t last = w->file->lineCount;
+    int64_t newTop = std::clamp<int64_t>(top + lines, 1, std::max<int64_t>(1, last));
+    if (newTop == top) return;
+    int64_t line = std::clamp<int64_t>(w->lineNo, newTop, std::min<int64_t>(newTop + w->height - 1, last));
+    LineNode* node = lineAt(w, uint32_t(line));
+    w->curLine = node;
+    w->lineNo = uint32_t(line);
+    w->cursorY = w->top + uint32_t(line - newTop);
+    moveTo(w, node, 0, w->column);   // sets the byte offset of the column on its new line
+    w->flags |= WinRedraw;
+}
+
+void moveToCell(Window* w, uint32_t col, uint32_t row) {
+    if (!w->curLine) return;
+    col = std::clamp(col, w->left, w->right);
+    row = std::clamp(row, w->top, w->bottom);
+    int64_t line = std::clamp<int64_t>(int64_t(w->lineNo) + int64_t(row) - int64_t(w->cursorY), 1,
+                                       w->file->lineCount);
+    int64_t column = int64_t(w->column) - int64_t(w->cursorX) + int64_t(col);
+    if (column < 1) column = 1;
+    moveTo(w, lineAt(w, uint32_t(line)), int32_t(line - int64_t(w->lineNo)), uint32_t(column));
+}
 
 void moveTo(Window* w, LineNode* node, int32_t d, uint32_t c) {
     // Never inside a character: a column on a wide character's right half is its left half.

@@ -431,6 +431,30 @@ bool loadDeferredFile(Window* w) {
     return true;
 }
 
+int loadStandardInput(Window* w, const char* path) {
+    platformWriteNormal("(Vorla 2.6) Reading \xCD\xCD\xCD\xCD\x10 standard input \r\n");
+    w->file->flags &= ~(FileNotLoaded | FileUnread);
+    AnchorRun anchors{};
+    ReadResult r = readLines(path, 0, w->flags, w->file->lineCount, &anchors);
+    if (r.status == ReadStatus::NoMemory) {
+        freeLineList(r.first);
+        return ResultNoMemory;
+    }
+    if (r.status == ReadStatus::Unreadable) {
+        char text[320];
+        std::snprintf(text, sizeof text, "Cannot read standard input: %s", r.reason);
+        showError(text);
+    }
+    w->file->lineCount += r.lines;
+    w->file->firstLine = w->curLine = r.first;
+    w->file->lastLine = r.last;
+    w->file->lineEnd = r.lineEnd;
+    w->file->disk = DiskStamp{};
+    w->file->changeState = r.lines > 1 || r.first->length ? 1 : 2;
+    adoptAnchors(r.first, anchors);
+    return ResultDone;
+}
+
 const char* loadNoticeText(const LoadResult& load, char* out, size_t size) {
     switch (load.notice) {
     case LoadNotice::Unreadable:

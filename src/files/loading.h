@@ -73,4 +73,8 @@ const char* loadNoticeText(const LoadResult& load, char* out, size_t size);
 // announcement, then the status line or the read error. false when memory ran out before w got
 // any lines (reported; w stays deferred).
 bool loadDeferredFile(Window* w);
+// Reads the copy of standard input at path into w, which has no name: its text is on no disk,
+// so the window is changed and a save asks for a name. ResultDone, or ResultNoMemory as for
+// loadFile; an unreadable copy leaves one empty line and says why.
+int loadStandardInput(Window* w, const char* path);
 void resetLoading();

@@ -159,9 +159,11 @@ struct Report {
 // Beside the file, else in the state directory, else in a private temporary directory; the name
 // written, or null (error: why it could not go beside the file).
 const char* rescueOne(const Window* w, int* error) {
-    const char* name = w->file->name;
+    // Standard input's window has no file to stand beside.
+    const char* name = w->file->name[0] ? w->file->name : "standard-input";
     *error = ENAMETOOLONG;
-    if (makeBesideName(name) && (*error = writeCopy(w, besideName)) == 0) return writtenName;
+    if (w->file->name[0] && makeBesideName(name) && (*error = writeCopy(w, besideName)) == 0)
+        return writtenName;
     if (makeStateDir() && makeElsewhereName(stateDir(), name) && writeCopy(w, elsewhereName) == 0)
         return writtenName;
     for (unsigned k = 0; k < kTempRoots; k++) {

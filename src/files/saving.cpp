@@ -267,6 +267,19 @@ const char* saveFailureReason(const SaveResult& r) {
 
 SaveResult saveFile(Window* w) {
     SaveResult r;
+    if (!w->file->name[0]) {
+        // Text from standard input has no file yet: SaveFile asks for its name.
+        r.status = SaveStatus::Failed;
+        std::snprintf(r.message, sizeof r.message, "%s", kNoFileName);
+        if (currentWindow && currentWindow == shellWindow) {
+            platformWriteNormal("\r\n(OS) ");
+            platformWriteNormal(kNoFileName);
+            beep();
+        } else {
+            showError(kNoFileName);
+        }
+        return r;
+    }
     // A window whose file was never read holds nothing to write: writing would empty the file.
     if (!w->file->firstLine || (w->file->flags & FileNotLoaded)) return r;
     if (w->file->flags & FileUnread) {
@@ -369,11 +382,22 @@ void saveFileCommand(Window* w) {
     showSaving(typedName);
     SaveResult r = saveCopy(w, typedName);
     if (r.status != SaveStatus::Saved) return;
+    if (!w->file->name[0]) {
+        // A window without a name (standard input's) becomes the file it was saved as.
+        setFileName(w, typedName);
+        w->file->disk = stampOf(w->file->name);
+        w->file->changeState = 2;
+        w->flags |= WinRedraw;
+    }
     drawStatusLine();
     reportNoBackup(typedName, r);
 }
 
 void quickSaveCommand(Window* w) {
+    if (!w->file->name[0]) {
+        saveFileCommand(w);
+        return;
+    }
     if (w->file->changeState != 1) {
         showError("No Changes");
         return;

@@ -28,6 +28,8 @@ const char* saveFailureReason(const SaveResult& r);
 // discarded. On failure an error naming the file and the reason is shown and the window stays
 // changed.
 SaveResult saveFile(Window* w);
+// Why a window without a name (standard input's) is not saved by QuickSave or at exit.
+constexpr const char* kNoFileName = "No file name: SaveFile (Alt-F S) asks for one";
 const char* backupName(const char* fileName);   // name + ".bak"
 uint32_t trimmedLength(const LineNode* line);
 uint32_t compressIndent(char* out, const char* in, uint32_t length, uint32_t width);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <span>
 
+#include "console/highlight.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/render.h"
@@ -23,6 +24,11 @@ Binding bindingTable[kBindingSlots];
 uint32_t bindingCount = 0;
 bool quoteNext = false;
 bool prefixChoicesWhileHeld = false;
+
+namespace {
+MouseReport mouse;        // the report behind the last MouseAct
+bool mouseAgain = false;  // the next read gives MouseAct for it once more
+}  // namespace
 
 namespace {
 constexpr Binding kEndEntry{TableEnd, 0, nullptr};
@@ -537,11 +543,24 @@ uint32_t lookUpKey(uint32_t k, bool* record) {
 }  // namespace
 
 uint32_t readBoundCommand() {
+    if (mouseAgain) {
+        mouseAgain = false;
+        return MouseAct;
+    }
     for (;;) {
         if (!peekKey() && currentWindow && currentWindow != shellWindow) drawPositionField();
         if (!waitForInput()) return Abort;
         drawStatusLine();
         uint32_t k = readKey();
+        endMatchCells();
+        if (isMouseCode(k)) {
+            // A report is no key: a prompt, a question or a key being bound never sees one, nor
+            // a terminal too small to show the editor, and a macro does not keep it (its cells
+            // mean nothing when the macro plays).
+            if ((displayFlags & (DispCaptureKey | DispRawKey)) || platformConsoleTooSmall()) continue;
+            mouse = mouseReportOf(k);
+            return MouseAct;
+        }
         // DefineKey takes the keys themselves; after QuoteKey the key is the command.
         bool capture = displayFlags & DispCaptureKey;
         bool quoted = !capture && quoteNext;
@@ -560,7 +579,12 @@ uint32_t readBoundCommand() {
     }
 }
 
+MouseReport lastMouseReport() { return mouse; }
+void repeatMouseReport() { mouseAgain = true; }
+
 void resetBindings() {
+    mouse = MouseReport{};
+    mouseAgain = false;
     while (subTables) {
         SubTableHead* next = subTables->next;
         memFree(subTables);

@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/codes.h"
+
 constexpr uint32_t TableEnd = 0xFFFF;
 constexpr int kBindingSlots = 150;   // 149 bindings and the end entry
 constexpr int kMaxSequence = 5;      // keys in one binding
@@ -37,6 +39,11 @@ bool buildDefaultBindings();
 // (platformConsoleTooSmall), a key is refused with a beep unless its command ends the editor
 // (SaveAll, SavePrompt, SaveNone) or one of those runs and asks.
 uint32_t readBoundCommand();
+// The mouse report the reader last turned into MouseAct.
+MouseReport lastMouseReport();
+// The next read of the key reader gives MouseAct for the same report again (a drag that
+// starts blocking moves the block's corner with it).
+void repeatMouseReport();
 uint32_t readSequenceRest(Binding* table);
 Binding* findBinding(uint32_t key);
 Binding* findSubBinding(Binding* table, uint32_t key);

@@ -39,6 +39,8 @@ struct Backend {
     void (*leaveScreen)() = [] {};      // gives the user's terminal back (platformLeaveScreen)
     bool (*onEditorScreen)() = [] { return false; };
     void (*holdNormalScreen)(bool hold) = [](bool) {};
+    void (*mouseReporting)(bool on) = [](bool) {};   // while the editor's screen is shown
+    void (*clipboard)(const char* text, size_t n, bool last) = [](const char*, size_t, bool) {};
     // The shell screen's input field, `above`: the prompt's rows above it (platformPromptField).
     void (*promptField)(uint32_t col, uint32_t above) = [](uint32_t, uint32_t) {};
     void (*promptEnds)(bool erase) = [](bool) {};

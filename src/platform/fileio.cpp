@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -260,6 +261,47 @@ bool fileEndHere(int fd) {
 
 void fileClose(int fd) {
     if (fd >= 0) close(fd);
+}
+
+int fileTakeStandardInput() {
+    int copy = memfd_create("vorla-stdin", MFD_CLOEXEC);
+    if (copy < 0) return -1;
+    if (!isatty(0)) {
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = read(0, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            if (n == 0) break;
+            for (ssize_t done = 0; done < n;) {
+                ssize_t w = write(copy, buffer + done, size_t(n - done));
+                if (w < 0 && errno == EINTR) continue;
+                if (w < 0) {
+                    int e = errno;
+                    close(copy);
+                    errno = e;
+                    return -1;
+                }
+                done += w;
+            }
+        }
+        int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
+        if (tty < 0 || dup2(tty, 0) < 0) {
+            int e = errno;
+            if (tty >= 0) close(tty);
+            close(copy);
+            errno = e;
+            return -1;
+        }
+        close(tty);
+    }
+    return copy;
+}
+
+const char* fileStandardInputPath(int fd) {
+    static char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return path;
 }
 
 bool fileExists(const char* path) { return access(path, F_OK) == 0; }

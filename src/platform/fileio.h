@@ -58,6 +58,14 @@ long long fileSizeOf(int fd);                          // -1 on error
 bool fileIsRegular(int fd);                            // an ordinary file (not a FIFO, device...)
 bool fileEndHere(int fd);                              // truncates at the current offset
 void fileClose(int fd);
+// Standard input for a window of its own ("-" on the command line): what it holds is copied into
+// an anonymous file (a pipe can be read only once and is not an ordinary file), and when it was
+// not the terminal, the terminal takes its place so that keys come from there. The copy's fd,
+// read from its start through fileStandardInputPath; -1 (errno) when the copy failed or no
+// terminal could be opened.
+int fileTakeStandardInput();
+// A name that opens that copy again ("/proc/self/fd/N").
+const char* fileStandardInputPath(int fd);
 
 // The names in a directory ("." and ".." included), one at a time; closes itself.
 struct DirectoryReader {

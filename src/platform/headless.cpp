@@ -29,6 +29,7 @@ HeadlessHook endHook = nullptr;
 HeadlessHook exitHook = nullptr;
 uint32_t bells = 0;
 std::string normalScreen;
+std::string clipboardText;   // what the editor last put on the clipboard
 // The shell screen: what the grid showed when it was last put away, blank at first.
 std::vector<Cell> shellCells;
 int (*programRunner)(const char* const argv[]) = nullptr;
@@ -74,6 +75,15 @@ void headlessWriteCrashText(const char* text) { normalScreen += text; }
 void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
+std::string headlessClipboard() { return clipboardText; }
+
+void headlessClipboardPiece(const char* text, size_t n, bool last) {
+    static std::string building;
+    building.append(text, n);
+    if (!last) return;
+    clipboardText.swap(building);
+    building.clear();
+}
 void headlessSetKeyTime(uint32_t ms) { keyMs = ms; }
 uint32_t headlessSuspends() { return suspends; }
 uint32_t headlessFlushes() { return flushes; }
@@ -92,6 +102,7 @@ void resetHeadless() {
     bells = 0;
     normalScreen.clear();
     shellCells.clear();
+    clipboardText.clear();
     programRunner = nullptr;
     endSignal = 0;
 }
@@ -210,6 +221,7 @@ const Backend headlessBackend = {
     .tooSmall = [] { return tooSmall; },
     .flush = [] { flushes++; },
     .holdNormalScreen = headlessHoldNormalScreen,
+    .clipboard = headlessClipboardPiece,
     .writeNormal = headlessWriteNormal,
     .writeNormalName = headlessWriteNormalName,
     .followsLocale = false,

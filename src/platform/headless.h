@@ -41,6 +41,7 @@ void headlessSetEndHook(HeadlessHook hook);
 void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
 
 uint32_t headlessBells();                      // BELs rung so far
+std::string headlessClipboard();               // what the editor last put on the clipboard
 // The headless clock (platformClockMs) starts at 0 and moves only as each key is read: by ms.
 void headlessSetKeyTime(uint32_t ms);
 uint32_t headlessSuspends();                   // platformSuspend calls (each one "continued")
@@ -60,6 +61,7 @@ uint32_t headlessTakeEvents();
 bool headlessFitGrid();         // takes the size of the last headlessResize
 bool headlessSetRows(uint32_t rows);
 void headlessBell();
+void headlessClipboardPiece(const char* text, size_t n, bool last);
 void headlessWriteNormal(const char* text, size_t n);
 void headlessWriteNormalName(const char* name, size_t n);
 DateTime headlessNow();

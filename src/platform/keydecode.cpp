@@ -168,15 +168,35 @@ bool parseParams(std::string_view s, int* p, int* count) {
     return true;
 }
 
+// An SGR mouse report, ESC [ < button ; column ; row M (m: released), 1-based cells.
+void sgrMouse(KeyDecoder& d, std::string_view params, char final) {
+    int p[4] = {-1, -1, -1, -1};
+    int n = 0;
+    if (!parseParams(params.substr(1), p, &n) || n != 3 || p[0] < 0 || p[1] < 1 || p[2] < 1) return;
+    int b = p[0];
+    bool alt = b & 8;
+    MouseKind kind = MouseKind::Other;
+    if (b & 64) kind = (b & 3) == 0 ? MouseKind::WheelUp : (b & 3) == 1 ? MouseKind::WheelDown : MouseKind::Other;
+    else if (final == 'm') kind = MouseKind::Release;
+    else if ((b & 3) == 0) kind = (b & 32) ? MouseKind::Drag : MouseKind::Press;
+    else if ((b & 3) == 3) kind = MouseKind::None;   // a motion without a button: not asked for
+    if (kind == MouseKind::None) return;
+    push(d, mouseCode(kind, alt, uint32_t(p[1] - 1), uint32_t(p[2] - 1)));
+}
+
 // A complete CSI sequence: ESC [ params final.
 void csiDone(KeyDecoder& d, std::string_view params, char final) {
+    if (!params.empty() && params[0] == '<') {
+        if (final == 'M' || final == 'm') sgrMouse(d, params, final);
+        return;
+    }
     if (final == 'M' && params.empty()) {
         d.mouseBytes = 3;   // X10: button, column, row follow, each any byte
         return;
     }
     int p[4] = {-1, -1, -1, -1};
     int n = 0;
-    if (!parseParams(params, p, &n)) return;   // (an SGR mouse report's '<' ends it here)
+    if (!parseParams(params, p, &n)) return;
     unsigned m = modsOf(p[1]);
     if (final == '~' || final == '^' || final == '@' || final == '$') {
         if (n > 2) return;

@@ -25,6 +25,9 @@ void platformLeaveScreen() { backend().leaveScreen(); }
 bool platformFitConsole() { return backend().fitGrid(); }
 bool platformSetConsoleRows(uint32_t rows) { return backend().setRows(rows); }
 
+void platformMouseReporting(bool on) { backend().mouseReporting(on); }
+void platformClipboard(const char* text, size_t n, bool last) { backend().clipboard(text, n, last); }
+
 void platformHoldNormalScreen(bool hold) {
     normalHeld = hold;
     backend().holdNormalScreen(hold);

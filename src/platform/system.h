@@ -23,6 +23,12 @@ bool platformOnEditorScreen();
 // (flushes do not bring the editor's back) until it is called with false. Meanwhile the text
 // written there goes into the grid too (displayTeletype), so the grid's cursor follows it.
 void platformHoldNormalScreen(bool hold);
+// Mouse reports (clicks, drags, the wheel) while the editor's screen is shown; on by default.
+// Never on the normal screen, while a program runs or after the end.
+void platformMouseReporting(bool on);
+// Puts text on the terminal's clipboard (OSC 52; the terminal may ignore it), in pieces: the
+// piece with `last` ends it. Allocates nothing. Nothing is ever read back from the clipboard.
+void platformClipboard(const char* text, size_t n, bool last);
 // Whether the back end shows the user's normal screen itself (a terminal does); otherwise the
 // grid stands for it while the shell screen is held, and the console keeps the grid's cells.
 // The shell screen's command line. Begins: the next text written is a prompt. Field: the input

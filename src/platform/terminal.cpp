@@ -36,13 +36,18 @@ constexpr int kPasteTimeoutMs = 1000;
 // larger than the queue stays in the kernel until the editor has taken its keys.
 constexpr size_t kReadChunk = 4096;
 static_assert(kKeyQueue >= kReadChunk + kMaxEscapeBytes + 2, "an empty queue takes a whole chunk");
-// Bracketed paste and metaSendsEscape on, and off again.
+// Bracketed paste and metaSendsEscape on, and off again. Leaving always ends mouse reporting
+// too: no report may reach the shell or a program.
 constexpr std::string_view kEnterModes = "\x1b[?2004h\x1b[?1036h";
-constexpr std::string_view kResetModes = "\x1b[0m\x1b[?2004l\x1b[?1036l";
+constexpr std::string_view kResetModes = "\x1b[0m\x1b[?2004l\x1b[?1036l\x1b[?1002l\x1b[?1006l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
+// Button and drag reports in the SGR form (1006), which has no limit on the column.
+constexpr std::string_view kMouseOn = "\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1002l\x1b[?1006l";
 constexpr std::string_view kClearAll = "\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kTooSmall = "Terminal too small";
 
+bool mouseWanted = true;   // report the mouse while the editor's screen is shown
 const int inFd = 0;
 const int outFd = 1;
 bool opened = false;
@@ -102,6 +107,7 @@ void writeAll(int fd, const char* p, size_t n) {
 std::string enterBytes() {
     std::string out(caps.enterAlt);
     out += kEnterModes;
+    if (mouseWanted) out += kMouseOn;
     return out;
 }
 
@@ -377,6 +383,60 @@ void leaveScreen(bool giveBack) {
 }  // namespace
 
 void terminalLeaveScreen() { leaveScreen(true); }
+
+namespace {
+// One OSC 52 sequence being written: its base64 in a small buffer, the bytes of an unfinished
+// group of three carried to the next piece.
+struct ClipboardOut {
+    bool open = false;
+    unsigned char carry[3];
+    size_t carried = 0;
+    char out[4096];
+    size_t used = 0;
+    void put(std::string_view s) {
+        if (used + s.size() > sizeof out) {
+            writeAll(outFd, out, used);
+            used = 0;
+        }
+        std::memcpy(out + used, s.data(), s.size());
+        used += s.size();
+    }
+    void group(size_t n) {   // the carried bytes (1 to 3) as four digits
+        static constexpr char kDigits[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        uint32_t v = uint32_t(carry[0]) << 16 | (n > 1 ? uint32_t(carry[1]) << 8 : 0) | (n > 2 ? carry[2] : 0);
+        char quad[4] = {kDigits[v >> 18], kDigits[(v >> 12) & 63], n > 1 ? kDigits[(v >> 6) & 63] : '=',
+                        n > 2 ? kDigits[v & 63] : '='};
+        put({quad, 4});
+        carried = 0;
+    }
+} clip;
+}  // namespace
+
+void terminalClipboard(const char* text, size_t n, bool last) {
+    if (!onScreen && !clip.open) return;
+    if (!clip.open) {
+        clip.open = true;
+        clip.carried = clip.used = 0;
+        clip.put("\x1b]52;c;");
+    }
+    for (size_t i = 0; i < n; i++) {
+        clip.carry[clip.carried++] = static_cast<unsigned char>(text[i]);
+        if (clip.carried == 3) clip.group(3);
+    }
+    if (!last) return;
+    if (clip.carried) clip.group(clip.carried);
+    clip.put("\x07");
+    writeAll(outFd, clip.out, clip.used);
+    clip.open = false;
+}
+
+void terminalMouseReporting(bool on) {
+    if (on == mouseWanted) return;
+    mouseWanted = on;
+    std::string_view modes = on ? kMouseOn : kMouseOff;
+    if (onScreen) writeAll(outFd, modes.data(), modes.size());
+}
 
 bool terminalOnScreen() { return onScreen; }
 
@@ -694,6 +754,8 @@ const Backend terminalBackend = {
     .leaveScreen = terminalLeaveScreen,
     .onEditorScreen = terminalOnScreen,
     .holdNormalScreen = terminalHoldNormalScreen,
+    .mouseReporting = terminalMouseReporting,
+    .clipboard = terminalClipboard,
     .promptField = terminalPromptField,
     .promptEnds = terminalPromptEnds,
     .writeNormal = terminalWriteNormal,

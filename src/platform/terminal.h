@@ -28,6 +28,8 @@ void terminalLeaveScreen();
 bool terminalOnScreen();
 // true: leave, and stay off the editor's screen; the keys stay raw, as the editor still reads them
 void terminalHoldNormalScreen(bool hold);
+void terminalMouseReporting(bool on);   // platformMouseReporting
+void terminalClipboard(const char* text, size_t n, bool last);   // platformClipboard
 void terminalWrite(const char* bytes, size_t n);  // loops until every byte is written
 bool terminalSize(uint32_t* cols, uint32_t* rows);
 

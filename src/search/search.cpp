@@ -6,10 +6,12 @@
 #include <cstring>
 #include <optional>
 
+#include "console/highlight.h"
 #include "console/keyboard.h"
 #include "console/prompt.h"
 #include "console/screen.h"
 #include "core/codes.h"
+#include "core/dispatch.h"
 #include "core/settings.h"
 #include "edit/movement.h"
 #include "platform/utf8.h"
@@ -118,6 +120,7 @@ Answer askReplace(Window* w, char arrow) {
         showMessage(question);
         setCursor(w->cursorX, w->cursorY);
         uint32_t code = readPromptKey();
+        endMatchCells();
         if (code == Abort) return Answer::Abort;
         if (code >= 0x80) continue;   // pasted text and keys of 128 and up ask again
         switch (std::toupper(int(code))) {
@@ -143,6 +146,23 @@ uint32_t charactersIn(const Window* w, const char* s) {
     bool utf8 = showsUtf8(w);
     for (size_t i = 0, n = std::strlen(s); i < n; count++) i += charAt(s + i, n - i, utf8).bytes;
     return count;
+}
+
+// The match under the view, in the block colour until the next key: drawn now, so that nothing
+// drawn later covers it. Only for keys from the keyboard: a macro's searches pass unseen.
+void highlightMatch(Window* w, const MatchRecord& r) {
+    if (nextCommand != keyboardCommand || !(displayFlags & DispLive) || r.matchLength == 0) return;
+    idleRefresh();
+    uint32_t cursor0 = w->column - 1;
+    uint32_t from = columnOfOffset(w, r.node, r.start);
+    uint32_t to = columnOfOffset(w, r.node, r.start + r.matchLength);
+    // Screen columns from the cursor's, clipped to the window.
+    int64_t x0 = int64_t(w->cursorX) + int64_t(from) - int64_t(cursor0);
+    int64_t x1 = int64_t(w->cursorX) + int64_t(to) - int64_t(cursor0);
+    if (x0 < int64_t(w->left)) x0 = w->left;
+    if (x1 > int64_t(w->right) + 1) x1 = int64_t(w->right) + 1;
+    if (x1 <= x0) return;
+    showMatchCells(uint32_t(x0), w->cursorY, uint32_t(x1 - x0), settings.blockColour);
 }
 
 void moveBy(Window* w, int64_t columns) {
@@ -278,6 +298,7 @@ int searchCommand(Window* w, uint32_t code) {
             } else {
                 w->flags |= WinRedraw;
             }
+            if (!all) highlightMatch(w, r);
             if (!replacing) {
                 char text[16];
                 std::snprintf(text, sizeof text, "%c Match found", arrow);

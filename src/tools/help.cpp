@@ -52,6 +52,20 @@ void browse(Window* h) {
             dispatch(h, h->lineNo + h->height + 1 < h->file->lineCount ? uint32_t(PageDn)
                                                                  : uint32_t(EndOfFile));
             break;
+        case SearchFwd:
+        case SearchRev:
+        case NextMatch:
+        case PrevMatch:
+        case AutoSearchFwd:
+        case AutoSearchRev: {
+            // A command is found by its name: the prompt takes the message line and shows its
+            // cursor; the match is shown highlighted, the viewer's cursor hidden again.
+            DisplayScope prompt(0, DispMsgLock | DispNoCursor);
+            showCursor();
+            dispatch(h, code);
+            hideCursor();
+            break;
+        }
         default: beep(); break;
         }
     }

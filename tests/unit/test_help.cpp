@@ -214,3 +214,18 @@ TEST_F(Help, TheShippedHelpFileDescribesEveryKeyAndCommand) {
     for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1, lineNo++)
         EXPECT_LE(end - start, 79u) << "line " << lineNo;
 }
+
+TEST_F(Help, TheSearchKeysFindTextInTheHelp) {
+    openWithHelp(100);
+    scriptCommands({SearchFwd});   // the prompt reads the script too
+    scriptText("help line 70");
+    scriptMore({NewLine, Abort});
+    command(HelpToggle);
+    uint32_t top = rememberedHelpLine();
+    EXPECT_GT(top, 70u - 24u);   // the line found is in view
+    EXPECT_LE(top, 70u);
+    EXPECT_FALSE(displayFlags & (DispNoCursor | DispMsgLock));
+    expectInvariants();
+    help({NextMatch, Abort});   // no further match: the view stays where it was left
+    EXPECT_EQ(rememberedHelpLine(), top);
+}

@@ -182,7 +182,7 @@ TEST(KeyDecoder, ModifiersWithoutARowAreDropped) {
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
     const std::string overlong = "\x1b[" + std::string(200, '1') + "~";
     const char* const sequences[] = {
-        "\x1b[99~", "\x1b[<0;10;5M", "\x1b[?1;2c", "\x1b[12;40R", "\x1b[1;2;3;4;5A",
+        "\x1b[99~", "\x1b[<0;10M", "\x1b[?1;2c", "\x1b[12;40R", "\x1b[1;2;3;4;5A",
         "\x1b[I", "\x1b[O", "\x1b[5A", "\x1b[1:2A", "\x1b[ q", "\x1b[27;5;9~", "\x1b[97u",
         "\x1bOz", "\x1b[[F", "\x1b[!x", "\x1bO!",
     };
@@ -199,23 +199,29 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
 }
 
 TEST(KeyDecoder, MouseReportsAreNoKeys) {
+    // X10 and urxvt reports are dropped; an SGR report is one mouse code, never text.
     struct Case {
         const char* what;
         std::string bytes;
+        uint32_t report;
     } cases[] = {
-        {"X10 press", "\x1b[M *%"},
-        {"X10 release far right", "\x1b[M#\xff\x7f"},
-        {"X10 with control and escape bytes", std::string("\x1b[M\0\x1b\r", 6)},
-        {"X10 wheel", "\x1b[Ma!!"},
-        {"SGR press", "\x1b[<0;10;5M"},
-        {"SGR release", "\x1b[<0;10;5m"},
-        {"SGR drag far away", "\x1b[<32;1000;400M"},
-        {"urxvt", "\x1b[32;10;5M"},
+        {"X10 press", "\x1b[M *%", 0},
+        {"X10 release far right", "\x1b[M#\xff\x7f", 0},
+        {"X10 with control and escape bytes", std::string("\x1b[M\0\x1b\r", 6), 0},
+        {"X10 wheel", "\x1b[Ma!!", 0},
+        {"SGR press", "\x1b[<0;10;5M", mouseCode(MouseKind::Press, false, 9, 4)},
+        {"SGR release", "\x1b[<0;10;5m", mouseCode(MouseKind::Release, false, 9, 4)},
+        {"SGR drag far away", "\x1b[<32;1000;400M", mouseCode(MouseKind::Drag, false, 999, 399)},
+        {"urxvt", "\x1b[32;10;5M", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(decode(c.bytes + "ab"), (std::vector<uint32_t>{'a', 'b'}));
-        EXPECT_EQ(decode(c.bytes + "\x1b[A"), std::vector<uint32_t>{KeyUp});
+        auto with = [&](std::vector<uint32_t> keys) {
+            if (c.report) keys.insert(keys.begin(), c.report);
+            return keys;
+        };
+        EXPECT_EQ(decode(c.bytes + "ab"), with({'a', 'b'}));
+        EXPECT_EQ(decode(c.bytes + "\x1b[A"), with({KeyUp}));
         // However the report is cut into reads, none of it is typed.
         for (size_t cut = 1; cut < c.bytes.size(); cut++) {
             KeyDecoder d;
@@ -224,7 +230,7 @@ TEST(KeyDecoder, MouseReportsAreNoKeys) {
             EXPECT_TRUE(decoderWaitsForEsc(d)) << cut;
             decoderFeed(d, std::string_view(c.bytes).substr(cut));
             decoderFeed(d, "a");
-            EXPECT_EQ(keysOf(d), std::vector<uint32_t>{'a'}) << cut;
+            EXPECT_EQ(keysOf(d), with({'a'})) << cut;
         }
     }
     // A report cut short by the timeout is dropped; the bytes after it are keys again.
@@ -328,4 +334,27 @@ TEST(KeyDecoder, TheQueueIsBoundedAndSaysHowMuchItTakes) {
     decoderFeed(full, std::string(kKeyQueue + 10, 'z'));
     EXPECT_EQ(decoderQueued(full), kKeyQueue);
     EXPECT_EQ(decoderRoom(full), 0u);
+}
+
+TEST(KeyDecoder, SgrMouseReportsBecomeMouseCodesNeverText) {
+    struct Case {
+        const char* bytes;
+        std::vector<uint32_t> want;
+    } cases[] = {
+        {"\x1b[<0;10;5M", {mouseCode(MouseKind::Press, false, 9, 4)}},
+        {"\x1b[<0;10;5m", {mouseCode(MouseKind::Release, false, 9, 4)}},
+        {"\x1b[<32;11;5M", {mouseCode(MouseKind::Drag, false, 10, 4)}},
+        {"\x1b[<40;11;5M", {mouseCode(MouseKind::Drag, true, 10, 4)}},
+        {"\x1b[<64;1;1M", {mouseCode(MouseKind::WheelUp, false, 0, 0)}},
+        {"\x1b[<65;300;200M", {mouseCode(MouseKind::WheelDown, false, 299, 199)}},
+        {"\x1b[<2;3;3M", {mouseCode(MouseKind::Other, false, 2, 2)}},
+        {"\x1b[<35;3;3M", {}},                  // motion without a button
+        {"\x1b[<0;0;3M", {}},                   // no column 0
+        {"\x1b[<0;3M" "x", {'x'}},             // malformed: dropped whole
+        {"a\x1b[<0;2;2Mb", {'a', mouseCode(MouseKind::Press, false, 1, 1), 'b'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes + 1);
+        EXPECT_EQ(decode(c.bytes), c.want);
+    }
 }

@@ -522,3 +522,16 @@ TEST(PlainSearch, AgreesWithAByteByByteSearch) {
         EXPECT_EQ(backward.length, p.size());
     }
 }
+
+TEST_F(Search, TheMatchFoundIsHighlightedUntilTheNextKey) {
+    open({"alpha beta gamma", "beta"});
+    settle();
+    uint8_t text = attr(0, 0);
+    ASSERT_NE(text, settings.blockColour);
+    run(SearchFwd, "beta\r");
+    EXPECT_TRUE(cursorAt(1, 11));
+    for (uint32_t x = 0; x < 16; x++)
+        EXPECT_EQ(attr(x, 0), x >= 6 && x < 10 ? settings.blockColour : text) << "column " << x;
+    runKeys({'x'});   // any key ends it
+    for (uint32_t x = 0; x < 16; x++) EXPECT_EQ(attr(x, 0), text) << "column " << x;
+}

@@ -303,3 +303,23 @@ TEST(TerminalInput, ATerminalThatGoesAwayEndsTheEditorAsAHangup) {
     }, true);
     EXPECT_EQ(r, 128 + SIGHUP);
 }
+
+TEST(TerminalModes, MouseReportsWhileOnScreenAndTheClipboardInOneSequence) {
+    Outcome o = runInPty([] {
+        terminalClipboard("two t", 5, false);   // pieces of any length make one sequence
+        terminalClipboard("wo\nfo", 5, false);
+        terminalClipboard("ur\n", 3, true);
+        terminalLeaveScreen();
+        terminalClipboard("not sent", 8, true);   // off the editor's screen nothing goes out
+        _exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(o.status) && WEXITSTATUS(o.status) == 0) << o.status;
+    size_t on = o.bytes.find("\x1b[?1002h\x1b[?1006h");
+    ASSERT_NE(on, std::string::npos);
+    size_t osc = o.bytes.find("\x1b]52;c;");
+    ASSERT_NE(osc, std::string::npos);
+    EXPECT_EQ(o.bytes.substr(osc), std::string("\x1b]52;c;dHdvIHR3bwpmb3VyCg==\x07") +
+                                       o.bytes.substr(o.bytes.find("\x07", osc) + 1));
+    EXPECT_EQ(o.bytes.find("\x1b]52;", osc + 1), std::string::npos);   // exactly one
+    EXPECT_NE(o.bytes.find("\x1b[?1002l\x1b[?1006l", osc), std::string::npos);
+}
