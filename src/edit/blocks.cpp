@@ -92,7 +92,7 @@ void toFirstLine(Window* w, const BlockRange& r) {
     uint32_t up = r.endLine - r.startLine;
     w->curLine = r.startNode;
     w->lineNo = r.startLine;
-    w->textIndex = offsetOfColumn(w, w->curLine, w->column - 1);
+    settleColumn(w);
     w->cursorY = w->cursorY - w->top >= up ? w->cursorY - up : w->top;
     w->flags |= WinRedraw;
 }

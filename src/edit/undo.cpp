@@ -266,7 +266,7 @@ void cursorDown(Window* w, uint32_t k) {
     if (w->lineNo + k > w->file->lineCount) k = w->file->lineCount - w->lineNo;
     for (uint32_t i = 0; i < k; i++) w->curLine = w->curLine->next;
     w->lineNo += k;
-    w->textIndex = offsetOfColumn(w, w->curLine, w->column - 1);
+    settleColumn(w);
     w->cursorY = w->bottom - w->cursorY > k ? w->cursorY + k : w->bottom;
 }
 
@@ -331,7 +331,7 @@ void undoBlocking(Window* w, UndoRecord& r) {
             if (key == 'U') {   // onto the first line put back
                 w->lineNo -= n;
                 w->curLine = first;
-                w->textIndex = offsetOfColumn(w, first, w->column - 1);
+                settleColumn(w);
             } else {
                 w->cursorY = w->bottom - w->cursorY > n ? w->cursorY + n : w->bottom;
             }

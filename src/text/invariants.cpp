@@ -42,6 +42,9 @@ std::string checkFileLines(const std::vector<Window*>& on) {
     for (size_t i = 0; i < on.size(); i++) {
         const Window* q = on[i];
         if (!curFound[i]) return describe(q, "curLine is not the lineNo-th line of its file's list");
+        if (q->column == 0) return describe(q, "column is 0");
+        if (placeOfColumn(q, q->curLine, q->column - 1).column0 != q->column - 1)
+            return describe(q, "column is not a character's start");
         if (q->textIndex != offsetOfColumn(q, q->curLine, q->column - 1))
             return describe(q, showsUtf8(q) ? "textIndex is not the byte offset of the column"
                                             : "textIndex != column - 1");

@@ -257,6 +257,20 @@ void reseatLineEnds(Window* w) {
     if (w->lineNo == w->file->lineCount) w->file->lastLine = w->curLine;
 }
 
+void settleColumn(Window* w) {
+    TextPlace t = placeOfColumn(w, w->curLine, w->column - 1);
+    w->textIndex = t.offset;
+    if (t.column0 + 1 == w->column) return;
+    uint32_t back = w->column - 1 - t.column0;
+    w->column = t.column0 + 1;
+    if (w->cursorX - w->left >= back) {
+        w->cursorX -= back;
+    } else {
+        w->cursorX = w->left;
+        w->flags |= WinRedraw;
+    }
+}
+
 void freeLineList(LineNode* first) {
     indexForget(first);
     while (first) {

@@ -102,6 +102,10 @@ void linkBefore(LineNode* anchor, LineNode* node);
 void unlinkLine(LineNode* node);                   // joins the neighbours; node's links stay
 
 void reseatLineEnds(Window* w);                    // after curLine moved in memory
+// w's textIndex made the byte offset of its column on curLine (after a move to another line, or
+// a change under it); a column inside a character goes to the character's start, the cursor as
+// many cells left (WinRedraw where the view must start further left).
+void settleColumn(Window* w);
 void freeLineList(LineNode* first);                // frees every node from first on
 // Frees the lines of every file window (each shared list once) and leaves them without lines:
 // a fresh editor for the tests, before the window records go (resetEditorState).

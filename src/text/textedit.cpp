@@ -49,7 +49,9 @@ struct Changed {
 // A cursor keeps its column; where characters of several bytes are shown, the byte offset of
 // that column follows the text that changed under it. Bytes changed after the cursor's offset,
 // behind a byte below 0x80 (which ends every character but an ASCII one, and nothing can
-// continue), leave the cells up to the cursor as they were.
+// continue), leave the cells up to the cursor as they were. A column that comes to lie inside a
+// character (a wide one moved under it) goes to the character's start, the cursor as many cells
+// left, so no command ever starts from half a character.
 void followColumn(Window* q, const LineNode* before, Changed changed) {
     if (!q->curLine || !showsUtf8(q)) return;
     if (q->curLine == before && q->curLine != changed.line) return;
@@ -57,7 +59,7 @@ void followColumn(Window* q, const LineNode* before, Changed changed) {
     if (q->curLine == before && q->textIndex < at && at <= q->curLine->length &&
         static_cast<unsigned char>(q->curLine->text()[at - 1]) < 0x80)
         return;
-    q->textIndex = offsetOfColumn(q, q->curLine, q->column - 1);
+    settleColumn(q);
 }
 
 // After a change: the file's change state, the redraw flags of the file's other windows, and

@@ -511,32 +511,73 @@ TEST_F(Utf8, ALongLineMapsAsAWalkFromItsStart) {
     }
 }
 
-// Another window on the line keeps its column while text changes before it; its byte offset
-// follows, also where that column is a wide character's right half (the command fuzzer's case).
+// Another window on the line keeps its column while text changes before it, and its byte offset
+// follows; where that column comes to lie inside a character (a wide one, an emoji), the window
+// stands on the character, its cursor as many cells further left.
 TEST_F(Utf8, OtherWindowsKeepTheirColumnAsTheTextMoves) {
     Window* w = open({"ab😀x"}, 1, 3);
     Window* other = sibling(w);
     moveTo(other, other->curLine, 0, 5);   // on x
-    other->column = 4;                     // as an edit there left it: on 😀's right half
-    other->textIndex = offsetOfColumn(other, other->curLine, 3);
-    other->cursorX--;
     struct Step {
         Keys keys;
         std::string text;
-        uint32_t offset;   // the other window's, at column 4
+        uint32_t column, offset;   // the other window's
     };
     const Step steps[] = {
-        {{'Z'}, "abZ😀x", 3},
-        {{kBackspace}, "ab😀x", 2},
-        {keysOf("é"), "abé😀x", 4},
-        {keysOf("\xcc\x81"), "abé\xcc\x81😀x", 6},
+        {{'Z'}, "abZ😀x", 4, 3},           // column 5 is 😀's right half now
+        {{kBackspace}, "ab😀x", 3, 2},     // and column 4 is
+        {keysOf("é"), "abé😀x", 3, 2},
+        {keysOf("\xcc\x81"), "abé\xcc\x81😀x", 3, 2},
+        {{kBackspace}, "ab😀x", 3, 2},
+        {Keys{KeyHome} + keysOf("日"), "日ab😀x", 3, 3},
     };
+    uint32_t x = other->cursorX;
     for (const Step& st : steps) {
         SCOPED_TRACE(st.text);
         press(st.keys);
         EXPECT_EQ(lines(), Lines{st.text});
-        EXPECT_EQ(other->column, 4u);
+        EXPECT_EQ(other->column, st.column);
         EXPECT_EQ(other->textIndex, st.offset);
+        EXPECT_EQ(other->cursorX, x - (5 - st.column));
+        expectInvariants();
+    }
+}
+
+// Two windows on "ab", the cursors on b; one types 日 at the line's start, which puts the
+// other's column on the wide character's right half. What the other window does next starts
+// from the character's start (these once read before the line's text, or typed a cell left).
+TEST_F(Utf8, AWideCharacterTypedInOneWindowLeavesTheOtherOnACharacter) {
+    const uint32_t kAltS = altLetterKey('S'), kAltW = altLetterKey('W');
+    struct Case {
+        const char* what;
+        Keys keys;   // in the other window
+        std::string after;
+        uint32_t column;
+    };
+    const Case cases[] = {
+        {"Backspace", {kBackspace}, "日ab", 1},
+        {"Shift-Tab", {KeyBackTab}, "日ab", 1},
+        {"typing", {'x'}, "x日ab", 2},
+        {"Del", {kDelKey}, "ab", 1},
+        {"Right", {KeyRight}, "日ab", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window* first = open({"ab"});
+        press({KeyRight, kAltS, 'h', KeyHome});
+        Window* typing = currentWindow;
+        press(keysOf("日"));
+        EXPECT_EQ(typing->column, 3u);
+        press({kAltW, KeyUp});
+        Window* other = currentWindow;
+        ASSERT_NE(other, typing);
+        ASSERT_EQ(other->file, first->file);
+        EXPECT_EQ(other->column, 1u);
+        EXPECT_EQ(other->textIndex, 0u);
+        expectInvariants();
+        press(c.keys);
+        EXPECT_EQ(lines(), Lines{c.after});
+        EXPECT_EQ(other->column, c.column);
         expectInvariants();
     }
 }
