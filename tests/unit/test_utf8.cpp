@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
@@ -109,6 +110,11 @@ TEST_F(Utf8, LinesDrawTheirCellsAndTheCursorStopsOnCharacters) {
         {"lone continuation byte", "\xa9x", {cp(0xA9), "x"}, {{1, 0}, {2, 1}, {3, 2}}},
         {"cut sequence", "\xe6\x97" "a", {cp(0xE6), cp(0x97), "a"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
         {"C1 control", "\xc2\x85" "b", {cp(0xC2), cp(0x85), "b"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
+        // The bidirectional controls would have a terminal show the line reordered.
+        {"right-to-left override", "a\xe2\x80\xae" "b", {"a", cp(0xE2), cp(0x80), cp(0xAE), "b"},
+         {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}}},
+        {"isolate after a letter", "x\xe2\x81\xa6", {"x", cp(0xE2), cp(0x81), cp(0xA6)},
+         {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,6 +401,28 @@ TEST_F(Utf8, FileNamesShowAsCharacters) {
     drawStatusLine();
     EXPECT_EQ(cells(lastRow, 13), (std::vector<std::string>{"/", "t", "m", "p", "/", "日", "", "本", "",
                                                             ".", "t", "x", "t"}));
+    // A bidirectional control in a name shows as its bytes, on the status line and in a message.
+    snprintf(w->file->name, kNameMax, "/tmp/a\xe2\x80\xaetxt.exe");
+    const std::vector<std::string> shown = {"/", "t", "m", "p", "/", "a", cp(0xE2), cp(0x80), cp(0xAE), "t"};
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    EXPECT_EQ(cells(lastRow, 10), shown);
+    char text[kNameMax + 64];
+    showMessage(nameMessage(text, sizeof text, "%s", w->file->name));
+    EXPECT_EQ(cells(lastRow, 10), shown);
+}
+
+// The code points that are never text: controls, C1 controls, the bidirectional embeddings,
+// overrides and isolates; their neighbours are.
+TEST(CharacterWidths, ControlsAreNotText) {
+    setTextDisplay(TextDisplay::Utf8);
+    const std::pair<uint32_t, int> widths[] = {
+        {0x09, -1}, {0x41, 1}, {0x85, -1}, {0xE9, 1}, {0x2029, -1}, {0x202A, -1}, {0x202B, -1},
+        {0x202C, -1}, {0x202D, -1}, {0x202E, -1}, {0x202F, 1}, {0x2066, -1}, {0x2067, -1},
+        {0x2068, -1}, {0x2069, -1}, {0x65E5, 2}, {0x301, 0},
+    };
+    for (auto [cp, width] : widths) EXPECT_EQ(charWidth(cp), width) << std::hex << cp;
+    resetUtf8();
 }
 
 // The key decoder: a valid sequence is one character code, typed or pasted, even when it comes
