@@ -138,7 +138,7 @@ std::string textOf(const Window* w) {
     bool binary = w->flags & WinBinary;
     for (const LineNode* p = w->file->firstLine; p; p = p->next) {
         s.append(p->text(), p->length);
-        if (p->next && !binary) s += w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
+        if (p->next && !binary) s += endsInCrLf(p, w->file->lineEnd) ? "\r\n" : "\n";
     }
     return s;
 }

@@ -51,6 +51,7 @@ struct Reader {
     int error = 0;           // errno of a failed read, or kNoMemory
     LineEnd firstEnd = LineEndLF;
     bool endSeen = false;    // firstEnd is known
+    bool otherEnd = false;   // the line returned last ends in the end the first line does not
     bool sawNul = false;     // a NUL byte was read
 };
 Reader rd;
@@ -101,7 +102,7 @@ uint32_t countTabs(const char* p, uint32_t len) {
 LineNode* makeLine(const char* rec, uint32_t len, uint32_t width) {
     uint32_t tabs = width && len ? countTabs(rec, len) : 0;
     uint64_t expanded = uint64_t(len) + uint64_t(tabs) * (width - 1);
-    if (expanded > UINT32_MAX) return nullptr;
+    if (expanded > kLineMax) return nullptr;
     LineNode* n = allocLoadedLine(uint32_t(expanded));
     if (!n) return nullptr;
     n->length = tabs ? expandTabs(n->text(), rec, len, width) : len;
@@ -159,6 +160,7 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
     }
     if (!found && rd.lineStart == rd.scanPos) return nullptr;
     size_t length = rd.scanPos - rd.lineStart;
+    rd.otherEnd = false;
     if (lineFeed) {
         // Only a CR right before the LF belongs to the line end; any other CR is text.
         bool cr = length > 0 && rd.buf[rd.scanPos - 1] == '\r';
@@ -167,11 +169,12 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
             rd.endSeen = true;
             rd.firstEnd = cr ? LineEndCRLF : LineEndLF;
         }
+        rd.otherEnd = cr != (rd.firstEnd == LineEndCRLF);
         rd.scanPos++;
     } else if (length == 0) {
         return nullptr;   // an empty remainder after the last LF is no line
     }
-    if (length > UINT32_MAX) {
+    if (length > kLineMax) {
         rd.error = kNoMemory;
         return nullptr;
     }
@@ -212,6 +215,7 @@ Read readOpenFile(int fd, long long fileBytes, const char* fileName, uint32_t wi
                 noMemory = true;
                 break;
             }
+            n->otherEnd = rd.otherEnd;
             tail->next = n;
             n->prev = tail;
             tail = n;

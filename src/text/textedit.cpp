@@ -114,7 +114,7 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
     uint32_t gap = offset - start;   // blanks before the new bytes, past the end
     uint32_t cut = count < length - start ? count : length - start;
     uint64_t newLength = uint64_t(length) - cut + gap + n;
-    if (newLength > UINT32_MAX) return false;
+    if (newLength > kLineMax) return false;
     if (newLength > line->length && newLength > lineCapacity(line)) {
         uint64_t capacity = grownCapacity > newLength ? grownCapacity : newLength;
         line = grow(w, line, lineNo, capacity);
@@ -172,7 +172,7 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     uint32_t length = line->length;
     uint32_t moved = length >= offset ? length - offset : 0;
     uint64_t capacity = uint64_t(indent) + moved + 10;
-    if (capacity > UINT32_MAX) return false;
+    if (capacity - 10 > kLineMax || capacity > UINT32_MAX) return false;
     // One allocation of the final size: the text and the indentation fit, with 10 to spare.
     LineNode* fresh = allocLine(uint32_t(capacity));
     if (!fresh) return false;
@@ -184,6 +184,7 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
         fresh->length = indent + moved;
         line->length = offset;
     }
+    fresh->otherEnd = line->otherEnd;   // both halves end as the line did
     linkAfter(line, fresh);
     if (w->file->lastLine == line) w->file->lastLine = fresh;
     w->file->lineCount++;
@@ -201,6 +202,7 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     LineNode* lower = line->next;
     if (!lower) return true;
     uint32_t length = lower->length, upperLength = line->length;
+    if (uint64_t(upperLength) + length > kLineMax) return false;
     // The upper line grows only when the lower line's text does not fit behind its own.
     if (length > lineCapacity(line) - upperLength) {
         line = grow(w, line, lineNo, uint64_t(lineCapacity(line)) + length);
@@ -210,6 +212,7 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     before(edit);
     std::memcpy(line->text() + upperLength, lower->text(), length);
     line->length = upperLength + length;
+    line->otherEnd = lower->otherEnd;   // the end between them is the one that goes
     if (w->file->lastLine == lower) w->file->lastLine = line;
     unlinkLine(lower);
     w->file->lineCount--;
