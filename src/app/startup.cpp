@@ -37,6 +37,7 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"
+#include "text/invariants.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
@@ -315,6 +316,7 @@ void resetEditor() {
     resetLineStore();
     resetLineIndex();
     resetTextEdit();
+    resetInvariants();
     resetDispatcher();
     resetBindings();
     resetMacros();

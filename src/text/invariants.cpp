@@ -9,6 +9,10 @@
 #include "text/linestore.h"
 
 namespace {
+uint64_t walked = 0;        // lines the last check walked
+uint64_t sinceCheck = 0;    // commands since the last paced check
+uint64_t checkEvery = 1;    // commands between paced checks
+
 std::string describe(const Window* w, const char* what) {
     std::string s = "window ";
     s += w->file->name[0] ? w->file->name : "<unnamed>";
@@ -37,6 +41,7 @@ std::string checkFileLines(const std::vector<Window*>& on) {
         last = p;
         if (count > 0x7FFFFFFF) return describe(w, "line list does not end");
     }
+    walked += count;
     if (last != f->lastLine) return describe(w, "lastLine is not the list's last node");
     if (count != f->lineCount) return describe(w, "lineCount differs from the list's length");
     for (size_t i = 0; i < on.size(); i++) {
@@ -56,6 +61,7 @@ std::string checkFileLines(const std::vector<Window*>& on) {
 }  // namespace
 
 std::string checkInvariants() {
+    walked = 0;
     std::string broken = checkWindowInvariants();
     if (!broken.empty()) return broken;
     // Each record's list is walked once, for all the windows on it.
@@ -73,4 +79,17 @@ std::string checkInvariants() {
     }
     if (!lineIndexesBelongTo(windows)) return "a line index names a list no window shows";
     return "";
+}
+
+std::string checkInvariantsPaced() {
+    if (++sinceCheck < checkEvery) return "";
+    sinceCheck = 0;
+    std::string broken = checkInvariants();
+    checkEvery = 1 + walked / kPacedLines;
+    return broken;
+}
+
+void resetInvariants() {
+    walked = sinceCheck = 0;
+    checkEvery = 1;
 }

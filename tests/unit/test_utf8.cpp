@@ -187,6 +187,17 @@ TEST_F(Utf8, TheCursorNeverStandsInsideACharacter) {
     EXPECT_EQ(w->textIndex, 82u);
     expectInvariants();
 
+    // A column on a wide character's right half is a broken state the checker names.
+    w = open({"日本"}, 1, 3);
+    w->column = 2;
+    w->cursorX = 1;
+    w->textIndex = 0;
+    EXPECT_NE(checkInvariants().find("column is not a character's start"), std::string::npos)
+        << checkInvariants();
+    w->column = 1;
+    w->cursorX = 0;
+    EXPECT_EQ(checkInvariants(), "");
+
     // Scrolled so the first column is a wide character's right half: that cell is blank.
     w = open({"日本語x"}, 1, 7);
     w->cursorX = 3;   // the text from column 4 (the right half of 本) at the window's left
