@@ -40,6 +40,7 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"
+#include "text/invariants.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
@@ -412,6 +413,7 @@ void resetEditor() {
     resetLineStore();
     resetLineIndex();
     resetTextEdit();
+    resetInvariants();
     resetDispatcher();
     resetBindings();
     resetMacros();

@@ -328,6 +328,7 @@ int insertMarkedLine(Window* w) {
     }
     LineNode* copy = copyLine(markedLine);
     if (!copy) return ResultNoMemory;
+    giveLineEnds(copy, 1, w->curLine);   // it may come from another file
     insertLineAbove(w, copy);
     syncSiblingWindows(w);
     return ResultDone;
@@ -466,6 +467,7 @@ bool pasteLines(Window* w) {
     LineNode* first = copyLineRun(pasteBuffer.first, pasteBuffer.lines, &last);
     if (!first) return false;
     uint32_t n = pasteBuffer.lines;
+    giveLineEnds(first, n, w->curLine);   // they may come from another file
     textInsertLines(w, w->curLine, w->lineNo, first, last, n);
     // The cursor stays on its line, as far down as the window lets it; below that the view
     // scrolls.

@@ -53,6 +53,7 @@ struct Reader {
     int error = 0;           // errno of a failed read, or kNoMemory
     LineEnd firstEnd = LineEndLF;
     bool endSeen = false;    // firstEnd is known
+    bool otherEnd = false;   // the line returned last ends in the end the first line does not
     bool sawNul = false;     // a NUL byte was read
 };
 Reader rd;
@@ -105,9 +106,10 @@ LineNode* makeLine(const char* rec, uint32_t len, CellLayout layout) {
     uint64_t expanded = len;
     if (tabs) {
         // Counted first, so the node is made at its size: a tab grows by its width at the most.
-        if (uint64_t(len) + uint64_t(tabs) * (layout.tabs - 1) > UINT32_MAX) return nullptr;
+        if (uint64_t(len) + uint64_t(tabs) * (layout.tabs - 1) > kLineMax) return nullptr;
         expanded = tabsToSpaces(layout, nullptr, rec, len);
     }
+    if (expanded > kLineMax) return nullptr;
     LineNode* n = allocLoadedLine(uint32_t(expanded));
     if (!n) return nullptr;
     n->length = tabs ? tabsToSpaces(layout, n->text(), rec, len) : len;
@@ -165,6 +167,7 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
     }
     if (!found && rd.lineStart == rd.scanPos) return nullptr;
     size_t length = rd.scanPos - rd.lineStart;
+    rd.otherEnd = false;
     if (lineFeed) {
         // Only a CR right before the LF belongs to the line end; any other CR is text.
         bool cr = length > 0 && rd.buf[rd.scanPos - 1] == '\r';
@@ -173,11 +176,12 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
             rd.endSeen = true;
             rd.firstEnd = cr ? LineEndCRLF : LineEndLF;
         }
+        rd.otherEnd = cr != (rd.firstEnd == LineEndCRLF);
         rd.scanPos++;
     } else if (length == 0) {
         return nullptr;   // an empty remainder after the last LF is no line
     }
-    if (length > UINT32_MAX) {
+    if (length > kLineMax) {
         rd.error = kNoMemory;
         return nullptr;
     }
@@ -209,6 +213,7 @@ Read readOpenFile(int fd, long long fileBytes, const FileStyle& style, const cha
                 noMemory = true;
                 break;
             }
+            n->otherEnd = rd.otherEnd;
             tail->next = n;
             n->prev = tail;
             tail = n;
