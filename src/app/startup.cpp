@@ -39,6 +39,7 @@
 #include "search/search.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 #include "text/textedit.h"
 #include "tools/help.h"
 #include "windows/shell.h"
@@ -315,6 +316,7 @@ void resetEditor() {
     resetLineStore();
     resetLineIndex();
     resetTextEdit();
+    resetSyntaxState();
     resetDispatcher();
     resetBindings();
     resetMacros();

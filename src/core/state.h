@@ -19,6 +19,7 @@ struct SavedPlace {
 };
 
 struct UndoRecord;
+struct SyntaxMemory;   // what the syntax colouring knows of a file's lines (text/syntaxstate.h)
 
 // Line end a text file is written with.
 enum LineEnd : uint8_t { LineEndLF = 0, LineEndCRLF = 1 };
@@ -97,6 +98,7 @@ struct FileRecord {
     LineEnd lineEnd;           // how the file is written back
     DiskStamp disk;
     uint32_t windows;          // windows pointing at this record
+    SyntaxMemory* syntax;      // one block, made when the file is first coloured; freed with the record
 };
 
 // A window: a view of a file, with what is its own (cursor, scroll, area, mode flags, marks).

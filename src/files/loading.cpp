@@ -21,6 +21,7 @@
 #include "platform/system.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 
 namespace {
 
@@ -404,6 +405,7 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->file->lineEnd = r.lineEnd;
     w->file->disk = r.disk;
     adoptAnchors(r.first, anchors);
+    syntaxForget(w->file);   // lines of its own now: nothing known of them yet
     return load;
 }
 
@@ -420,6 +422,7 @@ bool loadDeferredFile(Window* w) {
         }
         w->file->firstLine = w->file->lastLine = w->curLine = empty;
         w->file->lineCount = 1;
+        syntaxForget(w->file);
         w->flags |= WinReadOnly | WinRedraw;
     } else if (load.notice == LoadNotice::None) {
         displayFlags |= DispStatusDirty;

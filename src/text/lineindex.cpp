@@ -14,6 +14,7 @@ struct Index {
     const LineNode* first;   // the list's first line: its key
     LineNode** nodes;
     uint32_t* numbers;       // ascending, once the delta is added from `from` on
+    uint64_t* words;         // the anchors' words, cap of them; null until one is wanted
     uint32_t count, cap;
     uint32_t from;           // the first anchor the delta applies to
     uint32_t delta;          // added (modulo 2^32) to the numbers from `from` on
@@ -48,13 +49,16 @@ Index* find(const LineNode* first) {
     return nullptr;
 }
 
-void freeArrays(LineNode** nodes, uint32_t* numbers) {
+void freeArrays(LineNode** nodes, uint32_t* numbers, uint64_t* words = nullptr) {
     memFree(nodes);
     memFree(numbers);
+    memFree(words);
 }
 
-// Room for `want` anchors; false when out of memory (the arrays stay as they were).
-bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want) {
+// Room for `want` anchors; false when out of memory (the arrays stay as they were). With
+// `words`, that array grows too, its new part 0.
+bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want,
+             uint64_t** words = nullptr) {
     if (want <= *cap) return true;
     uint32_t grown = *cap ? *cap : 64;
     while (grown < want) grown *= 2;
@@ -64,8 +68,32 @@ bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want
     auto* m = static_cast<uint32_t*>(memRealloc(*numbers, size_t(grown) * sizeof(uint32_t)));
     if (!m) return false;   // the node array is bigger than needed; harmless
     *numbers = m;
+    if (words && *words) {
+        auto* k = static_cast<uint64_t*>(memRealloc(*words, size_t(grown) * sizeof(uint64_t)));
+        if (!k) return false;
+        std::memset(k + *cap, 0, size_t(grown - *cap) * sizeof(uint64_t));
+        *words = k;
+    }
     *cap = grown;
     return true;
+}
+
+bool reserve(Index* ix, uint32_t want) {
+    return reserve(&ix->nodes, &ix->numbers, &ix->cap, want, &ix->words);
+}
+
+// Opens `k` slots before anchor `gap` (room for them reserved): the anchors from gap on move
+// up, their words with them; the delta applies from the new slots on.
+void openSlots(Index* ix, uint32_t gap, uint32_t k) {
+    moveDelta(ix, gap);
+    size_t tail = ix->count - gap;
+    std::memmove(ix->nodes + gap + k, ix->nodes + gap, tail * sizeof(LineNode*));
+    std::memmove(ix->numbers + gap + k, ix->numbers + gap, tail * sizeof(uint32_t));
+    if (ix->words) {
+        std::memmove(ix->words + gap + k, ix->words + gap, tail * sizeof(uint64_t));
+        std::memset(ix->words + gap, 0, size_t(k) * sizeof(uint64_t));
+    }
+    ix->count += k;
 }
 
 // A new, empty index for the list; null when out of memory.
@@ -78,12 +106,12 @@ Index* create(const LineNode* first) {
         indexCap = cap;
     }
     Index* ix = &indexes[indexCount++];
-    *ix = Index{first, nullptr, nullptr, 0, 0, 0, 0};
+    *ix = Index{first, nullptr, nullptr, nullptr, 0, 0, 0, 0};
     return ix;
 }
 
 void drop(Index* ix) {
-    freeArrays(ix->nodes, ix->numbers);
+    freeArrays(ix->nodes, ix->numbers, ix->words);
     *ix = indexes[--indexCount];
 }
 
@@ -116,11 +144,8 @@ uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 // lies between the two, so the new ones all go before anchor `gap`, in ascending order.
 LineNode* walkAndAnchor(Index* ix, uint32_t gap, LineNode* from, uint32_t at, uint32_t to) {
     uint32_t k = distance(at, to) / kAnchorStep;
-    if (k == 0 || !reserve(&ix->nodes, &ix->numbers, &ix->cap, ix->count + k)) return walk(from, at, to);
-    moveDelta(ix, gap);   // the new anchors and those after them take the delta
-    std::memmove(ix->nodes + gap + k, ix->nodes + gap, size_t(ix->count - gap) * sizeof(LineNode*));
-    std::memmove(ix->numbers + gap + k, ix->numbers + gap, size_t(ix->count - gap) * sizeof(uint32_t));
-    ix->count += k;
+    if (k == 0 || !reserve(ix, ix->count + k)) return walk(from, at, to);
+    openSlots(ix, gap, k);   // the new anchors and those after them take the delta
     bool up = at < to;
     LineNode* p = from;
     for (uint32_t j = 1; j <= k; j++) {
@@ -206,6 +231,8 @@ void indexLinesRemoved(const LineNode* first, uint32_t lineNo, uint32_t n) {
         // The anchors of the removed lines go; those after them keep the delta at their new places.
         std::memmove(ix->nodes + from, ix->nodes + to, size_t(ix->count - to) * sizeof(LineNode*));
         std::memmove(ix->numbers + from, ix->numbers + to, size_t(ix->count - to) * sizeof(uint32_t));
+        if (ix->words)
+            std::memmove(ix->words + from, ix->words + to, size_t(ix->count - to) * sizeof(uint64_t));
         ix->count -= gone;
     }
     shiftFrom(ix, from, uint32_t(0) - n);
@@ -260,8 +287,61 @@ uint32_t lineIndexAnchors(const LineNode* first) {
     return ix ? ix->count : 0;
 }
 
+namespace {
+// The index's words, made on first want; null when out of memory.
+uint64_t* wordsOf(Index* ix) {
+    if (!ix->words && ix->cap)
+        ix->words = static_cast<uint64_t*>(memAllocZero(size_t(ix->cap) * sizeof(uint64_t)));
+    return ix->words;
+}
+
+bool markOf(Index* ix, uint32_t i, AnchorWord* out) {
+    uint64_t* words = wordsOf(ix);
+    if (!words) return false;
+    *out = AnchorWord{ix->nodes[i], numberAt(ix, i), &words[i]};
+    return true;
+}
+}  // namespace
+
+bool anchorWithWordBefore(const LineNode* first, uint32_t lineNo, AnchorWord* out) {
+    Index* ix = find(first);
+    if (!ix || !ix->words) return false;
+    for (uint32_t i = lowerBound(ix, lineNo + 1); i-- > 0;)
+        if (ix->words[i]) return markOf(ix, i, out);
+    return false;
+}
+
+bool anchorAfter(const LineNode* first, uint32_t lineNo, AnchorWord* out) {
+    Index* ix = find(first);
+    if (!ix) return false;
+    uint32_t i = lowerBound(ix, lineNo + 1);
+    return i < ix->count && markOf(ix, i, out);
+}
+
+bool anchorMake(const Window* w, LineNode* node, uint32_t lineNo, AnchorWord* out) {
+    const LineNode* first = w->file->firstLine;
+    Index* ix = find(first);
+    if (!ix && w->file->lineCount > kAnchorStep) ix = create(first);
+    if (!ix) return false;
+    uint32_t gap = lowerBound(ix, lineNo);
+    if (gap < ix->count && numberAt(ix, gap) == lineNo) return markOf(ix, gap, out);
+    if (!reserve(ix, ix->count + 1) || !wordsOf(ix)) return false;
+    openSlots(ix, gap, 1);
+    ix->nodes[gap] = node;
+    ix->numbers[gap] = lineNo - ix->delta;
+    return markOf(ix, gap, out);
+}
+
+void clearAnchorWords(const LineNode* first, uint32_t after) {
+    Index* ix = find(first);
+    if (!ix || !ix->words) return;
+    uint32_t i = lowerBound(ix, after + 1);
+    std::memset(ix->words + i, 0, size_t(ix->count - i) * sizeof(uint64_t));
+}
+
 void resetLineIndex() {
-    for (uint32_t i = 0; i < indexCount; i++) freeArrays(indexes[i].nodes, indexes[i].numbers);
+    for (uint32_t i = 0; i < indexCount; i++)
+        freeArrays(indexes[i].nodes, indexes[i].numbers, indexes[i].words);
     memFree(indexes);
     indexes = nullptr;
     indexCount = indexCap = 0;

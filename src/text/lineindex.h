@@ -40,6 +40,24 @@ void indexLineMoved(const LineNode* first, uint32_t lineNo, LineNode* moved);
 void indexNewFirst(const LineNode* first, const LineNode* newFirst);
 void indexForget(const LineNode* first);   // the list is freed
 
+// Each anchor can carry a word for a layer that keeps something per stretch of lines (the syntax
+// colouring keeps there the state its line starts in). A new anchor's word is 0; words move with
+// their anchors and go with them. A word pointer holds until the index next changes.
+struct AnchorWord {
+    LineNode* node;
+    uint32_t lineNo;
+    uint64_t* word;
+};
+// The last anchor at or before lineNo whose word is not 0; false when there is none.
+bool anchorWithWordBefore(const LineNode* first, uint32_t lineNo, AnchorWord* out);
+// The first anchor after lineNo; false when there is none (or no room for words).
+bool anchorAfter(const LineNode* first, uint32_t lineNo, AnchorWord* out);
+// Line lineNo (its node) of w's file as an anchor: the one there, or a new one where the list is
+// long enough for an index; false when it is too short or memory ran out.
+bool anchorMake(const Window* w, LineNode* node, uint32_t lineNo, AnchorWord* out);
+// Every anchor after line `after` gets the word 0.
+void clearAnchorWords(const LineNode* first, uint32_t after);
+
 // For the invariant checker: what is wrong with the index of w's list ("" when all holds: its
 // anchors ascend, lie inside the list and name the lines they stand for), and whether an index
 // names a list no window shows.
