@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/textsettings.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
 #include "console/prompt.h"
@@ -48,6 +49,10 @@ bool loadSettings() {
         }
         fileClose(fd);
     }
+    // The text settings file beside it; a change of the colours shows at once.
+    MoreSettings before = moreSettings;
+    loadTextSettings();
+    if (currentWindow && std::memcmp(&before, &moreSettings, sizeof before) != 0) redrawScreen();
     setTypematic(settings.fastRepeat);
     applyScreenRows(0);
     return result;
@@ -76,7 +81,8 @@ bool saveSettings() {
     } else {
         ok = safeWriteFile(sw, path, &settings, sizeof settings, false);
     }
-    if (ok) return true;
+    // The text settings go with them (a failure there has said why).
+    if (ok) return saveTextSettings();
     char message[kNameMax + 160];
     showError(nameMessage(message, sizeof message, "Cannot write %s: %s", path, safeWriteReason(sw)));
     return false;

@@ -98,7 +98,7 @@ struct FileRecord {
     LineEnd lineEnd;           // how the file is written back
     DiskStamp disk;
     uint32_t windows;          // windows pointing at this record
-    SyntaxMemory* syntax;      // one block, made when the file is first coloured; freed with the record
+    SyntaxMemory* syntax;      // one block, made when the file is first drawn; freed with the record
 };
 
 // A window: a view of a file, with what is its own (cursor, scroll, area, mode flags, marks).

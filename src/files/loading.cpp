@@ -361,6 +361,11 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     }
     w->file->flags &= ~FileNotLoaded;
     LoadResult load;
+    // What the syntax colouring will know of the lines is made first: drawing allocates nothing.
+    if (!syntaxPrepare(w->file)) {
+        load.result = ResultNoMemory;
+        return load;
+    }
     AnchorRun anchors{};
     ReadResult r = readLines(w->file->name, isNew, windowFlags, w->file->lineCount, &anchors);
     bool unreadable = r.status == ReadStatus::Unreadable;

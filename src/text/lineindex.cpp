@@ -14,7 +14,7 @@ struct Index {
     const LineNode* first;   // the list's first line: its key
     LineNode** nodes;
     uint32_t* numbers;       // ascending, once the delta is added from `from` on
-    uint64_t* words;         // the anchors' words, cap of them; null until one is wanted
+    uint64_t* words;         // the anchors' words, cap of them (null: memory ran out)
     uint32_t count, cap;
     uint32_t from;           // the first anchor the delta applies to
     uint32_t delta;          // added (modulo 2^32) to the numbers from `from` on
@@ -56,7 +56,7 @@ void freeArrays(LineNode** nodes, uint32_t* numbers, uint64_t* words = nullptr) 
 }
 
 // Room for `want` anchors; false when out of memory (the arrays stay as they were). With
-// `words`, that array grows too, its new part 0.
+// `words`, that array grows too (or is made), its new part 0.
 bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want,
              uint64_t** words = nullptr) {
     if (want <= *cap) return true;
@@ -68,10 +68,11 @@ bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want
     auto* m = static_cast<uint32_t*>(memRealloc(*numbers, size_t(grown) * sizeof(uint32_t)));
     if (!m) return false;   // the node array is bigger than needed; harmless
     *numbers = m;
-    if (words && *words) {
+    if (words) {
+        uint32_t kept = *words ? *cap : 0;
         auto* k = static_cast<uint64_t*>(memRealloc(*words, size_t(grown) * sizeof(uint64_t)));
         if (!k) return false;
-        std::memset(k + *cap, 0, size_t(grown - *cap) * sizeof(uint64_t));
+        std::memset(k + kept, 0, size_t(grown - kept) * sizeof(uint64_t));
         *words = k;
     }
     *cap = grown;
@@ -161,7 +162,8 @@ LineNode* walkAndAnchor(Index* ix, uint32_t gap, LineNode* from, uint32_t at, ui
 
 }  // namespace
 
-LineNode* lineAt(const Window* w, uint32_t lineNo) {
+namespace {
+LineNode* findLine(const Window* w, uint32_t lineNo, bool anchorTheWalk) {
     if (lineNo > w->file->lineCount) lineNo = w->file->lineCount;
     if (lineNo < 1) lineNo = 1;
     // The nearest known line: the first, the last, the cursor's, or an anchor.
@@ -176,7 +178,7 @@ LineNode* lineAt(const Window* w, uint32_t lineNo) {
     consider(w->file->lastLine, w->file->lineCount);
     consider(w->curLine, w->lineNo);
     Index* ix = find(w->file->firstLine);
-    if (!ix && w->file->lineCount > kAnchorStep) ix = create(w->file->firstLine);
+    if (!ix && anchorTheWalk && w->file->lineCount > kAnchorStep) ix = create(w->file->firstLine);
     uint32_t gap = 0;
     if (ix) {
         gap = lowerBound(ix, lineNo);
@@ -184,9 +186,14 @@ LineNode* lineAt(const Window* w, uint32_t lineNo) {
         if (gap > 0) consider(ix->nodes[gap - 1], numberAt(ix, gap - 1));
         if (gap < ix->count && numberAt(ix, gap) == lineNo) return ix->nodes[gap];
     }
-    if (ix && distance(at, lineNo) > kAnchorStep) return walkAndAnchor(ix, gap, from, at, lineNo);
+    if (ix && anchorTheWalk && distance(at, lineNo) > kAnchorStep)
+        return walkAndAnchor(ix, gap, from, at, lineNo);
     return walk(from, at, lineNo);
 }
+}  // namespace
+
+LineNode* lineAt(const Window* w, uint32_t lineNo) { return findLine(w, lineNo, true); }
+LineNode* lineNear(const Window* w, uint32_t lineNo) { return findLine(w, lineNo, false); }
 
 void anchorRunNote(AnchorRun& run, LineNode* node, uint32_t lineNo) {
     if (lineNo % kAnchorStep != 1 || lineNo == 1 || run.failed) return;
@@ -209,6 +216,8 @@ void adoptAnchors(const LineNode* first, AnchorRun& run) {
     ix->numbers = run.numbers;
     ix->count = run.count;
     ix->cap = run.cap;
+    // Words for the anchors (without them the index still finds lines).
+    ix->words = static_cast<uint64_t*>(memAllocZero(size_t(run.cap) * sizeof(uint64_t)));
     run = AnchorRun{};
 }
 
@@ -288,17 +297,9 @@ uint32_t lineIndexAnchors(const LineNode* first) {
 }
 
 namespace {
-// The index's words, made on first want; null when out of memory.
-uint64_t* wordsOf(Index* ix) {
-    if (!ix->words && ix->cap)
-        ix->words = static_cast<uint64_t*>(memAllocZero(size_t(ix->cap) * sizeof(uint64_t)));
-    return ix->words;
-}
-
 bool markOf(Index* ix, uint32_t i, AnchorWord* out) {
-    uint64_t* words = wordsOf(ix);
-    if (!words) return false;
-    *out = AnchorWord{ix->nodes[i], numberAt(ix, i), &words[i]};
+    if (!ix->words) return false;
+    *out = AnchorWord{ix->nodes[i], numberAt(ix, i), &ix->words[i]};
     return true;
 }
 }  // namespace
@@ -316,20 +317,6 @@ bool anchorAfter(const LineNode* first, uint32_t lineNo, AnchorWord* out) {
     if (!ix) return false;
     uint32_t i = lowerBound(ix, lineNo + 1);
     return i < ix->count && markOf(ix, i, out);
-}
-
-bool anchorMake(const Window* w, LineNode* node, uint32_t lineNo, AnchorWord* out) {
-    const LineNode* first = w->file->firstLine;
-    Index* ix = find(first);
-    if (!ix && w->file->lineCount > kAnchorStep) ix = create(first);
-    if (!ix) return false;
-    uint32_t gap = lowerBound(ix, lineNo);
-    if (gap < ix->count && numberAt(ix, gap) == lineNo) return markOf(ix, gap, out);
-    if (!reserve(ix, ix->count + 1) || !wordsOf(ix)) return false;
-    openSlots(ix, gap, 1);
-    ix->nodes[gap] = node;
-    ix->numbers[gap] = lineNo - ix->delta;
-    return markOf(ix, gap, out);
 }
 
 void clearAnchorWords(const LineNode* first, uint32_t after) {

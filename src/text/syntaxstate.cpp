@@ -36,7 +36,7 @@ struct SyntaxMemory {
     SyntaxState start, next;
     uint32_t knownTo;       // no anchor after this line holds a state
     uint32_t clock;
-    SyntaxRun* runs;        // kRuns of them, made when the language is not plain
+    SyntaxRun runs[kRuns];
 };
 
 namespace {
@@ -56,8 +56,7 @@ void followSetting() {
 }
 
 void clearKnowledge(SyntaxMemory* m, const FileRecord* f) {
-    if (m->runs)
-        for (uint32_t i = 0; i < kRuns; i++) m->runs[i].count = 0;
+    for (uint32_t i = 0; i < kRuns; i++) m->runs[i].count = 0;
     m->pending = false;
     m->knownTo = 0;
     if (f->firstLine) clearAnchorWords(f->firstLine, 0);
@@ -96,7 +95,7 @@ void choose(SyntaxMemory* m, FileRecord* f) {
 // The memory of a coloured file, as the drawing uses it (chosen, with runs).
 SyntaxMemory* colouredMemory(const Window* w) {
     SyntaxMemory* m = memoryOf(w->file, false);
-    return m && m->chosen && m->runs && m->language != Language::Plain ? m : nullptr;
+    return m && m->chosen && m->language != Language::Plain ? m : nullptr;
 }
 
 // --- runs -------------------------------------------------------------------------------------
@@ -174,34 +173,19 @@ bool knownState(SyntaxMemory* m, const FileRecord* f, uint32_t lineNo, SyntaxSta
 // --- scanning ---------------------------------------------------------------------------------
 
 // Scans from line `from` (node p) starting in state s up to line `to` (p then its node); the
-// state line `to` starts in. The anchors passed keep their states, and where the list is long
-// and no anchor is near, new anchors are made to keep them.
+// state line `to` starts in. The anchors passed keep their states.
 SyntaxState scanForward(const Window* w, SyntaxMemory* m, const LineNode*& p, uint32_t from,
                         SyntaxState s, uint32_t to) {
     const LineNode* first = w->file->firstLine;
-    bool makeAnchors = w->file->lineCount > kAnchorStep;
     AnchorWord next;
     uint32_t nextNo = anchorAfter(first, from, &next) ? next.lineNo : UINT32_MAX;
-    uint32_t lastAnchor = from;
     for (uint32_t k = from; k < to && p; k++) {
         s = scanLine(m->language, s, p);
         p = p->next;
-        uint32_t at = k + 1;
-        AnchorWord here;
-        bool keep = false;
-        if (at == nextNo) {
-            here = next;
-            keep = true;
-        } else if (makeAnchors && at - lastAnchor >= kAnchorStep && p) {
-            // The node belongs to the file's list; the index only remembers it.
-            keep = anchorMake(w, const_cast<LineNode*>(p), at, &here);
-        }
-        if (keep) {
-            *here.word = s | kKnown;
-            if (at > m->knownTo) m->knownTo = at;
-            lastAnchor = at;
-            nextNo = anchorAfter(first, at, &next) ? next.lineNo : UINT32_MAX;
-        }
+        if (k + 1 != nextNo) continue;
+        *next.word = s | kKnown;
+        if (nextNo > m->knownTo) m->knownTo = nextNo;
+        nextNo = anchorAfter(first, nextNo, &next) ? next.lineNo : UINT32_MAX;
     }
     return s;
 }
@@ -210,7 +194,7 @@ SyntaxState scanForward(const Window* w, SyntaxMemory* m, const LineNode*& p, ui
 void resolvePending(SyntaxMemory* m, const Window* w) {
     m->pending = false;
     SyntaxState s = m->pendingStart;
-    const LineNode* p = m->pendingLines ? lineAt(w, m->pendingLine) : nullptr;
+    const LineNode* p = m->pendingLines ? lineNear(w, m->pendingLine) : nullptr;
     for (uint32_t k = 0; k < m->pendingLines && p; k++, p = p->next) s = scanLine(m->language, s, p);
     if (s != m->pendingOld) forgetBelow(m, w->file, m->pendingLine);
 }
@@ -231,18 +215,19 @@ int64_t lineDelta(const TextEdit& e) {
 }
 }  // namespace
 
+bool syntaxPrepare(FileRecord* f) {
+    SyntaxMemory* m = memoryOf(f, true);
+    if (m) syntaxForget(f);
+    return m != nullptr;
+}
+
 Language syntaxLanguageOf(const Window* w) {
     followSetting();
     FileRecord* f = w->file;
     if (!wasOn || (w->flags & WinBinary) || !f->firstLine) return Language::Plain;
-    SyntaxMemory* m = memoryOf(f, true);
+    SyntaxMemory* m = memoryOf(f, false);
     if (!m) return Language::Plain;
     if (!m->chosen) choose(m, f);
-    if (m->language == Language::Plain) return Language::Plain;
-    if (!m->runs) {
-        m->runs = static_cast<SyntaxRun*>(memAllocZero(kRuns * sizeof(SyntaxRun)));
-        if (!m->runs) return Language::Plain;
-    }
     return m->language;
 }
 
@@ -320,7 +305,7 @@ void syntaxBeforeEdit(const TextEdit& e) {
     if (!m) return;
     // (The list's first line may have moved already: a line grows before it is changed.)
     m->current = m->epoch == epoch;
-    if (!m->current || !m->chosen || !m->runs || m->language == Language::Plain) return;
+    if (!m->current || !m->chosen || m->language == Language::Plain) return;
     // A change still pending is settled while its lines are where it left them.
     if (m->pending) resolvePending(m, e.w);
     uint32_t after = e.lineNo + linesAfter(e, true);
@@ -337,7 +322,7 @@ void syntaxAfterEdit(const TextEdit& e) {
     uint32_t x = e.lineNo;
     // The first line may say another language now (a "#!" line typed into a new file).
     if (x == 1 && !m->byName) m->chosen = false;
-    if (!m->chosen || !m->runs || m->language == Language::Plain) return;
+    if (!m->chosen || m->language == Language::Plain) return;
     int64_t delta = lineDelta(e);
     uint32_t lines = linesAfter(e, false);
     // Anchors from line x on may have moved with the lines; their words are kept below knownTo.

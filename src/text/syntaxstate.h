@@ -16,8 +16,12 @@
 #include "text/syntax.h"
 #include "text/textedit.h"
 
+// Before a file's lines are first drawn (once they are read): the memory of what is known of
+// them, made now, since drawing allocates nothing. false when memory ran out: the file is then
+// shown without syntax colours.
+bool syntaxPrepare(FileRecord* f);
 // The language w shows its file in: Plain when syntax colours are off, in a binary window, for
-// a file never to be coloured (the help text), and when memory ran out.
+// a file never to be coloured (the help text), and for a file not prepared.
 Language syntaxLanguageOf(const Window* w);
 // The state line lineNo (node `line`) of w's file starts in; syntaxLanguageOf(w) said it is
 // coloured.
