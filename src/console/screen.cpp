@@ -174,8 +174,16 @@ void putAttrsByClass(uint32_t col, uint32_t row, const uint8_t* classes, uint32_
     if (col >= cols || row >= displayRows()) return;
     if (count > cols - col) count = cols - col;
     Cell* c = displayRow(row) + col;
-    for (uint32_t i = 0; i < count; i++)
-        if (classes[i]) c[i].attr = attrs[classes[i]] & 0xFF;
+    for (uint32_t i = 0; i < count;) {
+        uint64_t eight = 0;
+        if (i + 8 <= count) std::memcpy(&eight, classes + i, 8);
+        if (i + 8 <= count && eight == 0) {   // most cells are plain text: eight at a time
+            i += 8;
+            continue;
+        }
+        if (classes[i]) c[i].attr = attrs[classes[i]];
+        i++;
+    }
 }
 
 void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom, uint8_t attr) {

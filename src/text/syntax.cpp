@@ -7,6 +7,7 @@
 // was), so the state never depends on which way a line was scanned.
 #include "text/syntax.h"
 
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -40,8 +41,20 @@ inline bool isDigit(char c) { return kindOf(c) & KindDigit; }
 inline bool isBlank(char c) { return kindOf(c) & KindSpace; }
 
 uint32_t skipBlanks(const char* t, uint32_t i, uint32_t n) {
+    // Indentation is mostly spaces: eight at a time.
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    for (uint64_t v; i + 8 <= n && (std::memcpy(&v, t + i, 8), v == kSpaces);) i += 8;
     while (i < n && isBlank(t[i])) i++;
     return i;
+}
+
+// Where "*/" starts in t[i, n), or n.
+uint32_t commentClose(const char* t, uint32_t i, uint32_t n) {
+    for (const char* p = t + i; (p = static_cast<const char*>(std::memchr(p, '*', size_t(t + n - p))));) {
+        if (p + 1 < t + n && p[1] == '/') return uint32_t(p - t);
+        p++;
+    }
+    return n;
 }
 
 uint32_t identEnd(const char* t, uint32_t i, uint32_t n) {
@@ -65,6 +78,53 @@ constexpr ByteSet byteSet(std::string_view bytes) {
 inline uint32_t skipTo(const ByteSet& set, const char* t, uint32_t i, uint32_t n) {
     while (i < n && !set.in[static_cast<unsigned char>(t[i])]) i++;
     return i;
+}
+
+// Past a run of spaces from i (sixteen at a time where the machine allows).
+inline uint32_t skipSpaces(const char* t, uint32_t i, uint32_t n) {
+#if defined(__SSE2__)
+    typedef char Bytes __attribute__((vector_size(16)));
+    for (; i + 16 <= n; i += 16) {
+        Bytes v;
+        std::memcpy(&v, t + i, 16);
+        uint32_t spaces = uint32_t(__builtin_ia32_pmovmskb128(v == ' '));
+        if (spaces != 0xFFFF) return i + uint32_t(std::countr_one(spaces));
+    }
+#endif
+    while (i < n && t[i] == ' ') i++;
+    return i;
+}
+
+// The first byte at or after i that is one of the four, or n: eight bytes at a time where the
+// machine allows (the quick pass over the lines above a window spends its time here).
+template <char A, char B, char C, char D> uint32_t findAny(const char* t, uint32_t i, uint32_t n) {
+#if defined(__SSE2__)
+    // Sixteen at a time, compared as a vector.
+    typedef char Bytes __attribute__((vector_size(16)));
+    for (; i + 16 <= n; i += 16) {
+        Bytes v;
+        std::memcpy(&v, t + i, 16);
+        Bytes hit = (v == A) | (v == B) | (v == C) | (v == D);
+        if (uint32_t m = uint32_t(__builtin_ia32_pmovmskb128(hit))) return i + uint32_t(std::countr_zero(m));
+    }
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        // High bits of the bytes equal to c; above a true one a false one may show, never below.
+        auto equal = [](uint64_t v, char c) {
+            uint64_t x = v ^ (ones * static_cast<unsigned char>(c));
+            return (x - ones) & ~x & highs;
+        };
+        for (; i + 8 <= n; i += 8) {
+            uint64_t v;
+            std::memcpy(&v, t + i, 8);
+            if (uint64_t m = equal(v, A) | equal(v, B) | equal(v, C) | equal(v, D))
+                return i + uint32_t(std::countr_zero(m)) / 8;
+        }
+    }
+    for (; i < n; i++)
+        if (t[i] == A || t[i] == B || t[i] == C || t[i] == D) return i;
+    return n;
 }
 
 // Where the classes of a scan go.
@@ -98,7 +158,7 @@ template <uint32_t Slots> struct WordTable {
         const char* text;
         uint8_t length, cls;
     } slots[Slots]{};
-    uint32_t longest = 0;
+    uint32_t lengths[128]{};   // by first byte: bit n set when a word of n bytes starts with it
 
     constexpr WordTable(std::initializer_list<WordList> lists) {
         for (const WordList& list : lists) {
@@ -106,12 +166,13 @@ template <uint32_t Slots> struct WordTable {
                 uint32_t h = wordHash(w.data(), w.size()) & (Slots - 1);
                 while (slots[h].text) h = (h + 1) & (Slots - 1);
                 slots[h] = Slot{w.data(), uint8_t(w.size()), list.cls};
-                if (w.size() > longest) longest = uint32_t(w.size());
+                lengths[static_cast<unsigned char>(w[0]) & 127] |= 1u << w.size();
             }
         }
     }
     uint8_t find(const char* p, uint32_t n) const {
-        if (n > longest) return ClassPlain;
+        unsigned char first = static_cast<unsigned char>(p[0]);
+        if (n > 31 || first > 127 || !(lengths[first] >> n & 1)) return ClassPlain;
         for (uint32_t h = wordHash(p, n) & (Slots - 1);; h = (h + 1) & (Slots - 1)) {
             const Slot& s = slots[h];
             if (!s.text) return ClassPlain;
@@ -239,7 +300,16 @@ Prefix literalPrefix(const char* t, uint32_t i) {
 
 bool endsInBackslash(const char* t, uint32_t n) { return n > 0 && t[n - 1] == '\\'; }
 
-constexpr ByteSet kCStops = byteSet("/\"'\\");
+// What a colouring pass stops at: the bytes the quick pass stops at, and where words and numbers
+// start.
+constexpr ByteSet wordsAnd(std::string_view bytes) {
+    ByteSet s = byteSet(bytes);
+    for (int c = 0; c < 256; c++)
+        if (kByteKinds.kind[c] & (KindIdent | KindDigit)) s.in[c] = true;
+    s.in[static_cast<unsigned char>('.')] = true;
+    return s;
+}
+constexpr ByteSet kCColourStops = wordsAnd("/\"'\\");
 
 template <bool kColour>
 SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* span) {
@@ -248,19 +318,12 @@ SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* sp
     uint32_t i = 0;
     switch (uint32_t(st & kCModeMask)) {
     case CBlockComment: {
-        const char* close = nullptr;
-        for (const char* p = t; (p = static_cast<const char*>(std::memchr(p, '*', t + n - p)));) {
-            if (p + 1 < t + n && p[1] == '/') {
-                close = p;
-                break;
-            }
-            p++;
-        }
-        if (!close) {
+        uint32_t close = commentClose(t, 0, n);
+        if (close == n) {
             paint(0, n, ClassComment);
             return st;
         }
-        i = uint32_t(close - t) + 2;
+        i = close + 2;
         paint(0, i, ClassComment);
         break;
     }
@@ -311,10 +374,9 @@ SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* sp
     directive = inDirective ? kCDirective : 0;
 
     while (i < n) {
-        if constexpr (!kColour) {
-            i = skipTo(kCStops, t, i, n);
-            if (i >= n) break;
-        }
+        if constexpr (kColour) i = skipTo(kCColourStops, t, skipSpaces(t, i, n), n);
+        else i = findAny<'/', '"', '\'', '\\'>(t, i, n);
+        if (i >= n) break;
         char c = t[i];
         switch (c) {
         case '/':
@@ -323,9 +385,8 @@ SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* sp
                 return endsInBackslash(t, n) ? CLineComment | directive : 0;
             }
             if (i + 1 < n && t[i + 1] == '*') {
-                uint32_t j = i + 2;
-                while (j + 1 < n && !(t[j] == '*' && t[j + 1] == '/')) j++;
-                if (j + 1 >= n) {
+                uint32_t j = commentClose(t, i + 2, n);
+                if (j == n) {
                     paint(i, n, ClassComment);
                     return CBlockComment | directive;
                 }
@@ -456,7 +517,7 @@ uint32_t pyNumberEnd(const char* t, uint32_t i, uint32_t n) {
     return i;
 }
 
-constexpr ByteSet kPyStops = byteSet("#'\"\\");
+constexpr ByteSet kPyColourStops = wordsAnd("#'\"\\");
 
 template <bool kColour>
 SyntaxState scanPython(SyntaxState st, const char* t, uint32_t n, const ClassSpan* span) {
@@ -491,10 +552,9 @@ SyntaxState scanPython(SyntaxState st, const char* t, uint32_t n, const ClassSpa
     }
     }
     while (i < n) {
-        if constexpr (!kColour) {
-            i = skipTo(kPyStops, t, i, n);
-            if (i >= n) break;
-        }
+        if constexpr (kColour) i = skipTo(kPyColourStops, t, skipSpaces(t, i, n), n);
+        else i = findAny<'#', '\'', '"', '\\'>(t, i, n);
+        if (i >= n) break;
         char c = t[i];
         if (c == '#') {
             paint(i, n, ClassComment);
