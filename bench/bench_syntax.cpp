@@ -103,6 +103,9 @@ void placeAt(uint32_t lineNo) {
     idleRefresh();
 }
 
+// A line in the middle of the file holding a keyword, a type and numbers (the first template).
+uint32_t typingLine() { return 17 * (currentWindow->file->lineCount / 34) + 1; }
+
 // Typing: eight characters typed at the cursor, each a command followed by the idle refresh;
 // ns per command. The eight are then taken out again, untimed, by the text-edit API.
 double typingNs(int rounds) {
@@ -154,7 +157,7 @@ std::vector<Cell> grid() {
 
 // The bytes the encoder writes for a PgDn from the middle of the file.
 size_t pageDownBytes() {
-    placeAt(850000);
+    placeAt(currentWindow->file->lineCount / 2);
     std::vector<Cell> before = grid();
     step(PageDn);
     std::vector<Cell> after = grid();
@@ -187,10 +190,11 @@ int main(int argc, char** argv) {
     std::printf("%-58s %10.1f ms %10.1f ms %7.2fx\n", "start-up to the first screen (best of 3)",
                 first[0] * 1e3, first[1] * 1e3, first[1] / first[0]);
 
-    if (getenv("BENCH_TYPING_ONLY")) {   // for a profiler: typing alone, colours on
-        start(name.c_str(), true);
-        placeAt(850001);
-        std::printf("typing: %.0f ns\n", typingNs(400000));
+    // For a profiler: BENCH_TYPING=N types N rounds alone (with BENCH_PLAIN set, without colours).
+    if (const char* only = getenv("BENCH_TYPING")) {
+        start(name.c_str(), !getenv("BENCH_PLAIN"));
+        placeAt(typingLine());
+        std::printf("typing: %.0f ns\n", typingNs(std::atoi(only)));
         return 0;
     }
     // Each measured a few times, colours off and on in turn: the best of each.
@@ -203,13 +207,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 5; round++) {
         for (int on = 0; on < 2; on++) {
             moreSettings.syntaxColours = uint8_t(on);
-            placeAt(850001);
+            placeAt(typingLine());
             typing[on] = std::min(typing[on], typingNs(4000));
-            placeAt(850001);
+            placeAt(typingLine());
             deleting[on] = std::min(deleting[on], deletingNs(4000));
         }
     }
-    std::printf("%-58s %9.0f ns %9.0f ns %7.2fx\n", "typing a character at line 850001, per command",
+    std::printf("%-58s %9.0f ns %9.0f ns %7.2fx\n", "typing a character mid-file, per command",
                 typing[0], typing[1], typing[1] / typing[0]);
     std::printf("%-58s %9.0f ns %9.0f ns %7.2fx\n", "typing and DelLastChar there (a redraw each)",
                 deleting[0], deleting[1], deleting[1] / deleting[0]);

@@ -37,6 +37,7 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"
+#include "text/lineclasses.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
 #include "text/syntaxstate.h"
@@ -317,6 +318,7 @@ void resetEditor() {
     resetLineIndex();
     resetTextEdit();
     resetSyntaxState();
+    resetLineClasses();
     resetDispatcher();
     resetBindings();
     resetMacros();

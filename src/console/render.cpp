@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "platform/display.h"
 #include "platform/utf8.h"
+#include "text/lineclasses.h"
 #include "text/linestore.h"
 #include "text/syntaxstate.h"
 
@@ -151,29 +152,11 @@ bool rowColours(const Window* w, RowColours* rc) {
     return true;
 }
 
-// Colours the cells of cell columns [from, to) of the window's row showing `line` from cell
-// column h (the text is written there already), the line starting in `state`; the state the
-// next line starts in.
-SyntaxState colourRow(const Window* w, const RowColours& rc, uint32_t row, const LineNode* line,
-                      uint32_t h, uint32_t from, uint32_t to, SyntaxState state) {
-    uint32_t width = to - from, n = line->length;
-    uint32_t start = h + from;   // the text's first cell column coloured
-    bool bytes = byteRow(w, line, start, width);
-    uint32_t a = bytes ? start : placeOfColumn(w, line, start).offset;
-    uint32_t b = bytes ? start + width : placeOfColumn(w, line, start + width).offset;
-    if (b > n) b = n;
-    if (a >= b) return scanLine(rc.language, state, line);
-    if (b - a > kClassSpan) b = a + kClassSpan;
-    uint8_t classes[kClassSpan];
-    std::memset(classes, 0, b - a);
-    ClassSpan span{classes, a, b};
-    SyntaxState next = scanLine(rc.language, state, line, &span);
-    if (bytes) {
-        putAttrsByClass(w->left + from, row, classes, b - a, rc.attrs);
-        return next;
-    }
-    // Cells of characters: each takes the class of its first byte; a wide character cut by the
-    // left edge shows as a blank, of no class.
+// A row of characters: each cell takes the class of its character's first byte (classes[i - a]
+// for the bytes i in [a, b)); a wide character cut by the left edge shows as a blank, of no class.
+void colourCells(const Window* w, const RowColours& rc, uint32_t row, const LineNode* line,
+                 uint32_t start, uint32_t from, uint32_t width, const uint8_t* classes, uint32_t a,
+                 uint32_t b) {
     uint8_t cells[kClassSpan];
     uint32_t k = 0;
     TextPlace t = placeOfColumn(w, line, start);
@@ -188,6 +171,35 @@ SyntaxState colourRow(const Window* w, const RowColours& rc, uint32_t row, const
         offset += c.bytes ? c.bytes : 1;
     }
     putAttrsByClass(w->left + from, row, cells, k, rc.attrs);
+}
+
+
+// Colours the cells of cell columns [from, to) of the window's row showing `line` from cell
+// column h (the text is written there already), the line starting in `state`; the state the
+// next line starts in.
+SyntaxState colourRow(const Window* w, const RowColours& rc, uint32_t row, const LineNode* line,
+                      uint32_t h, uint32_t from, uint32_t to, SyntaxState state) {
+    uint32_t width = to - from, n = line->length;
+    uint32_t start = h + from;   // the text's first cell column coloured
+    bool bytes = byteRow(w, line, start, width);
+    uint32_t a = bytes ? start : placeOfColumn(w, line, start).offset;
+    uint32_t b = bytes ? start + width : placeOfColumn(w, line, start + width).offset;
+    if (b > n) b = n;
+    // Lines of everyday length: their classes as drawn last, or worked out again.
+    LineClasses known;
+    if (lineClasses(rc.language, state, line, &known)) {
+        if (a < b && bytes) putAttrsByClass(w->left + from, row, known.classes + a, b - a, rc.attrs);
+        else if (a < b) colourCells(w, rc, row, line, start, from, width, known.classes, 0, b);
+        return known.next;
+    }
+    if (a >= b) return scanLine(rc.language, state, line);
+    if (b - a > kClassSpan) b = a + kClassSpan;
+    uint8_t classes[kClassSpan];
+    std::memset(classes, 0, b - a);
+    ClassSpan span{classes, a, b};
+    SyntaxState next = scanLine(rc.language, state, line, &span);
+    if (bytes) putAttrsByClass(w->left + from, row, classes, b - a, rc.attrs);
+    else colourCells(w, rc, row, line, start, from, width, classes, a, b);
     return next;
 }
 

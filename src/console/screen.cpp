@@ -175,14 +175,17 @@ void putAttrsByClass(uint32_t col, uint32_t row, const uint8_t* classes, uint32_
     if (count > cols - col) count = cols - col;
     Cell* c = displayRow(row) + col;
     for (uint32_t i = 0; i < count;) {
-        uint64_t eight = 0;
-        if (i + 8 <= count) std::memcpy(&eight, classes + i, 8);
-        if (i + 8 <= count && eight == 0) {   // most cells are plain text: eight at a time
-            i += 8;
+        uint64_t eight;
+        if (i + 8 <= count && (std::memcpy(&eight, classes + i, 8), eight == 0)) {
+            i += 8;   // most cells are plain text: eight at a time
             continue;
         }
-        if (classes[i]) c[i].attr = attrs[classes[i]];
-        i++;
+        uint8_t k = classes[i];
+        uint32_t end = i + 1;
+        while (end < count && classes[end] == k) end++;   // a run of one class
+        if (k)
+            for (uint8_t a = attrs[k]; i < end; i++) c[i].attr = a;
+        i = end;
     }
 }
 

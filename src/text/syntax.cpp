@@ -129,7 +129,7 @@ template <char A, char B, char C, char D> uint32_t findAny(const char* t, uint32
 
 // Where the classes of a scan go.
 template <bool kColour> struct Paint {
-    const ClassSpan* span;
+    ClassSpan* span;
     void operator()(uint32_t a, uint32_t b, uint8_t cls) const {
         if constexpr (kColour) {
             if (a < span->from) a = span->from;
@@ -138,6 +138,12 @@ template <bool kColour> struct Paint {
         }
     }
 };
+
+// Whether a scan again of part of a line stops at i: just past blanks, where the first scan was
+// plain too, in the text that is as it was.
+inline bool resyncsAt(const ClassSpan* span, const char* t, uint32_t i) {
+    return i >= span->resyncFrom && isBlank(t[i - 1]) && span->old[int64_t(i) - 1 - span->shift] == ClassPlain;
+}
 
 // --- word tables ------------------------------------------------------------------------------
 
@@ -204,6 +210,13 @@ constexpr std::string_view kCTypes[] = {
 constexpr std::string_view kCConstants[] = {"true", "false", "nullptr", "NULL"};
 constexpr WordTable<512> kCWords{{kCKeywords, ClassKeyword}, {kCTypes, ClassType},
                                  {kCConstants, ClassNumber}};
+
+uint8_t cWordClass(const char* p, uint32_t n) {
+    uint8_t cls = kCWords.find(p, n);
+    // By convention a name ending in _t is a type (size_t, pid_t, uint8_t).
+    if (!cls && n > 2 && p[n - 2] == '_' && p[n - 1] == 't') cls = ClassType;
+    return cls;
+}
 
 // C state: the mode in the low bits, the directive flag, and a raw string's delimiter.
 enum CMode : uint32_t { CNormal, CBlockComment, CLineComment, CString, CChar, CRaw };
@@ -312,10 +325,16 @@ constexpr ByteSet wordsAnd(std::string_view bytes) {
 constexpr ByteSet kCColourStops = wordsAnd("/\"'\\");
 
 template <bool kColour>
-SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* span) {
+SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, ClassSpan* span) {
     Paint<kColour> paint{span};
     SyntaxState directive = st & kCDirective;
     uint32_t i = 0;
+    bool again = kColour && span->begin > 0;   // part of the line again: plain text there
+    if (again) {
+        i = span->begin;
+        directive = 0;
+        st = CNormal;
+    }
     switch (uint32_t(st & kCModeMask)) {
     case CBlockComment: {
         uint32_t close = commentClose(t, 0, n);
@@ -349,7 +368,7 @@ SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* sp
     }
 
     bool inDirective = directive != 0;
-    if (!inDirective && i == 0) {
+    if (!inDirective && i == 0 && !again) {
         uint32_t k = skipBlanks(t, 0, n);
         if (k < n && t[k] == '#') {
             inDirective = true;
@@ -374,8 +393,16 @@ SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* sp
     directive = inDirective ? kCDirective : 0;
 
     while (i < n) {
-        if constexpr (kColour) i = skipTo(kCColourStops, t, skipSpaces(t, i, n), n);
-        else i = findAny<'/', '"', '\'', '\\'>(t, i, n);
+        if constexpr (kColour) {
+            i = skipSpaces(t, i, n);
+            if (again && i < n && resyncsAt(span, t, i)) {
+                span->stoppedAt = i;
+                return 0;
+            }
+            i = skipTo(kCColourStops, t, i, n);
+        } else {
+            i = findAny<'/', '"', '\'', '\\'>(t, i, n);
+        }
         if (i >= n) break;
         char c = t[i];
         switch (c) {
@@ -437,12 +464,8 @@ SyntaxState scanC(SyntaxState st, const char* t, uint32_t n, const ClassSpan* sp
         if constexpr (kColour) {
             if (isIdentStart(c)) {
                 uint32_t e = identEnd(t, i, n);
-                if (!inDirective) {
-                    uint8_t cls = kCWords.find(t + i, e - i);
-                    // By convention a name ending in _t is a type (size_t, pid_t, uint8_t).
-                    if (!cls && e - i > 2 && t[e - 2] == '_' && t[e - 1] == 't') cls = ClassType;
-                    if (cls) paint(i, e, cls);
-                }
+                if (!inDirective)
+                    if (uint8_t cls = cWordClass(t + i, e - i)) paint(i, e, cls);
                 i = e;
                 continue;
             }
@@ -520,11 +543,13 @@ uint32_t pyNumberEnd(const char* t, uint32_t i, uint32_t n) {
 constexpr ByteSet kPyColourStops = wordsAnd("#'\"\\");
 
 template <bool kColour>
-SyntaxState scanPython(SyntaxState st, const char* t, uint32_t n, const ClassSpan* span) {
+SyntaxState scanPython(SyntaxState st, const char* t, uint32_t n, ClassSpan* span) {
     Paint<kColour> paint{span};
     uint32_t i = 0;
     char q = (st & kPyDouble) ? '"' : '\'';
-    switch (uint32_t(st & kPyModeMask)) {
+    bool again = kColour && span->begin > 0;   // part of the line again: plain text there
+    if (again) i = span->begin;
+    switch (again ? PyNormal : uint32_t(st & kPyModeMask)) {
     case PyTriple: {
         Close c = tripleClose(t, 0, n, q);
         paint(0, c.end, ClassString);
@@ -540,6 +565,7 @@ SyntaxState scanPython(SyntaxState st, const char* t, uint32_t n, const ClassSpa
         break;
     }
     default: {
+        if (again) break;
         // A decorator: @name(.name)* first on its line.
         uint32_t k = skipBlanks(t, 0, n);
         if (k < n && t[k] == '@') {
@@ -552,8 +578,16 @@ SyntaxState scanPython(SyntaxState st, const char* t, uint32_t n, const ClassSpa
     }
     }
     while (i < n) {
-        if constexpr (kColour) i = skipTo(kPyColourStops, t, skipSpaces(t, i, n), n);
-        else i = findAny<'#', '\'', '"', '\\'>(t, i, n);
+        if constexpr (kColour) {
+            i = skipSpaces(t, i, n);
+            if (again && i < n && resyncsAt(span, t, i)) {
+                span->stoppedAt = i;
+                return 0;
+            }
+            i = skipTo(kPyColourStops, t, i, n);
+        } else {
+            i = findAny<'#', '\'', '"', '\\'>(t, i, n);
+        }
         if (i >= n) break;
         char c = t[i];
         if (c == '#') {
@@ -707,7 +741,7 @@ HereWord hereWord(const char* t, uint32_t i, uint32_t n) {
 constexpr ByteSet kShellStops = byteSet("#\\'\"`$()<");
 
 template <bool kColour>
-SyntaxState scanShell(SyntaxState st, const char* t, uint32_t n, const ClassSpan* span) {
+SyntaxState scanShell(SyntaxState st, const char* t, uint32_t n, ClassSpan* span) {
     Paint<kColour> paint{span};
     if (st & kHereDoc) {
         paint(0, n, ClassString);
@@ -983,7 +1017,7 @@ uint32_t makeText(const char* t, uint32_t i, uint32_t n, bool recipe, Paint<kCol
 }
 
 template <bool kColour>
-SyntaxState scanMake(SyntaxState st, const char* t, uint32_t n, const ClassSpan* span) {
+SyntaxState scanMake(SyntaxState st, const char* t, uint32_t n, ClassSpan* span) {
     Paint<kColour> paint{span};
     bool goesOn = endsInBackslash(t, n);
     if (st & kMakeComment) {
@@ -1063,7 +1097,7 @@ uint8_t diffClass(const char* t, uint32_t n) {
 }
 
 template <bool kColour>
-SyntaxState scanDiff(SyntaxState, const char* t, uint32_t n, const ClassSpan* span) {
+SyntaxState scanDiff(SyntaxState, const char* t, uint32_t n, ClassSpan* span) {
     if constexpr (kColour) Paint<kColour>{span}(0, n, diffClass(t, n));
     return 0;
 }
@@ -1072,7 +1106,7 @@ SyntaxState scanDiff(SyntaxState, const char* t, uint32_t n, const ClassSpan* sp
 constexpr SyntaxState kBelowScissors = 1;
 
 template <bool kColour>
-SyntaxState scanCommitMessage(SyntaxState st, const char* t, uint32_t n, const ClassSpan* span) {
+SyntaxState scanCommitMessage(SyntaxState st, const char* t, uint32_t n, ClassSpan* span) {
     Paint<kColour> paint{span};
     if (n > 0 && t[0] == '#') {
         paint(0, n, ClassComment);
@@ -1085,13 +1119,13 @@ SyntaxState scanCommitMessage(SyntaxState st, const char* t, uint32_t n, const C
 }
 
 template <bool kColour>
-SyntaxState scanPlain(SyntaxState, const char*, uint32_t, const ClassSpan*) {
+SyntaxState scanPlain(SyntaxState, const char*, uint32_t, ClassSpan*) {
     return 0;
 }
 
 // --- the languages ----------------------------------------------------------------------------
 
-using Scanner = SyntaxState (*)(SyntaxState, const char*, uint32_t, const ClassSpan*);
+using Scanner = SyntaxState (*)(SyntaxState, const char*, uint32_t, ClassSpan*);
 
 struct LanguageTable {
     Language language;
@@ -1177,8 +1211,20 @@ Language languageOfFirstLine(const char* text, uint32_t n) {
     return Language::Plain;
 }
 
+uint8_t wordClass(Language language, const char* word, uint32_t n) {
+    if (n == 0) return ClassPlain;
+    if (isDigit(word[0])) return language == Language::C || language == Language::Python ? ClassNumber : ClassPlain;
+    if (language == Language::C) return cWordClass(word, n);
+    if (language == Language::Python) return kPythonWords.find(word, n);
+    return ClassPlain;
+}
+
+bool scansFromBlanks(Language language) {
+    return language == Language::C || language == Language::Python;
+}
+
 SyntaxState scanLine(Language language, SyntaxState state, const char* text, uint32_t n,
-                     const ClassSpan* span) {
+                     ClassSpan* span) {
     const LanguageTable& l = kTables[uint32_t(language) < kLanguages ? uint32_t(language) : 0];
     return (span ? l.colour : l.state)(state, text, n, span) & kStateBits;
 }

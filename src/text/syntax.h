@@ -33,17 +33,38 @@ Language languageOfFirstLine(const char* text, uint32_t n);
 
 // Where a scan writes classes: classes[i - from] for the bytes i in [from, to) (bytes outside are
 // not written). Bytes of no class are left as they are: the caller clears the span first.
+//
+// A line scanned before and changed since can be scanned again only around the change (C and
+// Python, whose classes at a blank of plain text depend on nothing before it): from `begin`, a
+// byte just past such a blank where the bytes before are as they were, to the first such point
+// from `resyncFrom` on where the first scan was plain too (its class old[i - 1 - shift] of the
+// byte before), after which the text is as it was, `shift` bytes further on. `stoppedAt` then
+// says where the scan stopped (the rest is the first scan's), or stays UINT32_MAX when it went
+// to the line's end and its state is the line's.
 struct ClassSpan {
     uint8_t* classes;
     uint32_t from, to;
+    uint32_t begin = 0, resyncFrom = UINT32_MAX;
+    const uint8_t* old = nullptr;
+    int64_t shift = 0;
+    uint32_t stoppedAt = UINT32_MAX;
 };
+// Whether the language's scans can start again at a blank of plain text (as above).
+bool scansFromBlanks(Language language);
+// For those languages: the bytes of words (letters, digits, _ and those of UTF-8 characters), and
+// the class a word or number of them gets in code.
+inline bool isWordByte(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
+}
+uint8_t wordClass(Language language, const char* word, uint32_t n);
 
 // Scans a line of n bytes that starts in `state`; writes the classes of its bytes into `span`
 // (when given) and returns the state the next line starts in. Without a span only the state is
 // worked out, faster; it is always the same state.
 SyntaxState scanLine(Language language, SyntaxState state, const char* text, uint32_t n,
-                     const ClassSpan* span);
+                     ClassSpan* span);
 inline SyntaxState scanLine(Language language, SyntaxState state, const LineNode* line,
-                            const ClassSpan* span = nullptr) {
+                            ClassSpan* span = nullptr) {
     return scanLine(language, state, line->text(), line->length, span);
 }

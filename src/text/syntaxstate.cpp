@@ -213,6 +213,11 @@ uint32_t linesAfter(const TextEdit& e, bool before) {
 int64_t lineDelta(const TextEdit& e) {
     return int64_t(linesAfter(e, false)) - int64_t(linesAfter(e, true));
 }
+
+bool changesBytesOnly(const TextEdit& e) {
+    return e.kind == TextEditKind::InsertBytes || e.kind == TextEditKind::ReplaceBytes ||
+           e.kind == TextEditKind::DeleteBytes;
+}
 }  // namespace
 
 bool syntaxPrepare(FileRecord* f) {
@@ -303,6 +308,12 @@ void syntaxBeforeEdit(const TextEdit& e) {
     FileRecord* f = e.w->file;
     SyntaxMemory* m = f->syntax;
     if (!m) return;
+    // A change of bytes within a line moves no line: what is known of the lines stays where it
+    // is until the report after it (typing pays for one report).
+    if (changesBytesOnly(e)) {
+        m->current = m->epoch == epoch;
+        return;
+    }
     // (The list's first line may have moved already: a line grows before it is changed.)
     m->current = m->epoch == epoch;
     if (!m->current || !m->chosen || m->language == Language::Plain) return;
@@ -314,15 +325,18 @@ void syntaxBeforeEdit(const TextEdit& e) {
     m->nextKnown = m->hasNext && knownState(m, f, after, &m->next);
 }
 
-void syntaxAfterEdit(const TextEdit& e) {
-    FileRecord* f = e.w->file;
-    SyntaxMemory* m = f->syntax;
-    if (!m || !m->current) return;
-    m->list = f->firstLine;
+namespace {
+// What a change made known or unknown of the states below it.
+void noteChange(SyntaxMemory* m, FileRecord* f, const TextEdit& e) {
     uint32_t x = e.lineNo;
-    // The first line may say another language now (a "#!" line typed into a new file).
-    if (x == 1 && !m->byName) m->chosen = false;
-    if (!m->chosen || m->language == Language::Plain) return;
+    if (changesBytesOnly(e)) {
+        // Typing on in a line already changed: it is pending already.
+        if (m->pending && m->pendingLine == x && m->pendingLines == 1) return;
+        if (m->pending) resolvePending(m, e.w);   // (its line is another: this change left it alone)
+        m->hasNext = x < f->lineCount;
+        m->startKnown = knownState(m, f, x, &m->start);
+        m->nextKnown = m->hasNext && knownState(m, f, x + 1, &m->next);
+    }
     int64_t delta = lineDelta(e);
     uint32_t lines = linesAfter(e, false);
     // Anchors from line x on may have moved with the lines; their words are kept below knownTo.
@@ -345,6 +359,18 @@ void syntaxAfterEdit(const TextEdit& e) {
         // The line now at x may be another (lines removed), so its own state goes too.
         forgetBelow(m, f, lines == 0 && x > 0 ? x - 1 : x);
     }
+}
+}  // namespace
+
+void syntaxAfterEdit(const TextEdit& e) {
+    FileRecord* f = e.w->file;
+    SyntaxMemory* m = f->syntax;
+    if (!m || !m->current) return;
+    m->list = f->firstLine;
+    if (m->chosen && m->language != Language::Plain) noteChange(m, f, e);
+    // The first line may say another language now (a "#!" line typed into a new file): it is
+    // chosen again at the next look (and what is known goes only when the language changes).
+    if (e.lineNo == 1 && !m->byName) m->chosen = false;
 }
 
 void syntaxForget(FileRecord* f) {
