@@ -363,6 +363,7 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     LoadResult load;
     // What the syntax colouring will know of the lines is made first: drawing allocates nothing.
     if (!syntaxPrepare(w->file)) {
+        if (!isNew) w->file->flags |= FileUnread;   // as a read that ran out of memory
         load.result = ResultNoMemory;
         return load;
     }
