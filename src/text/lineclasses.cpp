@@ -65,6 +65,17 @@ bool wordChange(Entry& e, const char* t, uint32_t n, uint32_t same, uint32_t tai
     uint32_t l = same, r = n - tail;
     while (l > 0 && isWordByte(t[l - 1])) l--;
     while (r < n && isWordByte(t[r])) r++;
+    // A word taken out whole leaves its neighbours side by side, which may make them one (//).
+    if (l == r) return false;
+    // A line's first word decides whether it is a directive or a decorator (# and @ lead them).
+    uint32_t first = 0, oldFirst = 0;
+    while (first < n && isBlank(t[first])) first++;
+    while (oldFirst < oldLength && isBlank(old[oldFirst])) oldFirst++;
+    if (l <= first || l <= oldFirst) {
+        bool leads = (first < n && (t[first] == '#' || t[first] == '@')) ||
+                     (oldFirst < oldLength && (old[oldFirst] == '#' || old[oldFirst] == '@'));
+        if (leads || first != oldFirst) return false;
+    }
     uint32_t oldR = r + oldLength - n;   // the word's end in the old text
     const uint8_t* cls = e.classes;
     constexpr uint8_t kNone = 0xFF;
@@ -75,11 +86,12 @@ bool wordChange(Entry& e, const char* t, uint32_t n, uint32_t same, uint32_t tai
         if (cls[i] != k) return false;
     uint8_t fresh;
     if (k == ClassComment || k == ClassString) {
-        // Inside, not next to what a word could end or start: */ /* // \ and a raw string's
-        // delimiter )...".
-        if (left != k || right != k || before == '/' || before == '*' || before == '\\' ||
-            before == ')' || after == '/' || after == '*' || after == '"')
-            return false;
+        // Inside, not next to what a word could end or start: */ /* // a quote (the end of
+        // one string and the start of the next, a digit separator) and \; not in a line of a raw
+        // string, whose delimiters may hold words.
+        for (char c : {before, after})
+            if (c == '/' || c == '*' || c == '"' || c == '\'' || c == '\\') return false;
+        if (left != k || right != k || holdsRawString(e.language, e.start, t, n)) return false;
         fresh = k;
     } else {
         // A word of code between plain bytes, none that a word or a number could run on into.
@@ -87,7 +99,8 @@ bool wordChange(Entry& e, const char* t, uint32_t n, uint32_t same, uint32_t tai
         if (!code || (left != kNone && left != ClassPlain) || (right != kNone && right != ClassPlain))
             return false;
         for (char c : {before, after})
-            if (c == '\'' || c == '"' || c == '.' || c == '+' || c == '-' || c == '\\' || c == '#' || c == '@')
+            if (c == '\'' || c == '"' || c == '.' || c == '+' || c == '-' || c == '\\' || c == '#' ||
+                c == '@' || c == '/' || c == '*')
                 return false;
         fresh = wordClass(e.language, t + l, r - l);
     }

@@ -1219,6 +1219,14 @@ uint8_t wordClass(Language language, const char* word, uint32_t n) {
     return ClassPlain;
 }
 
+bool holdsRawString(Language language, SyntaxState start, const char* text, uint32_t n) {
+    if (language != Language::C) return false;
+    if ((start & kCModeMask) == CRaw) return true;
+    for (uint32_t i = 1; i < n; i++)
+        if (text[i] == '"' && text[i - 1] == 'R') return true;
+    return false;
+}
+
 bool scansFromBlanks(Language language) {
     return language == Language::C || language == Language::Python;
 }

@@ -58,6 +58,9 @@ inline bool isWordByte(char c) {
     return ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
 }
 uint8_t wordClass(Language language, const char* word, uint32_t n);
+// Whether the line starting in `start` holds a part of a raw string (C++: R"delimiter(...)"),
+// whose delimiter may be made of letters and digits among other bytes.
+bool holdsRawString(Language language, SyntaxState start, const char* text, uint32_t n);
 
 // Scans a line of n bytes that starts in `state`; writes the classes of its bytes into `span`
 // (when given) and returns the state the next line starts in. Without a span only the state is
