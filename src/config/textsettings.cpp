@@ -183,7 +183,7 @@ bool writeTextSettings(const char* text, size_t n, const TextSetting* table, siz
         std::string_view name, value;
         const TextSetting* s = splitLine(line, &name, &value) ? rowNamed(table, count, name) : nullptr;
         size_t row = s ? size_t(s - table) : 0;
-        if (s && row < 64 && !written[row]) {
+        if (s && row < 64) {   // every line of it: the last one read is the one that counts
             t.addSetting(*s);
             written[row] = true;
         } else {

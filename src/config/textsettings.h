@@ -30,8 +30,8 @@ struct TextSetting {
 // understand (an unknown name, a value of the wrong form), 0 when it understood all.
 uint32_t readTextSettings(const char* text, size_t n, const TextSetting* table, size_t count);
 // The file's text again with the values of the table: its own lines stay as they are but for
-// the values of the table's settings, and settings it lacks are added after it (with their
-// comments; a new file starts with a header). Into *out (memAlloc, the caller frees it); false
+// the lines of the table's settings, which get their values, and settings it lacks are added
+// after it (with their comments; a new file starts with a header). Into *out (memAlloc, the caller frees it); false
 // when out of memory.
 bool writeTextSettings(const char* text, size_t n, const TextSetting* table, size_t count,
                        char** out, size_t* outBytes);
