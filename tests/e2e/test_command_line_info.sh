@@ -8,7 +8,8 @@ rc=$?
 [ "$rc" = 0 ] || e2e_fail "--help ended with $rc"
 [ -s "$err" ] && e2e_fail "--help wrote to standard error: $(cat "$err")"
 for text in 'Usage: vorla' '-R ' '-B ' '-P ' 'Alt-X then Z' 'Alt-X then Q' 'Alt-X then N' \
-    "Settings file: $E2E_DIR/home/.config/vorla/vorla.cnf"; do
+    "Settings file: $E2E_DIR/home/.config/vorla/vorla.cnf" \
+    "Text settings: $E2E_DIR/home/.config/vorla/vorla.conf"; do
     grep -qF -- "$text" "$out" || e2e_fail "--help does not say '$text'"
 done
 grep -q $'\e' "$out" && e2e_fail "--help wrote an escape sequence"
