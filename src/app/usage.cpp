@@ -42,8 +42,8 @@ std::string helpText() {
            "\n"
            "Text settings: " + text + "\n"
            "  (syntax_colours = on or off: source files in colours; Ctl-T H switches them)\n"
-           "Key maps are kept beside them: in ${XDG_CONFIG_HOME:-$HOME/.config}/vorla, or in\n"
-           "the directory of the program file named by VORLA when that is set.\n";
+           "Key maps are kept beside them: in ${XDG_CONFIG_HOME:-$HOME/.config}/vorla, or\n"
+           "in the directory of the program file named by VORLA when that is set.\n";
 }
 }  // namespace
 
