@@ -190,6 +190,12 @@ int main(int argc, char** argv) {
     std::printf("%-58s %10.1f ms %10.1f ms %7.2fx\n", "start-up to the first screen (best of 3)",
                 first[0] * 1e3, first[1] * 1e3, first[1] / first[0]);
 
+    // For a profiler: BENCH_COMMENT=N opens a comment at line 1 and goes to the end N times.
+    if (const char* times = getenv("BENCH_COMMENT")) {
+        start(name.c_str(), true);
+        for (int i = std::atoi(times); i > 0; i--) std::printf("%.1f ms\n", openCommentMs());
+        return 0;
+    }
     // For a profiler: BENCH_TYPING=N types N rounds alone (with BENCH_PLAIN set, without colours).
     if (const char* only = getenv("BENCH_TYPING")) {
         start(name.c_str(), !getenv("BENCH_PLAIN"));

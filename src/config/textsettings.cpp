@@ -123,7 +123,7 @@ struct Text {
     size_t n = 0, cap = 0;
     bool failed = false;
     void add(std::string_view s) {
-        if (failed) return;
+        if (failed || s.empty()) return;
         if (n + s.size() > cap) {
             size_t grown = cap ? cap : 256;
             while (grown < n + s.size()) grown *= 2;

@@ -148,7 +148,13 @@ struct RowColours {
 bool rowColours(const Window* w, RowColours* rc) {
     rc->language = syntaxLanguageOf(w);
     if (rc->language == Language::Plain) return false;
-    syntaxAttributes(settings.textColour, rc->attrs);
+    // (worked out again only when the text colour changes)
+    static uint8_t colour = 0, attrs[kSyntaxClasses] = {};
+    if (colour != settings.textColour || attrs[ClassPlain] != colour) {
+        colour = settings.textColour;
+        syntaxAttributes(colour, attrs);
+    }
+    std::memcpy(rc->attrs, attrs, sizeof attrs);
     return true;
 }
 

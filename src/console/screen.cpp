@@ -175,17 +175,13 @@ void putAttrsByClass(uint32_t col, uint32_t row, const uint8_t* classes, uint32_
     if (count > cols - col) count = cols - col;
     Cell* c = displayRow(row) + col;
     for (uint32_t i = 0; i < count;) {
-        uint64_t eight;
-        if (i + 8 <= count && (std::memcpy(&eight, classes + i, 8), eight == 0)) {
-            i += 8;   // most cells are plain text: eight at a time
-            continue;
-        }
-        uint8_t k = classes[i];
-        uint32_t end = i + 1;
-        while (end < count && classes[end] == k) end++;   // a run of one class
-        if (k)
-            for (uint8_t a = attrs[k]; i < end; i++) c[i].attr = a;
-        i = end;
+        // Most cells are plain text: passed eight at a time.
+        for (uint64_t eight; i + 8 <= count && (std::memcpy(&eight, classes + i, 8), eight == 0);) i += 8;
+        while (i < count && classes[i] == 0) i++;
+        if (i == count) break;
+        uint8_t k = classes[i], a = attrs[k];
+        do c[i++].attr = a;   // a run of one class
+        while (i < count && classes[i] == k);
     }
 }
 

@@ -23,7 +23,7 @@ Entry& slotOf(const LineNode* line) {
     return entries[(p >> 4 ^ p >> 12) % kEntries];
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return isBlankByte(c); }
 
 // The bytes alike at the start of a and b (at most n), and at the end of the texts ending at a
 // and b: eight at a time.

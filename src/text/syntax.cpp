@@ -28,7 +28,7 @@ constexpr auto kByteKinds = [] {
         // Bytes of UTF-8 characters belong to words, so that no keyword is found inside one.
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80) k |= KindIdent;
         if (c >= '0' && c <= '9') k |= KindDigit;
-        if (c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r') k |= KindSpace;
+        if (isBlankByte(char(c))) k |= KindSpace;
         t.kind[c] = k;
     }
     return t;
@@ -40,10 +40,26 @@ inline bool isIdentChar(char c) { return kindOf(c) & (KindIdent | KindDigit); }
 inline bool isDigit(char c) { return kindOf(c) & KindDigit; }
 inline bool isBlank(char c) { return kindOf(c) & KindSpace; }
 
+#if defined(__SSE2__)
+// Sixteen bytes compared as a vector: a bit for each that is one of the bytes.
+typedef char Bytes16 __attribute__((vector_size(16)));
+template <char... C> inline uint32_t maskOf(const char* p) {
+    Bytes16 v;
+    std::memcpy(&v, p, 16);
+    Bytes16 hit = ((v == C) | ...);
+    return uint32_t(__builtin_ia32_pmovmskb128(hit));
+}
+#endif
+
 uint32_t skipBlanks(const char* t, uint32_t i, uint32_t n) {
-    // Indentation is mostly spaces: eight at a time.
-    constexpr uint64_t kSpaces = 0x2020202020202020ull;
-    for (uint64_t v; i + 8 <= n && (std::memcpy(&v, t + i, 8), v == kSpaces);) i += 8;
+#if defined(__SSE2__)
+    // Indentation: spaces and tabs, sixteen at a time.
+    for (; i + 16 <= n; i += 16)
+        if (uint32_t m = maskOf<' ', '\t'>(t + i); m != 0xFFFF) {
+            i += uint32_t(std::countr_one(m));
+            break;
+        }
+#endif
     while (i < n && isBlank(t[i])) i++;
     return i;
 }
@@ -83,13 +99,8 @@ inline uint32_t skipTo(const ByteSet& set, const char* t, uint32_t i, uint32_t n
 // Past a run of spaces from i (sixteen at a time where the machine allows).
 inline uint32_t skipSpaces(const char* t, uint32_t i, uint32_t n) {
 #if defined(__SSE2__)
-    typedef char Bytes __attribute__((vector_size(16)));
-    for (; i + 16 <= n; i += 16) {
-        Bytes v;
-        std::memcpy(&v, t + i, 16);
-        uint32_t spaces = uint32_t(__builtin_ia32_pmovmskb128(v == ' '));
-        if (spaces != 0xFFFF) return i + uint32_t(std::countr_one(spaces));
-    }
+    for (; i + 16 <= n; i += 16)
+        if (uint32_t spaces = maskOf<' '>(t + i); spaces != 0xFFFF) return i + uint32_t(std::countr_one(spaces));
 #endif
     while (i < n && t[i] == ' ') i++;
     return i;
@@ -99,29 +110,14 @@ inline uint32_t skipSpaces(const char* t, uint32_t i, uint32_t n) {
 // machine allows (the quick pass over the lines above a window spends its time here).
 template <char A, char B, char C, char D> uint32_t findAny(const char* t, uint32_t i, uint32_t n) {
 #if defined(__SSE2__)
-    // Sixteen at a time, compared as a vector.
-    typedef char Bytes __attribute__((vector_size(16)));
-    for (; i + 16 <= n; i += 16) {
-        Bytes v;
-        std::memcpy(&v, t + i, 16);
-        Bytes hit = (v == A) | (v == B) | (v == C) | (v == D);
-        if (uint32_t m = uint32_t(__builtin_ia32_pmovmskb128(hit))) return i + uint32_t(std::countr_zero(m));
+    for (; i + 16 <= n; i += 16)
+        if (uint32_t m = maskOf<A, B, C, D>(t + i)) return i + uint32_t(std::countr_zero(m));
+    // The rest in one more look at the last sixteen bytes, those before i masked off.
+    if (i < n && n >= 16) {
+        uint32_t m = maskOf<A, B, C, D>(t + n - 16) >> (16 - (n - i));
+        return m ? i + uint32_t(std::countr_zero(m)) : n;
     }
 #endif
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-        // High bits of the bytes equal to c; above a true one a false one may show, never below.
-        auto equal = [](uint64_t v, char c) {
-            uint64_t x = v ^ (ones * static_cast<unsigned char>(c));
-            return (x - ones) & ~x & highs;
-        };
-        for (; i + 8 <= n; i += 8) {
-            uint64_t v;
-            std::memcpy(&v, t + i, 8);
-            if (uint64_t m = equal(v, A) | equal(v, B) | equal(v, C) | equal(v, D))
-                return i + uint32_t(std::countr_zero(m)) / 8;
-        }
-    }
     for (; i < n; i++)
         if (t[i] == A || t[i] == B || t[i] == C || t[i] == D) return i;
     return n;

@@ -53,11 +53,13 @@ struct ClassSpan {
 bool scansFromBlanks(Language language);
 // For those languages: the bytes of words (letters, digits, _ and those of UTF-8 characters), and
 // the class a word or number of them gets in code.
-inline bool isWordByte(char c) {
+constexpr bool isWordByte(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') || (u >= '0' && u <= '9') || u == '_' || u >= 0x80;
 }
 uint8_t wordClass(Language language, const char* word, uint32_t n);
+// The blanks of the scanners (that start a line before its first word, and end words).
+constexpr bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r'; }
 // Whether the line starting in `start` holds a part of a raw string (C++: R"delimiter(...)"),
 // whose delimiter may be made of letters and digits among other bytes.
 bool holdsRawString(Language language, SyntaxState start, const char* text, uint32_t n);

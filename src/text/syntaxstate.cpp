@@ -29,6 +29,7 @@ struct SyntaxMemory {
     // A change whose effect below it is not known yet: its first line, the lines it left there,
     // the state they start in and the state the line after them started in before.
     bool pending;
+    bool pendingInRuns;     // a change within a line: the two states are the runs' still
     uint32_t pendingLine, pendingLines;
     SyntaxState pendingStart, pendingOld;
     // What the report before a change found, for the report after it.
@@ -36,6 +37,7 @@ struct SyntaxMemory {
     SyntaxState start, next;
     uint32_t knownTo;       // no anchor after this line holds a state
     uint32_t clock;
+    uint32_t lastRun;       // the run looked in last: tried first
     SyntaxRun runs[kRuns];
 };
 
@@ -101,10 +103,12 @@ SyntaxMemory* colouredMemory(const Window* w) {
 // --- runs -------------------------------------------------------------------------------------
 
 bool runState(SyntaxMemory* m, uint32_t lineNo, SyntaxState* out) {
-    for (uint32_t i = 0; i < kRuns; i++) {
+    for (uint32_t k = 0; k < kRuns; k++) {
+        uint32_t i = (m->lastRun + k) % kRuns;
         SyntaxRun& r = m->runs[i];
         if (r.count && lineNo >= r.first && lineNo - r.first < r.count) {
             r.used = ++m->clock;
+            m->lastRun = i;
             *out = r.states[lineNo - r.first];
             return true;
         }
@@ -193,6 +197,14 @@ SyntaxState scanForward(const Window* w, SyntaxMemory* m, const LineNode*& p, ui
 // Settles the pending change: its lines are scanned again from the state they start in.
 void resolvePending(SyntaxMemory* m, const Window* w) {
     m->pending = false;
+    if (m->pendingInRuns) {
+        const FileRecord* f = w->file;
+        uint32_t x = m->pendingLine;
+        if (!knownState(m, f, x, &m->pendingStart) || !knownState(m, f, x + 1, &m->pendingOld)) {
+            forgetBelow(m, f, x);
+            return;
+        }
+    }
     SyntaxState s = m->pendingStart;
     const LineNode* p = m->pendingLines ? lineNear(w, m->pendingLine) : nullptr;
     for (uint32_t k = 0; k < m->pendingLines && p; k++, p = p->next) s = scanLine(m->language, s, p);
@@ -278,7 +290,17 @@ SyntaxState syntaxStateAt(const Window* w, const LineNode* line, uint32_t lineNo
 bool syntaxLineScanned(const Window* w, uint32_t lineNo, SyntaxState next) {
     SyntaxMemory* m = colouredMemory(w);
     if (!m) return false;
-    if (m->pending && lineNo + 1 >= m->pendingLine + m->pendingLines) {
+    SyntaxState known;
+    if (m->pending && m->pendingInRuns && lineNo == m->pendingLine) {
+        // A change within this line: what is known of the next line is from before it; when
+        // nothing is, what is known below may not hold any more.
+        m->pending = false;
+        if (!knownState(m, w->file, lineNo + 1, &known)) {
+            forgetBelow(m, w->file, lineNo);
+            putRunState(m, lineNo + 1, next);
+            return true;
+        }
+    } else if (m->pending && lineNo + 1 >= m->pendingLine + m->pendingLines) {
         if (lineNo + 1 > m->pendingLine + m->pendingLines) {
             resolvePending(m, w);
         } else {
@@ -291,8 +313,7 @@ bool syntaxLineScanned(const Window* w, uint32_t lineNo, SyntaxState next) {
             }
         }
     }
-    SyntaxState known;
-    if (runState(m, lineNo + 1, &known)) {
+    if (knownState(m, w->file, lineNo + 1, &known)) {
         if (known == next) return false;
         forgetBelow(m, w->file, lineNo);
         putRunState(m, lineNo + 1, next);
@@ -333,9 +354,17 @@ void noteChange(SyntaxMemory* m, FileRecord* f, const TextEdit& e) {
         // Typing on in a line already changed: it is pending already.
         if (m->pending && m->pendingLine == x && m->pendingLines == 1) return;
         if (m->pending) resolvePending(m, e.w);   // (its line is another: this change left it alone)
-        m->hasNext = x < f->lineCount;
-        m->startKnown = knownState(m, f, x, &m->start);
-        m->nextKnown = m->hasNext && knownState(m, f, x + 1, &m->next);
+        if (x >= f->lineCount) {
+            truncateRuns(m, x);   // nothing below it
+            return;
+        }
+        // What is known of the lines stays where it is (no line moved): the line's end is to be
+        // checked against what the runs hold for the next line, when it is next scanned.
+        m->pending = true;
+        m->pendingInRuns = true;
+        m->pendingLine = x;
+        m->pendingLines = 1;
+        return;
     }
     int64_t delta = lineDelta(e);
     uint32_t lines = linesAfter(e, false);
@@ -348,6 +377,7 @@ void noteChange(SyntaxMemory* m, FileRecord* f, const TextEdit& e) {
         // Known once the changed lines are scanned again (at the latest when a line below is
         // wanted): until then what is known below stands, renumbered.
         m->pending = true;
+        m->pendingInRuns = false;
         m->pendingLine = x;
         m->pendingLines = lines;
         m->pendingStart = m->start;

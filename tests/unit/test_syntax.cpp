@@ -186,7 +186,7 @@ TEST(SyntaxScan, TheQuickPassAndPartsAgreeWithTheWhole) {
 // A line drawn again after a small change (its classes kept, and only the part around the
 // change scanned again) has the classes and the end state a scan of the whole line gives.
 TEST(SyntaxScan, ALineChangedAtOnePlaceIsColouredAsAWholeScanColoursIt) {
-    const std::string alphabet = "/*/*\"\"'\\#@ abxz019_.+-()(R=";
+    const std::string alphabet = "/*/*\"\"'\\#@ \r\tabxz019_.+-()(R=";
     const std::string words = "abxz019_";
     std::mt19937 random(2604);
     struct {
