@@ -41,8 +41,10 @@
 #include "platform/system.h"
 #include "search/search.h"
 #include "text/invariants.h"
+#include "text/lineclasses.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 #include "text/textedit.h"
 #include "tools/help.h"
 #include "windows/mouse.h"
@@ -414,6 +416,8 @@ void resetEditor() {
     resetLineIndex();
     resetTextEdit();
     resetInvariants();
+    resetSyntaxState();
+    resetLineClasses();
     resetDispatcher();
     resetBindings();
     resetMacros();

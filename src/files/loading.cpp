@@ -23,6 +23,7 @@
 #include "platform/system.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 
 namespace {
 
@@ -364,6 +365,12 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     }
     w->file->flags &= ~FileNotLoaded;
     LoadResult load;
+    // What the syntax colouring will know of the lines is made first: drawing allocates nothing.
+    if (!syntaxPrepare(w->file)) {
+        if (!isNew) w->file->flags |= FileUnread;   // as a read that ran out of memory
+        load.result = ResultNoMemory;
+        return load;
+    }
     AnchorRun anchors{};
     ReadResult r = readLines(w->file->name, isNew, windowFlags, w->file->lineCount, &anchors);
     bool unreadable = r.status == ReadStatus::Unreadable;
@@ -410,6 +417,7 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->file->disk = r.disk;
     refreshTabWidth(w);   // (its lines are there: windows on it keep their offsets)
     adoptAnchors(r.first, anchors);
+    syntaxForget(w->file);   // lines of its own now: nothing known of them yet
     return load;
 }
 
@@ -426,6 +434,7 @@ bool loadDeferredFile(Window* w) {
         }
         w->file->firstLine = w->file->lastLine = w->curLine = empty;
         w->file->lineCount = 1;
+        syntaxForget(w->file);
         w->flags |= WinReadOnly | WinRedraw;
     } else if (load.notice == LoadNotice::None) {
         displayFlags |= DispStatusDirty;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/lineindex.h"
+#include "text/syntaxstate.h"
 
 namespace {
 TextHook beforeHook = nullptr;
@@ -94,13 +95,20 @@ TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo,
     return TextEdit{kind, w, line, lineNo, offset, count, bytes, byteCount, marksChanged};
 }
 
-// The hooks are told only when there are hooks: typing pays nothing for them.
+// The hooks are told only when there are hooks: typing pays nothing for them. The syntax
+// colouring is told of every change while it colours.
 template <class D> void before(D describeIt) {
-    if (beforeHook) beforeHook(describeIt());
+    if (!beforeHook && !syntaxWatchesEdits()) return;
+    TextEdit e = describeIt();
+    if (syntaxWatchesEdits()) syntaxBeforeEdit(e);
+    if (beforeHook) beforeHook(e);
 }
 
 template <class D> void after(D describeIt) {
-    if (afterHook) afterHook(describeIt());
+    if (!afterHook && !syntaxWatchesEdits()) return;
+    TextEdit e = describeIt();
+    if (syntaxWatchesEdits()) syntaxAfterEdit(e);
+    if (afterHook) afterHook(e);
 }
 }  // namespace
 
