@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "platform/dirs.h"
 #include "platform/fileio.h"
+#include "platform/system.h"
 
 namespace {
 // Set once workingSettings holds a record (a read file, or the configuration screen's copy).
@@ -54,6 +55,7 @@ bool loadSettings() {
     // The text settings file beside it; a change of the colours shows at once.
     MoreSettings before = moreSettings;
     loadTextSettings();
+    platformMouseReporting(moreSettings.mouse != 0);
     if (currentWindow && std::memcmp(&before, &moreSettings, sizeof before) != 0) redrawScreen();
     setTypematic(settings.fastRepeat);
     applyScreenRows(0);

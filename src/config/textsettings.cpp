@@ -18,6 +18,11 @@ const TextSetting kTable[] = {
     {"syntax_colours", TextSettingKind::OnOff, &moreSettings.syntaxColours, nullptr, 0, 1,
      "Source files shown in colours by their syntax (C and C++, shell, make files,\n"
      "Python, diffs and patches): on or off. Ctl-T H switches them for the session."},
+    {"mouse", TextSettingKind::OnOff, &moreSettings.mouse, nullptr, 0, 1,
+     "The mouse: a click places the cursor, the wheel scrolls, a drag marks a block: on\n"
+     "or off (off leaves the mouse to the terminal's own selection)."},
+    {"clipboard", TextSettingKind::OnOff, &moreSettings.clipboard, nullptr, 0, 1,
+     "A block copied or cut also goes to the terminal's clipboard (OSC 52): on or off."},
 };
 constexpr size_t kTableRows = sizeof kTable / sizeof kTable[0];
 

@@ -29,4 +29,6 @@ void setDefaultSettings() {
     std::strcpy(settings.tabSettings, ".c=4, .h=4, .pas=4, .asm=8, .=8");
     moreSettings = MoreSettings{};
     moreSettings.syntaxColours = 1;
+    moreSettings.mouse = 1;
+    moreSettings.clipboard = 1;
 }

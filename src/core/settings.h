@@ -41,6 +41,8 @@ extern Settings workingSettings;  // edited by the configuration screen, written
 // unchanged, and no configuration screen edits them.
 struct MoreSettings {
     uint8_t syntaxColours;   // "syntax_colours": source files are shown in colours by their syntax
+    uint8_t mouse;           // "mouse": the terminal reports clicks, drags and the wheel
+    uint8_t clipboard;       // "clipboard": copied and cut blocks go to the terminal's clipboard
 };
 extern MoreSettings moreSettings;
 

@@ -12,6 +12,7 @@
 #include "core/commands.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "edit/movement.h"
 #include "files/names.h"
 #include "files/picker.h"
@@ -359,6 +360,7 @@ Piece pieceOf(const LineNode* from) {
 constexpr size_t kClipboardMax = 1u << 20;
 
 void copyToClipboard() {
+    if (!moreSettings.clipboard) return;
     size_t bytes = 0;
     for (const LineNode* p = pasteBuffer.first; p; p = p == pasteBuffer.last ? nullptr : p->next) {
         uint32_t n = pasteBuffer.kind == BlockOfColumns ? pieceOf(p).bytes : p->length;
