@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 
 namespace {
 uint64_t walked = 0;        // lines the last check walked
@@ -60,6 +61,8 @@ std::string checkFileLines(const std::vector<Window*>& on) {
     }
     std::string index = checkLineIndex(w);
     if (!index.empty()) return describe(w, index.c_str());
+    std::string syntax = checkSyntaxStates(w);
+    if (!syntax.empty()) return describe(w, syntax.c_str());
     return "";
 }
 }  // namespace

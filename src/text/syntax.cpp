@@ -82,7 +82,7 @@ bool startsWith(const char* t, uint32_t n, std::string_view s) {
     return n >= s.size() && std::memcmp(t, s.data(), s.size()) == 0;
 }
 
-// A table of `Special` flags over the bytes: what stops the quick pass over a line.
+// A set of bytes, and the first byte of one from i on: where a pass over a line stops.
 struct ByteSet {
     bool in[256];
 };

@@ -4,6 +4,7 @@
 #include "text/syntaxstate.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/memory.h"
 #include "core/settings.h"
@@ -416,6 +417,33 @@ void syntaxNeverColour(FileRecord* f) {
         m->never = true;
         m->chosen = false;
     }
+}
+
+std::string checkSyntaxStates(const Window* w) {
+    const FileRecord* f = w->file;
+    const SyntaxMemory* m = f->syntax;
+    if (!m || !m->chosen || m->language == Language::Plain || m->epoch != epoch ||
+        m->list != f->firstLine || !f->firstLine || f->lineCount > 50000)
+        return "";
+    uint32_t last = m->pending ? m->pendingLine : f->lineCount + 1;
+    std::vector<SyntaxState> truth(f->lineCount + 2, 0);   // truth[k]: the state line k starts in
+    uint32_t k = 1;
+    for (const LineNode* p = f->firstLine; p && k <= f->lineCount; p = p->next, k++)
+        truth[k + 1] = scanLine(m->language, truth[k], p);
+    for (const SyntaxRun& r : m->runs)
+        for (uint32_t i = 0; i < r.count; i++) {
+            uint32_t line = r.first + i;
+            if (line <= last && line <= f->lineCount + 1 && r.states[i] != truth[line])
+                return "a run keeps a wrong state for line " + std::to_string(line);
+        }
+    AnchorWord a;
+    for (uint32_t after = 0; anchorAfter(f->firstLine, after, &a); after = a.lineNo) {
+        if (!*a.word) continue;
+        if (a.lineNo > m->knownTo) return "an anchor after knownTo holds a state";
+        if (a.lineNo <= last && (*a.word & kStateBits) != truth[a.lineNo])
+            return "an anchor keeps a wrong state for line " + std::to_string(a.lineNo);
+    }
+    return "";
 }
 
 void resetSyntaxState() {

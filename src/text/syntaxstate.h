@@ -11,6 +11,7 @@
 // changed and nothing is forgotten.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/state.h"
 #include "text/syntax.h"
@@ -39,5 +40,10 @@ void syntaxAfterEdit(const TextEdit& edit);
 void syntaxForget(FileRecord* f);
 // The file is never coloured (the help text).
 void syntaxNeverColour(FileRecord* f);
+
+// For the invariant checker: what is wrong with what is known of w's file ("" when every state
+// kept is the state its line starts in, as a scan from the top gives it; those below a change
+// not settled yet are left out). Files of more than 50,000 lines are not checked.
+std::string checkSyntaxStates(const Window* w);
 
 void resetSyntaxState();

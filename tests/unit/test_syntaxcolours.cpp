@@ -218,15 +218,13 @@ TEST_F(SyntaxColours, BinaryWindowsTheHelpTextAndPlainFilesShowNoColours) {
 }
 
 TEST_F(SyntaxColours, AFirstLineTypedIntoANewFileChoosesItsLanguage) {
-    Window* w = openColoured({"", "# a comment", "echo hi"}, "script");
+    openColoured({"", "# a comment", "echo hi"}, "script");
     EXPECT_EQ(rowClasses(1), "");
     for (char c : std::string("#!/bin/sh")) command(uint32_t(c));
-    redrawPendingWindows();
     settle();
     EXPECT_EQ(rowClasses(0), "ccccccccc");
     EXPECT_EQ(rowClasses(1), "ccccccccccc");
     EXPECT_EQ(rowClasses(2), "kkkk");
-    (void)w;
 }
 
 TEST_F(SyntaxColours, ToggleSyntaxSwitchesThemAndSaysSo) {
