@@ -173,8 +173,9 @@ template <uint32_t Slots> struct WordTable {
         }
     }
     uint8_t find(const char* p, uint32_t n) const {
+        if (n == 0 || n > 31) return ClassPlain;   // (an empty word has no first byte to read)
         unsigned char first = static_cast<unsigned char>(p[0]);
-        if (n > 31 || first > 127 || !(lengths[first] >> n & 1)) return ClassPlain;
+        if (first > 127 || !(lengths[first] >> n & 1)) return ClassPlain;
         for (uint32_t h = wordHash(p, n) & (Slots - 1);; h = (h + 1) & (Slots - 1)) {
             const Slot& s = slots[h];
             if (!s.text) return ClassPlain;

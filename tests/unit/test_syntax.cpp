@@ -329,3 +329,24 @@ TEST(SyntaxPalette, EveryClassIsLegibleOnEveryBackground) {
         seen.push_back(attrs[c]);
     }
 }
+
+// A scanner reads only the line's own bytes: each line held in a block of exactly its size, so
+// the sanitizer sees a read past its end (a make line of blanks once read one byte too far).
+TEST(Syntax, ScannersReadNoByteBeyondTheLine) {
+    const char* const lines[] = {"", " ", "   ", "\t", "x", "a=", "#", "\"", "'", "/*", "$(", "\\",
+                                 "define", "endef ", "@@", "+", "-", "if", "  # c", "x \\"};
+    for (Language language : {Language::C, Language::Shell, Language::Make, Language::Python,
+                              Language::Diff, Language::CommitMessage}) {
+        for (const char* text : lines) {
+            for (SyntaxState state : {SyntaxState(0), SyntaxState(1), SyntaxState(~SyntaxState(0))}) {
+                size_t n = std::strlen(text);
+                std::unique_ptr<char[]> exact(new char[n ? n : 1]);
+                std::memcpy(exact.get(), text, n);
+                std::vector<uint8_t> classes(n + 1, 0);
+                ClassSpan span{classes.data(), 0, uint32_t(n)};
+                scanLine(language, state, exact.get(), uint32_t(n), &span);
+                scanLine(language, state, exact.get(), uint32_t(n), nullptr);
+            }
+        }
+    }
+}
