@@ -51,6 +51,11 @@ int runCommand(Window* w, uint32_t c) {
         if (!w->curLine && (row.flags & CmdUsesLines)) return ResultNoMemory;
     }
     reanchorScreens(w);
+    // The recorder's frame for the command ends with it, even when a test's end of script
+    // unwinds it.
+    struct UndoFrame {
+        ~UndoFrame() { closeUndoFrame(); }
+    } undoFrame;
     int u = recordUndo(w, c, 1);
     int result = route(w, row, c);
     // (No window command is recorded, and DelWindow may have freed w.)

@@ -68,6 +68,7 @@ enum Command : uint32_t {
     ToggleAutoIndent = 0x3004, ToggleSound = 0x3005, ToggleCase = 0x3006, Config = 0x3007,
     DispValues = 0x3008, TabFwd = 0x300A, TabBackward = 0x300B, InsTime = 0x300C,
     DispTime = 0x300D, ToggleRegExp = 0x300E, UNDO = 0x300F,
+    Redo = 0x3010,             // carries forward what the last UNDO took back
     InsLine = 0x3011,          // open a line above the cursor
     ViewWord = 0x3012,         // no name-table row; bound to Alt-H
     // block group

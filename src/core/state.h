@@ -91,9 +91,12 @@ struct FileRecord {
     uint32_t lineCount;
     int32_t changeState;       // 1 changed since saved, 2 unchanged
     uint32_t flags;            // FileFlag bits
-    UndoRecord* undoRecords;   // the undo history (text/history.h)
+    UndoRecord* undoRecords;   // the undo history (text/history.h): what UNDO takes back
     uint32_t undoCapacity;
     uint32_t undoCount;
+    UndoRecord* redoRecords;   // and what Redo carries forward again
+    uint32_t redoCapacity;
+    uint32_t redoCount;
     LineEnd lineEnd;           // how the file is written back
     DiskStamp disk;
     uint32_t windows;          // windows pointing at this record

@@ -17,7 +17,6 @@
 #include "files/picker.h"
 #include "platform/fileio.h"
 #include "platform/system.h"
-#include "text/history.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
 
@@ -281,7 +280,6 @@ SaveResult saveFile(Window* w) {
     w->file->disk = stampOf(w->file->name);
     if (!(w->flags & WinBinary) && settings.stripTrailing && stripLinesInMemory(w))
         w->flags |= WinRedraw;
-    discardUndo(w);
     w->file->changeState = 2;
     return r;
 }

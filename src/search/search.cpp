@@ -12,6 +12,7 @@
 #include "core/codes.h"
 #include "core/settings.h"
 #include "edit/movement.h"
+#include "edit/undo.h"
 #include "platform/utf8.h"
 #include "text/textedit.h"
 
@@ -303,6 +304,8 @@ int searchCommand(Window* w, uint32_t code) {
                 moveTo(w, w->curLine, 0, columnOfOffset(w, w->curLine, r.start + replacementLength) + 1);
             else if (forward)
                 moveBy(w, int64_t(replacementLength) - int64_t(r.matchLength));
+            // Each confirmed replacement is a step of undo; after All the rest make one.
+            if (answer == Answer::Yes) endUndoStep(w);
         }
     }
     if (replacing) {

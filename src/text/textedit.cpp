@@ -8,6 +8,7 @@
 namespace {
 TextHook beforeHook = nullptr;
 TextHook afterHook = nullptr;
+TextHook recorderHook = nullptr;
 uint64_t changes = 0;   // changes that marked a file changed, since the reset
 
 // Calls f for every window on w's file, w included.
@@ -90,9 +91,13 @@ TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo,
     return TextEdit{kind, w, line, lineNo, offset, count, bytes, byteCount, marksChanged};
 }
 
-// The hooks are told only when there are hooks: typing pays nothing for them.
+// The hooks are told only when there are hooks: typing pays nothing for them but the
+// recorder's look at its command.
 template <class D> void before(D describeIt) {
-    if (beforeHook) beforeHook(describeIt());
+    if (!beforeHook && !recorderHook) return;
+    TextEdit edit = describeIt();
+    if (recorderHook) recorderHook(edit);
+    if (beforeHook) beforeHook(edit);
 }
 
 template <class D> void after(D describeIt) {
@@ -104,6 +109,8 @@ void setTextHooks(TextHook b, TextHook a) {
     beforeHook = b;
     afterHook = a;
 }
+
+void setRecorderHook(TextHook b) { recorderHook = b; }
 
 bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
                  const char* bytes, uint32_t n, uint32_t grownCapacity, LineNode** lineOut) {
@@ -347,6 +354,6 @@ void insertLineAbove(Window* w, LineNode* node) {
 uint64_t textChangeCount() { return changes; }
 
 void resetTextEdit() {
-    beforeHook = afterHook = nullptr;
+    beforeHook = afterHook = recorderHook = nullptr;
     changes = 0;
 }

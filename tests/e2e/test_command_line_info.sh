@@ -7,7 +7,7 @@ HOME="$E2E_DIR/home" XDG_CONFIG_HOME= "$E2E_BIN" --help </dev/null >"$out" 2>"$e
 rc=$?
 [ "$rc" = 0 ] || e2e_fail "--help ended with $rc"
 [ -s "$err" ] && e2e_fail "--help wrote to standard error: $(cat "$err")"
-for text in 'Usage: vorla' '-R ' '-B ' '-P ' 'Alt-X then Z' 'Alt-X then Q' 'Alt-X then N' \
+for text in 'Usage: vorla' '-R ' '-B ' '-P ' 'Alt-X then Z' 'Alt-X then Q' 'Alt-X then N' 'Ctl-U' 'Alt-U' \
     "Settings file: $E2E_DIR/home/.config/vorla/vorla.cnf"; do
     grep -qF -- "$text" "$out" || e2e_fail "--help does not say '$text'"
 done

@@ -311,8 +311,8 @@ TEST_F(Utf8, ColumnBlocksCountCells) {
     moveTo(w, w->file->lastLine, int32_t(w->file->lineCount - w->lineNo), 1);
     press({kAltI});
     EXPECT_EQ(lines(), (Lines{"日本語", "abcdef", "本x", "cd", ""}));
-    undoAll(w);
-    EXPECT_EQ(lines(), (Lines{"日本語", "abcdef", "x", "", ""}));
+    undoAll(w);   // the padding and the lines the paste added go too
+    EXPECT_EQ(lines(), text);
 
     // Pasted into a line whose column there is a wide character's right half: after it.
     w = open({"ab", "日本"}, 1, 1);
