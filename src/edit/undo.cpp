@@ -145,6 +145,14 @@ bool fillRecord(UndoRecord& r, Window* w, uint32_t c) {
     const LineNode* line = w->curLine;
     uint32_t i = w->textIndex;
     placeFrom(r, w);
+    if (i < line->length) {
+        // On the right half of a wide character the command acts at the character: so does
+        // its record.
+        uint32_t start = columnOfOffset(w, line, i) + 1;
+        uint32_t back = r.column - start;
+        r.column = start;
+        r.cursorX = uint16_t(r.cursorX - w->left >= back ? r.cursorX - back : w->left);
+    }
     r.command = c;
     bool ok = true;
     // The character under the cursor, which an overwrite or a DelCurChar replay types back.
@@ -297,6 +305,31 @@ void pushStep(Frame& fr) {
     pushRecord(fr, r);
 }
 
+// The text at byte `offset` of the line starts with a mark (a character of no width): the
+// character put or joined in front of it takes it along, so that no cell boundary lies where
+// the command's edit does.
+bool markAt(const Window* w, const LineNode* line, uint32_t offset) {
+    if (!line || !showsUtf8(w) || offset >= line->length) return false;
+    uint32_t cp, n = decodeUtf8(line->text() + offset, line->length - offset, &cp);
+    return n && charWidth(cp) == 0;
+}
+
+// A classic replay works by cells: where the edit's bytes do not end on a cell boundary, only
+// a journal of the edit carries it back exactly.
+bool offCellBoundary(const Window* w, uint32_t c) {
+    const LineNode* line = w->curLine;
+    uint32_t i = w->textIndex;
+    // A character of several bytes typed in a binary window overwrites a byte for each.
+    if (isCharCode(c) && (w->flags & WinBinary) && codePointOf(c) >= 0x80) return true;
+    if (!showsUtf8(w)) return false;
+    if (isTypedChar(c)) return !joiningMark(w, c) && markAt(w, line, i);
+    switch (c) {
+    case DelCurChar: return i >= line->length && markAt(w, line->next, 0);
+    case DelLastChar: return w->column == 1 && markAt(w, line, 0);
+    default: return false;
+    }
+}
+
 int recordBefore(Window* w, uint32_t c) {
     if (frameCount == kMostFrames) {
         untracked++;
@@ -307,7 +340,7 @@ int recordBefore(Window* w, uint32_t c) {
     // A replay's own commands are recorded as the replay; the shell window has no text.
     if (acting.active || !w->curLine || (w->flags & WinShell)) return ResultDone;
     UndoKind kind = commandRow(c).undo;
-    if (kind == UndoKind::Journal) {
+    if (kind == UndoKind::Journal || (isClassic(kind) && offCellBoundary(w, c))) {
         fr.mode = Mode::Journal;
         return ResultDone;
     }
@@ -379,7 +412,9 @@ void noteTextEdit(const TextEdit& e) {
         if (!acting.into || !journalNote(acting.into, e)) acting.lost = true;
         return;
     }
-    if (Frame* fr = innermost(); fr && fr->file == f) {
+    // (Trailing blanks stripped while a command waits for a key, as blocking does, are never
+    // the command's own change: they go with the newest records.)
+    if (Frame* fr = innermost(); fr && fr->file == f && (e.marksChanged || fr->mode == Mode::Journal)) {
         switch (fr->mode) {
         case Mode::Classic:
         case Mode::Lost: return;
@@ -464,6 +499,14 @@ void moveToRecord(Window* w, UndoRecord& r) {
     cursorTo(w, SavedPlace{r.column, r.lineNo, r.cursorX, r.cursorY, 0});
     r.cursorX = uint16_t(w->cursorX);
     r.cursorY = uint16_t(w->cursorY);
+}
+
+// The cursor stands at the record's place: its line, and its column or, where that is the
+// right half of a wide character there now, the character's (where a move to it ends).
+bool atPlace(const Window* w, const UndoRecord& r) {
+    if (w->lineNo != r.lineNo) return false;
+    if (w->column == r.column) return true;
+    return w->column == placeOfColumn(w, w->curLine, r.column - 1).column0 + 1;
 }
 
 // The cursor k lines down (at most to the last line), its row with it as far as the window
@@ -805,7 +848,7 @@ int takeCommand(Window* w, Side side) {
     DisplayScope active(DispUndoActive);
     // The place is the column and the line; the view may lie elsewhere (a line scrolled
     // sideways), which only says where the move puts it.
-    if (w->column != r->column || w->lineNo != r->lineNo) {
+    if (!atPlace(w, *r)) {
         moveToRecord(w, *r);   // the next press carries the change out
         return ResultDone;
     }

@@ -11,6 +11,7 @@
 #include "edit/movement.h"
 #include "edit/undo.h"
 #include "platform/headless.h"
+#include "platform/utf8.h"
 #include "scenario.h"
 #include "text/history.h"
 #include "text/lineindex.h"
