@@ -293,6 +293,8 @@ void finishClassic(Frame& fr) {
 void pushStep(Frame& fr) {
     Journal* j = fr.step;
     fr.step = nullptr;
+    // (A place on a line the step removed could never be reached: the cursor's is.)
+    if (fr.place.lineNo > fr.file->lineCount) fr.place = placeOf(fr.w);
     UndoRecord r{};
     r.column = fr.place.column;
     r.lineNo = fr.place.lineNo;
@@ -357,8 +359,14 @@ int recordAfter(Window* w, uint32_t c) {
     Frame* fr = innermost();
     if (!fr || fr->w != w || fr->code != c || fr->finished) return ResultDone;
     fr->finished = true;
-    if (fr->mode == Mode::Classic) finishClassic(*fr);
-    else if (fr->mode == Mode::Journal && fr->step) pushStep(*fr);
+    if (fr->mode == Mode::Classic) {
+        finishClassic(*fr);
+    } else if (fr->mode == Mode::Journal && fr->step) {
+        // A join or a split kept as a journal stands where its classic record would: where
+        // the lines were joined or split (the place before may have gone with a line).
+        if (c == NewLine || c == DelCurChar || c == DelLastChar) fr->place = placeOf(w);
+        pushStep(*fr);
+    }
     return ResultDone;
 }
 
