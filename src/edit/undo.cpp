@@ -316,18 +316,73 @@ bool markAt(const Window* w, const LineNode* line, uint32_t offset) {
     return n && charWidth(cp) == 0;
 }
 
-// A classic replay works by cells: where the edit's bytes do not end on a cell boundary, only
-// a journal of the edit carries it back exactly.
+// Bytes from 0x80 up near byte `offset` of the line that are no UTF-8: a byte put or taken
+// away beside them can join them into a character, or part one.
+bool notUtf8Near(const LineNode* line, uint32_t offset) {
+    if (!line) return false;
+    const char* t = line->text();
+    uint32_t n = line->length, k = offset > 8 ? offset - 8 : 0, end = offset + 8 < n ? offset + 8 : n;
+    // (Started inside the line: the bytes of a character that began before are passed over.)
+    for (uint32_t skipped = 0; k > 0 && k < end && skipped < 3 &&
+                               (static_cast<unsigned char>(t[k]) & 0xC0) == 0x80;
+         skipped++)
+        k++;
+    while (k < end) {
+        if (static_cast<unsigned char>(t[k]) < 0x80) {
+            k++;
+            continue;
+        }
+        uint32_t cp, len = decodeUtf8(t + k, n - k, &cp);
+        if (!len) return true;
+        k += len;
+    }
+    return false;
+}
+
+// A column paste is taken back by cells: where a piece or a line it goes into has a mark or
+// bytes that are no UTF-8 at the edge (which the piece can join with), or the block's cells
+// were counted otherwise, its cells are not the ones it put in.
+bool pasteOffCells(const Window* w) {
+    bool utf8 = showsUtf8(w);
+    if (pasteBuffer.kind != BlockOfColumns || (!utf8 && !pasteBuffer.utf8)) return false;
+    if (utf8 != pasteBuffer.utf8) return true;
+    for (const LineNode* p = pasteBuffer.first; p; p = p->next) {
+        uint32_t a = offsetFromColumn(true, p, pasteBuffer.startOffset);
+        uint32_t b = offsetFromColumn(true, p, pasteBuffer.endOffset);
+        if (markAt(w, p, a) || notUtf8Near(p, a) || notUtf8Near(p, b)) return true;
+    }
+    const LineNode* line = w->curLine;
+    for (uint32_t k = 0; k < pasteBuffer.lines && line; k++, line = line->next) {
+        uint32_t i = offsetFromColumn(w, line, w->column - 1);
+        if (markAt(w, line, i) || notUtf8Near(line, i)) return true;
+    }
+    return false;
+}
+
+// A classic replay works by cells: where the edit's bytes do not end on a cell boundary, or
+// the cells around it change with it, only a journal of the edit carries it back exactly.
 bool offCellBoundary(const Window* w, uint32_t c) {
+    if (c == InsBlock) return pasteOffCells(w);
     const LineNode* line = w->curLine;
     uint32_t i = w->textIndex;
-    // A character of several bytes typed in a binary window overwrites a byte for each.
-    if (isCharCode(c) && (w->flags & WinBinary) && codePointOf(c) >= 0x80) return true;
-    if (!showsUtf8(w)) return false;
-    if (isTypedChar(c)) return !joiningMark(w, c) && markAt(w, line, i);
+    // A character of several bytes where a byte is a cell (the code page shown, a binary
+    // window, which overwrites a byte for each) takes several.
+    if (!showsUtf8(w)) return isCharCode(c) && codePointOf(c) >= 0x80;
+    if (isTypedChar(c)) {
+        if (i >= line->length) return false;   // (what the line gets past its end goes whole)
+        if (c >= 0x80 && c < 0x100) return true;   // a byte that is no character by itself
+        return (!joiningMark(w, c) && markAt(w, line, i)) || notUtf8Near(line, i);
+    }
     switch (c) {
-    case DelCurChar: return i >= line->length && markAt(w, line->next, 0);
-    case DelLastChar: return w->column == 1 && markAt(w, line, 0);
+    case DelCurChar:
+        if (i >= line->length) return markAt(w, line->next, 0) || notUtf8Near(line, line->length) ||
+                                      notUtf8Near(line->next, 0);
+        return notUtf8Near(line, i);
+    case DelLastChar:
+        if (w->column == 1)
+            return markAt(w, line, 0) || notUtf8Near(line, 0) ||
+                   (line->prev && notUtf8Near(line->prev, line->prev->length));
+        return notUtf8Near(line, i);
     default: return false;
     }
 }

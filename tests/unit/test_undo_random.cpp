@@ -207,9 +207,14 @@ protected:
         uint32_t line = anyLine(w);
         go(w, line, between(1, columnsOf(w, line) + beyond));
     }
+    // A letter, a character beyond the bytes (shown as UTF-8 or as its bytes), or a byte that
+    // is no character by itself.
     uint32_t character() {
-        if (utf8 && pick(4) == 0) return charCode(std::vector<uint32_t>{0xE9, 0x65E5, 0x301}[pick(3)]);
-        return uint32_t(" abxy{}"[pick(7)]);
+        switch (pick(8)) {
+        case 0: return charCode(std::vector<uint32_t>{0xE9, 0x65E5, 0x301}[pick(3)]);
+        case 1: return uint32_t(std::vector<uint8_t>{0x8E, 0xD5, 0xE6, 0xFF}[pick(4)]);
+        default: return uint32_t(" abxy{}"[pick(7)]);
+        }
     }
     void keysThen(std::initializer_list<uint32_t> raw) {
         for (uint32_t k : raw) headlessQueueKey(k);
@@ -351,7 +356,7 @@ protected:
 };
 
 const Lines kUtf8File = {"Caf\xc3\xa9 cr\xc3\xa8me", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e text",
-                         "e\xcc\x81 x  ", ""};
+                         "e\xcc\x81 x  ", "", "bytes \xd5 \x8e \xe6\x97 \xff"};
 }  // namespace
 
 TEST_F(UndoProperty, EverySequenceIsUndoneAndRedoneExactly) {
