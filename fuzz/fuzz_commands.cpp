@@ -4,7 +4,9 @@
 // terminal too small to show the editor must change nothing), allocations that fail, files
 // changed on disk by someone else, and now and then an ending signal. The checked build checks every invariant after each command; a prompt that Esc, N and
 // Enter cannot end is a failure too. After an ending signal every changed file's copy must hold
-// its text byte for byte, and no other file may have changed.
+// its text byte for byte, and no other file may have changed. Now and then, and at the end,
+// every file is redone, undone and redone to the end: undoing everything must give the text the
+// file had when its history was last empty, and redoing everything the text before.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -27,6 +29,7 @@
 #include "platform/dirs.h"
 #include "platform/headless.h"
 #include "platform/system.h"
+#include "text/history.h"
 #include "text/invariants.h"
 #include "text/linestore.h"
 
@@ -262,6 +265,74 @@ void checkCopies(const std::set<std::string>& before) {
     });
 }
 
+// --- undoing everything ---------------------------------------------------------------------
+
+std::vector<std::string> linesOf(const FileRecord* f) {
+    std::vector<std::string> out;
+    for (const LineNode* p = f->firstLine; p; p = p->next) out.emplace_back(p->text(), p->length);
+    return out;
+}
+
+bool holdsLines(const FileRecord* f) { return f->firstLine && !(f->flags & FileNotLoaded); }
+
+// Each file's text when its history was last empty (by file id, never reused): what undoing
+// everything must come to. A history given up (memory ran out, a full history dropped its
+// oldest) leaves a file with records without one until its history is empty again.
+std::map<int32_t, std::vector<std::string>> bases;
+
+void noteBases(uint64_t lossesBefore) {
+    bool lost = historyLosses() != lossesBefore;
+    for (Window* q : allFileWindows()) {
+        FileRecord* f = q->file;
+        if (!holdsLines(f)) continue;
+        if (f->undoCount == 0) bases[f->id] = linesOf(f);
+        else if (lost) bases.erase(f->id);
+    }
+}
+
+// Presses the code in q while the count goes down; false when the editor ended.
+bool pressWhile(Window* q, uint32_t code, const uint32_t& count, int most) {
+    int ended = 0;
+    for (int n = 0; count > 0 && n < most; n++) {
+        currentWindow = q;
+        if (fuzzCommand(code, &ended) < 0) return false;
+    }
+    return true;
+}
+
+// Every file with a known start: everything redone, undone (the start), redone (as before).
+bool checkUndoingEverything() {
+    memFailNever();
+    headlessClearKeys();
+    Window* current = currentWindow;
+    std::vector<FileRecord*> seen;
+    std::vector<Window*> windows = allFileWindows();
+    for (Window* q : windows) {
+        FileRecord* f = q->file;
+        if (std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
+        seen.push_back(f);
+        auto base = bases.find(f->id);
+        // (UNDO would ask a read-only window first; another window on the file may do.)
+        Window* by = nullptr;
+        for (Window* o : windows)
+            if (o->file == f && !(o->flags & WinReadOnly) && o->curLine) by = o;
+        if (base == bases.end() || !by || !holdsLines(f)) continue;
+        uint64_t losses = historyLosses();
+        if (!pressWhile(by, Redo, f->redoCount, 4000)) return false;
+        std::vector<std::string> end = linesOf(f);
+        if (!pressWhile(by, UNDO, f->undoCount, 8000)) return false;
+        if (historyLosses() != losses) continue;
+        FUZZ_CHECK(f->undoCount == 0, std::string("UNDO never took the last records of ") + f->name);
+        FUZZ_CHECK(linesOf(f) == base->second, std::string("undoing everything in ") + f->name +
+                                                   " did not give the text at its start");
+        if (!pressWhile(by, Redo, f->redoCount, 8000)) return false;
+        FUZZ_CHECK(historyLosses() != losses || linesOf(f) == end,
+                   std::string("redoing everything in ") + f->name + " did not give its text back");
+    }
+    currentWindow = current;
+    return true;
+}
+
 void run(FuzzInput& in) {
     static const std::vector<uint32_t> codes = commandCodes();
     writeFiles(in);
@@ -281,10 +352,13 @@ void run(FuzzInput& in) {
         FUZZ_CHECK(textOf(currentWindow).find("\n\t\treturn 1;\n") != std::string::npos,
                    "k.c lost its tabs on load");
     fuzzFinishPrompts(true);
+    bases.clear();
+    noteBases(historyLosses());
     if (utf8 && !other && in.below(2) == 0 && !windowsOnUtf8(in)) return;
     int ended = 0;
     for (uint32_t op = 0; op < kMostOps && in.more(); op++) {
         uint32_t kind = in.below(100);
+        uint64_t losses = historyLosses();
         int r = 0;
         bool signalled = false;
         std::map<std::string, std::string> before;
@@ -334,6 +408,7 @@ void run(FuzzInput& in) {
             idleRefresh();
             std::string broken = checkInvariants();
             FUZZ_CHECK(broken.empty(), "after the idle refresh: " + broken);
+            if (r >= 0 && in.below(3) == 0 && !checkUndoingEverything()) r = -1;
         } else if (kind < 98) {
             changeOnDisk(in);
         } else {
@@ -357,7 +432,9 @@ void run(FuzzInput& in) {
             return;
         }
         // (The checked build's dispatcher checks every invariant after each command.)
+        noteBases(losses);
     }
+    checkUndoingEverything();
 }
 }  // namespace
 

@@ -45,6 +45,8 @@ constexpr uint16_t kWindow = CmdWindow;
 constexpr uint16_t kMacro = CmdNotReadOnly;
 constexpr UndoKind kNo = UndoKind::None;
 constexpr UndoKind kChar = UndoKind::Character;
+constexpr UndoKind kJournal = UndoKind::Journal;
+constexpr UndoKind kDispatched = UndoKind::Dispatched;
 
 // In code order (rows of one name keep it in the name table).
 constexpr CommandRow kRows[] = {
@@ -75,8 +77,9 @@ constexpr CommandRow kRows[] = {
     {SkipRight, "SkipRight", movementGroup, kMove, kNo},
     {SearchFwd, "SearchFwd", searchGroup, kMove, kNo},
     {SearchRev, "SearchRev", searchGroup, kMove, kNo},
-    {ReplaceFwd, "ReplaceFwd", searchGroup, kMove | CmdChangesText, kNo},
-    {ReplaceRev, "ReplaceRev", searchGroup, kMove | CmdChangesText, kNo},
+    // (each confirmed replacement a record; the replacements after All one together)
+    {ReplaceFwd, "ReplaceFwd", searchGroup, kMove | CmdChangesText, kJournal},
+    {ReplaceRev, "ReplaceRev", searchGroup, kMove | CmdChangesText, kJournal},
     {GoMark1, "GoMark1", movementGroup, kMove, kNo},
     {GoMark1 + 1, "GoMark2", movementGroup, kMove, kNo},
     {GoMark1 + 2, "GoMark3", movementGroup, kMove, kNo},
@@ -99,7 +102,7 @@ constexpr CommandRow kRows[] = {
     {DelLastChar, "DelLastChar", deleteCommand, kDeletion, kChar},
     {DelLine, "DelLine", deleteCommand, kDeletion, UndoKind::Line},
     {DelEOL, "DelEOL", deleteCommand, kDeletion, UndoKind::Line},
-    {DelNextWord, "DelNextWord", deleteCommand, kDeletion, kNo},   // recorded as its deletions
+    {DelNextWord, "DelNextWord", deleteCommand, kDeletion, kDispatched},   // as its deletions
     // miscellaneous
     {ToggleIns, "ToggleIns", miscGroup, kLines, kNo},
     {Abort, "Abort", miscGroup, kLines, kNo},
@@ -110,14 +113,15 @@ constexpr CommandRow kRows[] = {
     {ToggleCase, "ToggleCase", miscGroup, kLines, kNo},
     {Config, "Config", miscGroup, kLines, kNo},
     {DispValues, "DispValues", miscGroup, kLines, kNo},
-    {TabFwd, "TabFwd", miscGroup, kLines, kNo},
-    {TabBackward, "TabBackward", miscGroup, kLines, kNo},
-    {InsTime, "InsTime", miscGroup, kLines, kNo},
+    {TabFwd, "TabFwd", miscGroup, kLines, kDispatched},            // spaces
+    {TabBackward, "TabBackward", miscGroup, kLines, kDispatched},  // DelLastChar
+    {InsTime, "InsTime", miscGroup, kLines, kDispatched},          // its characters
     {DispTime, "DispTime", miscGroup, kLines, kNo},
     {ToggleRegExp, "ToggleRegExp", miscGroup, kLines, kNo},
-    {UNDO, "UNDO", miscGroup, kEdit, kNo},
-    {InsLine, "InsLine", miscGroup, kEdit, kNo},
+    {UNDO, "UNDO", miscGroup, kEdit, UndoKind::History},
+    {InsLine, "InsLine", miscGroup, kEdit, kDispatched},           // NewLine
     {ViewWord, nullptr, miscGroup, kLines, kNo},
+    {Redo, "Redo", miscGroup, kEdit, UndoKind::History},
     {ToggleSyntax, "ToggleSyntax", miscGroup, kLines, kNo},
     // blocks
     {BlockWrt, "BlockWrt", blockCommand, kLines, kNo},
@@ -130,7 +134,7 @@ constexpr CommandRow kRows[] = {
     // files
     {SaveFile, "SaveFile", fileCommand, 0, kNo},
     {LoadFile, "LoadFile", fileCommand, 0, kNo},
-    {InsFile, "InsFile", fileCommand, kEdit, kNo},
+    {InsFile, "InsFile", fileCommand, kEdit, kJournal},
     {ReadHorz, "ReadHorz", fileCommand, 0, kNo},
     {ReadVert, "ReadVert", fileCommand, 0, kNo},
     {ReadNext, "ReadNext", fileCommand, 0, kNo},

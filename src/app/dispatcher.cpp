@@ -55,6 +55,11 @@ int runCommand(Window* w, uint32_t c) {
     reanchorScreens(w);
     // The tab width is looked up again for every command: the setting or the name may be new.
     if (w->curLine) refreshTabWidth(w);
+    // The recorder's frame for the command ends with it, even when a test's end of script
+    // unwinds it.
+    struct UndoFrame {
+        ~UndoFrame() { closeUndoFrame(); }
+    } undoFrame;
     int u = recordUndo(w, c, 1);
     int result = route(w, row, c);
     // (No window command is recorded, and DelWindow may have freed w.)

@@ -400,6 +400,7 @@ void wireHooks() {
     setCrashHook([](int signal) { rescueChangedFiles(signal, true); });
     setDispatchFrame(dispatchFrame);
     setIdleStep(idleStep);
+    setRecorderHook(noteTextEdit);
     if (!registerCommands() && kCheckedBuild) checkFailed("a broken command table");
     keyboardCommand = readBoundCommand;
     setFieldKey(FieldKey{SaveConfig, saveConfig});

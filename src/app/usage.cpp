@@ -42,6 +42,8 @@ std::string helpText() {
                "  Alt-X then Q   ask for each changed file whether to save it, then end\n"
                "  Alt-X then N   end without saving\n"
                "  Ctl-Z          stop the editor for now; fg in the shell brings it back\n"
+               "Ctl-U undoes the last change (the first press goes to its place), Alt-U redoes\n"
+               "what the last undo took back.\n"
                "F1 shows the help file, Alt-C the configuration screen; see also man vorla.\n"
                "\n"
                "Tabs are kept as they are, shown as blanks to the next tab stop; an\n"

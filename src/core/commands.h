@@ -25,14 +25,18 @@ enum CommandFlag : uint16_t {
     CmdTyped = 0x80,            // the handler takes the code as typed, a paste's mark kept
 };
 
-// What undo keeps of the command (undo decides from the window whether a record is due).
+// What undo keeps of the command (undo decides from the window whether a record is due). Every
+// command that changes text says how that change is recorded: a change the recorder meets in a
+// command of kind None releases the history, which no longer describes the text.
 enum class UndoKind : uint8_t {
-    None,        // no record: a command that changes no text, or one whose dispatched commands
-                 // are recorded one by one
-    Character,   // the place and the character under the cursor
-    Line,        // and a copy of the cursor's line
-    Paste,       // and the shape of the paste buffer
-    Blocking,    // the lines the blocking's operation took away
+    None,         // no record: the command changes no text
+    Character,    // the place and the character under the cursor
+    Line,         // and a copy of the cursor's line
+    Paste,        // and the shape of the paste buffer
+    Blocking,     // the lines the blocking's operation took away
+    Journal,      // the edits as they are made (one record, or one a step the command marks)
+    Dispatched,   // its text changes are commands it dispatches, each recorded as itself
+    History,      // takes a record back or carries one forward (UNDO, Redo)
 };
 
 struct CommandRow {

@@ -210,6 +210,7 @@ std::string checkFileRecord(const Window* w) {
     const FileRecord* f = w->file;
     if (f->changeState != 1 && f->changeState != 2) return describe(w, "bad changeState");
     if (f->undoCount > f->undoCapacity) return describe(w, "more undo records than room");
+    if (f->redoCount > f->redoCapacity) return describe(w, "more redo records than room");
     return "";
 }
 

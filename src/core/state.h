@@ -49,7 +49,7 @@ enum DisplayFlag : uint32_t {
     DispTextOnly = 0x10,     // window redraw keeps the attributes on screen
     DispRawKey = 0x20,       // a prompt reads keys: prefixes are not expanded
     DispCaptureKey = 0x40,   // the command reader returns key codes
-    DispUndoActive = 0x80,   // nothing is recorded for undo
+    DispUndoActive = 0x80,   // an undo replays or blocking runs: no classic undo record is made
 };
 
 // A screen's layout as its windows last made it, kept across resizes (console/layout.h): every
@@ -102,9 +102,12 @@ struct FileRecord {
     uint32_t lineCount;
     int32_t changeState;       // 1 changed since saved, 2 unchanged
     uint32_t flags;            // FileFlag bits
-    UndoRecord* undoRecords;   // the undo history (text/history.h)
+    UndoRecord* undoRecords;   // the undo history (text/history.h): what UNDO takes back
     uint32_t undoCapacity;
     uint32_t undoCount;
+    UndoRecord* redoRecords;   // and what Redo carries forward again
+    uint32_t redoCapacity;
+    uint32_t redoCount;
     LineEnd lineEnd;           // how the file is written back
     DiskStamp disk;
     uint32_t windows;          // windows pointing at this record

@@ -17,7 +17,6 @@
 #include "files/picker.h"
 #include "platform/fileio.h"
 #include "platform/system.h"
-#include "text/history.h"
 #include "text/linestore.h"
 #include "text/textedit.h"
 
@@ -301,7 +300,6 @@ SaveResult saveFile(Window* w) {
     if (!(w->flags & WinBinary) && strip != TrailingStrip::None &&
         stripLinesInMemory(w, strip == TrailingStrip::Blanks))
         w->flags |= WinRedraw;
-    discardUndo(w);
     w->file->changeState = 2;
     return r;
 }

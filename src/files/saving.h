@@ -24,9 +24,9 @@ struct SaveResult {
 // Why a save failed, as the user is shown it: the errno's text, or why nothing was written.
 const char* saveFailureReason(const SaveResult& r);
 
-// Writes the file safely (see files/fileio.h). Saved: changeState 2 and the undo history
-// discarded. On failure an error naming the file and the reason is shown and the window stays
-// changed.
+// Writes the file safely (see files/fileio.h). Saved: changeState 2; the undo history stays, so
+// the edits before the save can still be taken back. On failure an error naming the file and
+// the reason is shown and the window stays changed.
 SaveResult saveFile(Window* w);
 // Why a window without a name (standard input's) is not saved by QuickSave or at exit.
 constexpr const char* kNoFileName = "No file name: SaveFile (Alt-F S) asks for one";

@@ -119,7 +119,8 @@ constexpr DefaultBinding kDefaults[] = {
     {alt('D'), DelLine, NoSub}, {alt('G'), GotoLine, NoSub}, {alt('H'), ViewWord, NoSub},
     {alt('I'), InsBlock, NoSub}, {alt('K'), DelEOL, NoSub}, {alt('L'), BlockingLine, NoSub},
     {alt('N'), DelNextWord, NoSub}, {alt('O'), SkipLeft, NoSub}, {alt('P'), SkipRight, NoSub},
-    {alt('Q'), SavePrompt, NoSub}, {alt('T'), DOSToggle, NoSub}, {alt('V'), DispValues, NoSub},
+    {alt('Q'), SavePrompt, NoSub}, {alt('T'), DOSToggle, NoSub}, {alt('U'), Redo, NoSub},
+    {alt('V'), DispValues, NoSub},
     {alt('Y'), BracketMatch, NoSub}, {alt('Z'), SaveAll, NoSub},
     // Alt prefixes
     {alt('E'), PrefixCmd, SubAltE}, {alt('F'), PrefixCmd, SubAltF},
@@ -149,7 +150,7 @@ constexpr DefaultBinding kDefaults[] = {
     {KeyCtlHome, StartOfWindow, NoSub}, {KeyCtlEnd, EndOfWindow, NoSub},
     {KeyCtlPgUp, StartOfFile, NoSub}, {KeyCtlPgDn, EndOfFile, NoSub},
 };
-static_assert(std::size(kDefaults) == 88);
+static_assert(std::size(kDefaults) == 89);
 
 // --- lookup helpers -------------------------------------------------------------------------
 

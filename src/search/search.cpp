@@ -14,6 +14,7 @@
 #include "core/dispatch.h"
 #include "core/settings.h"
 #include "edit/movement.h"
+#include "edit/undo.h"
 #include "platform/utf8.h"
 #include "text/textedit.h"
 
@@ -277,11 +278,19 @@ int searchCommand(Window* w, uint32_t code) {
         // After a match was dealt with, an empty match where the cursor then stands is passed
         // over, so that a replace loop always gets on.
         bool refuseEmpty = false;
+        // Forwards, the byte just past what was dealt with: where the cursor's column maps to an
+        // earlier byte (a mark that joined the replacement's last character), the search still
+        // goes on from there, never again over the same text.
+        const LineNode* resumeLine = nullptr;
+        uint32_t resumeAt = 0;
         for (;;) {
             MatchRecord& r = matchRecord;
             r.node = w->curLine;
             r.lineNo = w->lineNo;
             r.start = startOffset(w);
+            if (forward && resumeLine == w->curLine && resumeAt > r.start && resumeAt <= w->curLine->length)
+                r.start = resumeAt;
+            resumeLine = nullptr;
             SearchOutcome outcome = searchFile(pattern, r, forward, refuseEmpty && forward);
             if (outcome != SearchOutcome::Found) {
                 tooComplex = outcome == SearchOutcome::GaveUp;
@@ -312,7 +321,11 @@ int searchCommand(Window* w, uint32_t code) {
                 break;
             }
             refuseEmpty = true;
-            if (answer == Answer::No) continue;
+            if (answer == Answer::No) {
+                resumeLine = r.node;
+                resumeAt = r.start + r.matchLength;
+                continue;
+            }
             all = answer == Answer::All;
             w->file->changeState = 1;
             count++;
@@ -326,6 +339,10 @@ int searchCommand(Window* w, uint32_t code) {
                 moveTo(w, w->curLine, 0, columnOfOffset(w, w->curLine, r.start + replacementLength) + 1);
             else if (forward)
                 moveBy(w, int64_t(replacementLength) - int64_t(r.matchLength));
+            resumeLine = r.node;
+            resumeAt = r.start + replacementLength;
+            // Each confirmed replacement is a step of undo; after All the rest make one.
+            if (answer == Answer::Yes) endUndoStep(w);
         }
     }
     if (replacing) {

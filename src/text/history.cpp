@@ -7,69 +7,95 @@
 #include "core/memory.h"
 
 namespace {
-void release(UndoRecord& r) {
-    freeLine(r.line);
-    freeSnapshot(r.snapshot);
-    r.line = nullptr;
-    r.snapshot = nullptr;
+uint64_t losses = 0;
+
+// One of a file's two stacks.
+struct Stack {
+    UndoRecord*& records;
+    uint32_t& capacity;
+    uint32_t& count;
+};
+Stack undoStack(FileRecord* f) { return Stack{f->undoRecords, f->undoCapacity, f->undoCount}; }
+Stack redoStack(FileRecord* f) { return Stack{f->redoRecords, f->redoCapacity, f->redoCount}; }
+
+void releaseAll(Stack s) {
+    for (uint32_t i = 0; i < s.count; i++) releaseRecord(s.records[i]);
+    memFree(s.records);
+    s.records = nullptr;
+    s.capacity = s.count = 0;
 }
 
-void releaseAll(UndoRecord* records, uint32_t count) {
-    for (uint32_t i = 0; i < count; i++) release(records[i]);
-    memFree(records);
-}
-}  // namespace
-
-void freeSnapshot(PasteSnapshot* s) {
-    if (!s) return;
-    freeLineList(s->first);
-    memFree(s);
-}
-
-UndoRecord* pushUndoRecord(Window* w) {
-    FileRecord* f = w->file;
-    if (f->undoCount == kUndoLimit) {
+UndoRecord* push(Stack s) {
+    if (s.count == kUndoLimit) {
         // Full: the oldest go in one step, so this happens once every 50 records.
-        for (uint32_t i = 0; i < kUndoStep; i++) release(f->undoRecords[i]);
-        f->undoCount -= kUndoStep;
-        std::memmove(f->undoRecords, f->undoRecords + kUndoStep, f->undoCount * sizeof(UndoRecord));
-    } else if (f->undoCount == f->undoCapacity) {
-        uint32_t capacity = f->undoCapacity + kUndoStep;
-        auto* grown = static_cast<UndoRecord*>(memRealloc(f->undoRecords, capacity * sizeof(UndoRecord)));
+        for (uint32_t i = 0; i < kUndoStep; i++) releaseRecord(s.records[i]);
+        s.count -= kUndoStep;
+        std::memmove(s.records, s.records + kUndoStep, s.count * sizeof(UndoRecord));
+        losses++;
+    } else if (s.count == s.capacity) {
+        uint32_t capacity = s.capacity + kUndoStep;
+        auto* grown = static_cast<UndoRecord*>(memRealloc(s.records, capacity * sizeof(UndoRecord)));
         if (!grown) return nullptr;
-        f->undoRecords = grown;
-        f->undoCapacity = capacity;
+        s.records = grown;
+        s.capacity = capacity;
     }
-    UndoRecord* r = &f->undoRecords[f->undoCount++];
+    UndoRecord* r = &s.records[s.count++];
     *r = UndoRecord{};
     return r;
 }
 
-UndoRecord* newestUndoRecord(const Window* w) {
-    const FileRecord* f = w->file;
-    return f->undoCount ? &f->undoRecords[f->undoCount - 1] : nullptr;
+UndoRecord* newest(Stack s) { return s.count ? &s.records[s.count - 1] : nullptr; }
+
+void pop(Stack s) {
+    if (s.count) releaseRecord(s.records[--s.count]);
+}
+}  // namespace
+
+void releaseRecord(UndoRecord& r) {
+    freeLine(r.line);
+    freeSnapshot(r.snapshot);
+    freeJournal(r.journal);
+    r.line = nullptr;
+    r.snapshot = nullptr;
+    r.journal = nullptr;
 }
 
-void popUndoRecord(Window* w) {
-    FileRecord* f = w->file;
-    if (!f->undoCount) return;
-    release(f->undoRecords[--f->undoCount]);
+void freeSnapshot(PasteSnapshot* s) {
+    if (!s) return;
+    freeLineList(s->first);
+    memFree(s->lengths);
+    memFree(s);
 }
+
+UndoRecord* pushUndoRecord(Window* w) { return push(undoStack(w->file)); }
+UndoRecord* newestUndoRecord(const Window* w) { return newest(undoStack(w->file)); }
+void popUndoRecord(Window* w) { pop(undoStack(w->file)); }
+UndoRecord* pushRedoRecord(Window* w) { return push(redoStack(w->file)); }
+UndoRecord* newestRedoRecord(const Window* w) { return newest(redoStack(w->file)); }
+void popRedoRecord(Window* w) { pop(redoStack(w->file)); }
+
+void clearRedo(FileRecord* f) { releaseAll(redoStack(f)); }
 
 void discardUndo(Window* w) {
-    FileRecord* f = w->file;
-    releaseAll(f->undoRecords, f->undoCount);
-    f->undoRecords = nullptr;
-    f->undoCapacity = f->undoCount = 0;
+    releaseAll(undoStack(w->file));
+    releaseAll(redoStack(w->file));
 }
+
+void releaseHistory(FileRecord* f) {
+    if (f->undoCount || f->redoCount) losses++;
+    releaseAll(undoStack(f));
+    releaseAll(redoStack(f));
+}
+
+uint64_t historyLosses() { return losses; }
 
 void freeAllUndoHistories() {
     std::set<FileRecord*> seen;
     for (Window* w : allFileWindows()) {
         FileRecord* f = w->file;
         if (!seen.insert(f).second) continue;
-        releaseAll(f->undoRecords, f->undoCount);
-        f->undoRecords = nullptr;
-        f->undoCapacity = f->undoCount = 0;
+        releaseAll(undoStack(f));
+        releaseAll(redoStack(f));
     }
+    losses = 0;
 }

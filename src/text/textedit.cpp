@@ -9,6 +9,7 @@
 namespace {
 TextHook beforeHook = nullptr;
 TextHook afterHook = nullptr;
+TextHook recorderHook = nullptr;
 uint64_t changes = 0;   // changes that marked a file changed, since the reset
 
 // Calls f for every window on w's file, w included.
@@ -95,13 +96,14 @@ TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo,
     return TextEdit{kind, w, line, lineNo, offset, count, bytes, byteCount, marksChanged};
 }
 
-// The hooks are told only when there are hooks: typing pays nothing for them. The syntax
-// colouring is told of every change while it colours.
+// The hooks are told only when there are hooks: typing pays nothing for them but the
+// recorder's look at its command. The syntax colouring is told of every change while it colours.
 template <class D> void before(D describeIt) {
-    if (!beforeHook && !syntaxWatchesEdits()) return;
-    TextEdit e = describeIt();
-    if (syntaxWatchesEdits()) syntaxBeforeEdit(e);
-    if (beforeHook) beforeHook(e);
+    if (!beforeHook && !recorderHook && !syntaxWatchesEdits()) return;
+    TextEdit edit = describeIt();
+    if (syntaxWatchesEdits()) syntaxBeforeEdit(edit);
+    if (recorderHook) recorderHook(edit);
+    if (beforeHook) beforeHook(edit);
 }
 
 template <class D> void after(D describeIt) {
@@ -116,6 +118,8 @@ void setTextHooks(TextHook b, TextHook a) {
     beforeHook = b;
     afterHook = a;
 }
+
+void setRecorderHook(TextHook b) { recorderHook = b; }
 
 bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
                  const char* bytes, uint32_t n, uint32_t grownCapacity, LineNode** lineOut) {
@@ -366,6 +370,6 @@ void insertLineAbove(Window* w, LineNode* node) {
 uint64_t textChangeCount() { return changes; }
 
 void resetTextEdit() {
-    beforeHook = afterHook = nullptr;
+    beforeHook = afterHook = recorderHook = nullptr;
     changes = 0;
 }

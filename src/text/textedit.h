@@ -33,9 +33,11 @@ struct TextEdit {
 };
 using TextHook = void (*)(const TextEdit& edit);
 // Called before and after every primitive change, for whoever must see each change as it is
-// made (the tests follow edits with them); none by default. Undo does not record here: it
-// records whole commands around their run (edit/undo.h).
+// made (the tests follow edits with them); none by default.
 void setTextHooks(TextHook before, TextHook after);
+// The undo recorder's hook (edit/undo.h registers it): told of every primitive change before it
+// is made, with the text still as it was, so that no change escapes the history.
+void setRecorderHook(TextHook before);
 
 // Inserts n bytes at offset; an offset past the end first fills the gap with blanks.
 bool textInsert(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, const char* bytes,

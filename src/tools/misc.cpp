@@ -160,6 +160,7 @@ int miscGroup(Window* w, uint32_t code) {
     case DispTime: displayTime(); break;
     case ToggleRegExp: toggleSetting(settings.regexSearch, "Regular expression "); break;
     case UNDO: return undoCommand(w);
+    case Redo: return redoCommand(w);
     case InsLine: insertLine(w); break;
     case ViewWord: viewWord(w); break;
     case ToggleSyntax: toggleSyntax(); break;

@@ -276,6 +276,15 @@ int KeyedEdit::undoAll(Window* w, int most) {
     return presses;
 }
 
+int KeyedEdit::redoAll(Window* w, int most) {
+    int presses = 0;
+    while (w->file->redoCount > 0 && presses < most) {
+        command(Redo);
+        presses++;
+    }
+    return presses;
+}
+
 std::string Scenario::lineText(uint32_t lineNo) const {
     const LineNode* p = currentWindow->file->firstLine;
     for (uint32_t i = 1; p && i < lineNo; i++) p = p->next;

@@ -109,6 +109,8 @@ protected:
     Window* restart(const std::vector<std::string>& text, uint32_t line = 1, uint32_t column = 1);
     // UNDO until w's file has no record left (at most `most` presses); the presses.
     int undoAll(Window* w, int most = 400);
+    // Redo until nothing is left to redo (at most `most` presses); the presses.
+    int redoAll(Window* w, int most = 400);
 };
 
 // Unsigned 32-bit little-endian numbers, the form of key map and macro files.

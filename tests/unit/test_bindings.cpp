@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(Bindings, DefaultTable) {
-    EXPECT_EQ(bindingCount, 88u);
+    EXPECT_EQ(bindingCount, 89u);
     expectSortedTable();
 
     // Every prefix with the length of its sub-table; F2 and Alt-W share one.
@@ -126,6 +126,7 @@ TEST_F(Bindings, DefaultTable) {
         {"Ctl-A", 'F', 0x1029},    {"Ctl-D", 'T', 0x300C},     {"Ctl-R", 'B', 0x101D},
         {"Ctl-S", 'F', 0x101A},    {"Ctl-T", 'C', 0x3006},     {"Ctl-K", 'L', 0x700D},
         {"Alt-A", 0, 0x400F},      {"Alt-H", 0, 0x3012},       {"Alt-Z", 0, 0x5007},
+        {"Alt-U", 0, 0x3013},
         {"Alt-E", '2', 0x7007},    {"Alt-F", 'I', 0x5002},     {"Alt-J", 'F', 0x102D},
         {"Alt-J", '4', 0x1021},    {"Alt-M", '4', 0x7004},     {"Alt-M", 'S', 0x700C},
         {"Alt-S", 'H', 0x6004},    {"Alt-W", KeyDown, 0x6010}, {"Alt-X", 'P', 0x5008},
@@ -328,7 +329,7 @@ TEST_F(Bindings, PastedKeysBypassTheKeyMap) {
 TEST_F(Bindings, ThreeKeySequenceUnderAnExistingPrefix) {
     Binding* oldSub = findBinding(ctlKey('K'))->sub;
     ASSERT_TRUE(bind({ctlKey('K'), 'x', 'y'}, ToggleIns));
-    EXPECT_EQ(bindingCount, 88u);
+    EXPECT_EQ(bindingCount, 89u);
     Binding* k = findBinding(ctlKey('K'));
     ASSERT_EQ(subLength(k->sub), 5u);
     EXPECT_NE(k->sub, oldSub);
@@ -360,7 +361,7 @@ TEST_F(Bindings, ThreeKeySequenceUnderAnExistingPrefix) {
     // Five keys deep, through a plain key that becomes a prefix.
     ASSERT_TRUE(bind({ctlKey('Y'), '1', '2', '3', '4'}, GotoLine));
     EXPECT_EQ(read({ctlKey('Y'), '1', '2', '3', '4'}), uint32_t(GotoLine));
-    EXPECT_EQ(bindingCount, 88u);
+    EXPECT_EQ(bindingCount, 89u);
     EXPECT_FALSE(bind({ctlKey('Y'), '1', '2', '3', '4', '5'}, GotoLine));
     EXPECT_FALSE(bind({}, GotoLine));
     expectSortedTable();
@@ -368,7 +369,7 @@ TEST_F(Bindings, ThreeKeySequenceUnderAnExistingPrefix) {
 
 TEST_F(Bindings, RebindingAPrefixAlone) {
     ASSERT_TRUE(bind({ctlKey('K')}, Quit));
-    EXPECT_EQ(bindingCount, 88u);
+    EXPECT_EQ(bindingCount, 89u);
     EXPECT_EQ(findBinding(ctlKey('K'))->command, uint32_t(Quit));
     keys({ctlKey('K'), 'b'});
     EXPECT_EQ(readBoundCommand(), uint32_t(Quit));   // no prompt, the b is left for later
@@ -387,7 +388,7 @@ TEST_F(Bindings, RebindingAPrefixAlone) {
 
 TEST_F(Bindings, NullCmdRemovesTheWholePrefix) {
     ASSERT_TRUE(bind({ctlKey('T'), 'Q'}, NullCmd));
-    EXPECT_EQ(bindingCount, 87u);
+    EXPECT_EQ(bindingCount, 88u);
     expectSortedTable();
     EXPECT_EQ(findBinding(ctlKey('T')), nullptr);
     EXPECT_EQ(read({ctlKey('T')}), uint32_t(KeyNotBound));   // now an unbound control key
@@ -397,13 +398,13 @@ TEST_F(Bindings, NullCmdRemovesTheWholePrefix) {
 
     // Removing an unbound key stores nothing.
     ASSERT_TRUE(bind({kAltR, 'A'}, NullCmd));
-    EXPECT_EQ(bindingCount, 87u);
+    EXPECT_EQ(bindingCount, 88u);
     EXPECT_EQ(findBinding(kAltR), nullptr);
 
     // The first and the last entry.
     ASSERT_TRUE(bind({0x0300}, NullCmd));
     ASSERT_TRUE(bind({KeyCtlPgUp}, NullCmd));
-    EXPECT_EQ(bindingCount, 85u);
+    EXPECT_EQ(bindingCount, 86u);
     expectSortedTable();
     EXPECT_EQ(findBinding(0x0300), nullptr);
     EXPECT_EQ(findBinding(KeyCtlPgUp), nullptr);
@@ -478,7 +479,7 @@ TEST_F(Bindings, OutOfMemoryLeavesTheTableValid) {
             memFailNever();
             EXPECT_EQ(row(24).substr(0, std::strlen(c.message) + 1), std::string(c.message) + " ");
             EXPECT_EQ(headlessBells(), bells + 1);
-            EXPECT_EQ(bindingCount, 88u);
+            EXPECT_EQ(bindingCount, 89u);
             expectSortedTable();
             EXPECT_EQ(findBinding(kAltR), nullptr);
             EXPECT_EQ(ctlK->sub, oldSub);

@@ -25,12 +25,16 @@ TEST_F(CommandTableTest, RowsAreCoherent) {
         EXPECT_NE(r.handler, nullptr);
         EXPECT_EQ(&commandRow(r.code), &r);
         if (r.name) names[r.name]++;
-        // What offers or records a change changes the text; a window command leaves it alone.
+        // What offers or records a change changes the text; what changes it says how undo
+        // records it (itself, or as the commands it dispatches); a window command leaves it
+        // alone. In blocking only a journal is kept (a replace among the moves).
         bool changes = r.flags & CmdChangesText;
         EXPECT_TRUE(changes || !(r.flags & CmdOffersWritable));
-        EXPECT_TRUE(changes || r.undo == UndoKind::None);
+        EXPECT_TRUE(changes || r.undo == UndoKind::None || r.undo == UndoKind::Dispatched);
+        EXPECT_TRUE(!changes || r.undo != UndoKind::None);
         EXPECT_TRUE(r.flags == CmdWindow || !(r.flags & CmdWindow));
-        EXPECT_TRUE(r.undo == UndoKind::None || !(r.flags & CmdInBlocking));
+        EXPECT_TRUE(r.undo == UndoKind::None || r.undo == UndoKind::Journal ||
+                    !(r.flags & CmdInBlocking));
     }
     // One name a command; InsLine names both the line opened above (0x3011) and the marked line
     // inserted (0x400C).

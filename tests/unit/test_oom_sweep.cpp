@@ -148,6 +148,13 @@ TEST_F(OomSweep, Undo) {
     // back a join splits the line again, which allocates. (Other replays put back lines kept.)
     sweep({"undoing Del at the end of a line", {KeyEnd, KeyDel}, {kCtlU, kCtlU}});
     sweep({"undoing Backspace at the start of a line", {KeyDown, KeyBackspace}, {kCtlU, kCtlU}});
+    // Taking back keeps what it did for Redo: memory for that is asked first, and every step
+    // after it can fail too. (Redo finds the room its undo left.)
+    sweep({"undoing typing", typed("xyz"), {kCtlU, kCtlU}});
+    sweep({"undoing a replace-all", std::vector<uint32_t>{kCtlR, 'f'} + typed("alpha\rthe longer word\ra"),
+           {kCtlU, kCtlU}});
+    sweep({"undoing an inserted file", std::vector<uint32_t>{kAltF, 'i'} + typed("b.c\r"), {kCtlU}});
+    sweep({"undoing a line block cut", {kAltL, KeyDown, 'u'}, {kCtlU}});
 }
 
 TEST_F(OomSweep, ReplaceAll) {

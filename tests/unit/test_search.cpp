@@ -457,6 +457,23 @@ TEST_F(Search, ReplacingEmptyMatchesOverManyLinesEnds) {
     expectInvariants();
 }
 
+// Shown as UTF-8, a mark joins the character put in front of it, so the cursor's column after a
+// replacement can map to a byte inside it: the loop still goes on just past the replacement,
+// replacing each place once, and ends.
+TEST_F(Search, EmptyMatchesBeforeAMarkAreReplacedOnce) {
+    setTextDisplay(TextDisplay::Utf8);
+    const std::vector<std::string> text = {"e\xcc\x81 x  \xcc\x81", "\xe6\x97\xa5 e\xcc\x81"};
+    reference::Expression x = reference::parse("a*");
+    std::vector<std::string> want;
+    int count = 0;
+    for (const std::string& line : text) want.push_back(replacedByReference(x, line, "zz q", count));
+    open(text, true);
+    run(ReplaceFwd, "a*\rzz q\ra");
+    EXPECT_TRUE(messageIs("Total replacements: " + std::to_string(count) + ".")) << message();
+    EXPECT_EQ(lines(), want);
+    expectInvariants();
+}
+
 TEST_F(Search, BacktrackingWithoutEndGivesUpWithAMessage) {
     std::vector<std::string> manyLines(3000, std::string(60, 'a'));
     manyLines.push_back("b");

@@ -11,6 +11,7 @@
 #include "edit/movement.h"
 #include "edit/undo.h"
 #include "platform/headless.h"
+#include "platform/utf8.h"
 #include "scenario.h"
 #include "text/history.h"
 #include "text/lineindex.h"
@@ -187,16 +188,23 @@ TEST_F(Undo, HistoryHoldsUpTo1000RecordsAndShedsTheOldest50) {
     EXPECT_EQ(w->file->undoRecords[w->file->undoCount - 1].column, 1201u);
 }
 
-TEST_F(Undo, ASaveDiscardsTheHistory) {
+// A save keeps the history: the edits before it can still be taken back, and the file is
+// changed again.
+TEST_F(Undo, ASaveKeepsTheHistory) {
     Window* w = openText({"abc"});
     command('x');
     command(QuickSave);
     EXPECT_EQ(readFile("text.c"), "xabc");
-    EXPECT_EQ(w->file->undoCount, 0u);
-    EXPECT_EQ(w->file->undoRecords, nullptr);
+    EXPECT_EQ(w->file->changeState, 2);
+    EXPECT_EQ(w->file->undoCount, 1u);
     command(UNDO);
-    EXPECT_TRUE(messageIs("Nothing to undo"));
+    EXPECT_EQ(lineText(1), "xabc");   // to the place first
+    command(UNDO);
+    EXPECT_EQ(lineText(1), "abc");
+    EXPECT_EQ(w->file->changeState, 1);
+    command(Redo);
     EXPECT_EQ(lineText(1), "xabc");
+    EXPECT_EQ(readFile("text.c"), "xabc");   // nothing written meanwhile
 }
 
 TEST_F(Undo, EditsAfterAnUndoThatOnlyMovedAreRecorded) {
@@ -212,7 +220,9 @@ TEST_F(Undo, EditsAfterAnUndoThatOnlyMovedAreRecorded) {
     EXPECT_EQ(lineText(1), "ab");
 }
 
-TEST_F(Undo, ReadOnlyWindowsRecordNothingAndAskBeforeUndoing) {
+// A read-only window changes nothing, so it records nothing; UNDO asks first. Made writable at
+// a command's offer, the change it then makes is recorded like any other.
+TEST_F(Undo, ReadOnlyWindowsAskBeforeUndoingAndRecordWhatTheyChange) {
     writeFile("text.c", "abc");
     Window* w = openText({"abc"});
     command('x');
@@ -222,10 +232,16 @@ TEST_F(Undo, ReadOnlyWindowsRecordNothingAndAskBeforeUndoing) {
     EXPECT_EQ(lineText(1), "xabc");
     EXPECT_EQ(w->file->undoCount, 1u);
     EXPECT_TRUE(w->flags & WinReadOnly);
-    text("y");   // made writable to type: still not recorded
+    text("n");
+    command('q');   // refused too: no record
+    EXPECT_EQ(lineText(1), "xabc");
+    EXPECT_EQ(w->file->undoCount, 1u);
+    text("y");   // made writable to type
     command('z');
     EXPECT_EQ(lineText(1), "xzabc");
-    EXPECT_EQ(w->file->undoCount, 1u);
+    EXPECT_EQ(w->file->undoCount, 2u);
+    undoAll(w);
+    EXPECT_EQ(lineText(1), "abc");
 }
 
 TEST_F(Undo, TheHistoryIsTheFiles) {
@@ -273,20 +289,26 @@ TEST_F(Undo, CommandsThatChangeNothingLeaveNoRecord) {
     }
 }
 
-TEST_F(Undo, OutOfMemoryWhileRecordingRunsTheCommandUnrecorded) {
+// A change whose record memory does not allow runs, and the history before it, which no longer
+// describes the text, is released with a message: no UNDO replays it at moved places.
+TEST_F(Undo, OutOfMemoryWhileRecordingReleasesTheHistory) {
     Window* w = openText({"a", "b", "c"});
     command('x');
     memFailAfter(0);
     command(DelLine);   // the copy of the line cannot be made
     memFailNever();
     EXPECT_EQ(lines(), (Lines{"b", "c"}));
-    EXPECT_TRUE(messageIs("*** Not Enough Memory ***"));
-    EXPECT_EQ(w->file->undoCount, 1u);   // the typing's record is still there
+    EXPECT_TRUE(messageIs("*** Not Enough Memory *** for undo: the history is released")) << message();
+    EXPECT_EQ(w->file->undoCount, 0u);
+    command(UNDO);
+    EXPECT_TRUE(messageIs("Nothing to undo"));
+    EXPECT_EQ(lines(), (Lines{"b", "c"}));
 }
 
-// A record whose line or column no longer fits the text (changed by something that was not
-// recorded) is dropped, and the text stays as it is.
-TEST_F(Undo, RecordsThatNoLongerFitAreDropped) {
+// A change that no record describes (made outside every command) releases the history at
+// once; one the recorder never saw is found by UNDO, whose record no longer fits: either way the
+// history goes with a message and the text stays as it is.
+TEST_F(Undo, RecordsThatNoLongerFitAreReleased) {
     struct Case {
         const char* what;
         Lines text;
@@ -305,31 +327,41 @@ TEST_F(Undo, RecordsThatNoLongerFitAreDropped) {
         {"pasted lines are gone", five, 1, 1, {kAltB, KeyDown, KeyDown, 'c', KeyDown, kAltI}, 5, 0, 0},
         {"a column block's lines are gone", five, 2, 1, {kAltB, KeyDown, KeyDown, KeyRight, 'd'}, 3, 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Window* w = restart(c.text, c.line, c.column);
-        press(c.keys);
-        uint32_t records = w->file->undoCount;
-        ASSERT_GT(records, 0u);
-        if (c.removeFrom) {
-            place(w, 1, 1, 0);
-            textRemoveLines(w, lineAt(w, c.removeFrom), c.removeFrom, w->file->lineCount - c.removeFrom + 1);
-        } else {
-            LineNode* line = lineAt(w, c.cut);
-            textDelete(w, line, c.cut, c.cutTo, line->length - c.cutTo);
+    for (bool seen : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (seen ? ", seen" : ", unseen"));
+            Window* w = restart(c.text, c.line, c.column);
+            press(c.keys);
+            ASSERT_GT(w->file->undoCount, 0u);
+            if (!seen) setRecorderHook(nullptr);
+            if (c.removeFrom) {
+                place(w, 1, 1, 0);
+                textRemoveLines(w, lineAt(w, c.removeFrom), c.removeFrom,
+                                w->file->lineCount - c.removeFrom + 1);
+            } else {
+                LineNode* line = lineAt(w, c.cut);
+                textDelete(w, line, c.cut, c.cutTo, line->length - c.cutTo);
+            }
+            setRecorderHook(noteTextEdit);
+            EXPECT_EQ(w->file->undoCount == 0, seen);
+            Lines before = lines();
+            command(UNDO);
+            if (!seen) {
+                EXPECT_TRUE(messageIs("Undo history released: it no longer matches the text"))
+                    << message();
+            }
+            EXPECT_EQ(lines(), before);
+            EXPECT_EQ(w->file->undoCount, 0u);
+            command(UNDO);
+            EXPECT_TRUE(messageIs("Nothing to undo"));
         }
-        Lines before = lines();
-        command(UNDO);
-        EXPECT_TRUE(messageIs("Nothing to undo"));
-        EXPECT_EQ(lines(), before);
-        EXPECT_EQ(w->file->undoCount, records - 1);
     }
 }
 
 TEST_F(Undo, ARecordWithoutAReplayIsAnError) {
     Window* w = openText({"abc"});
     UndoRecord* r = pushUndoRecord(w);
-    *r = UndoRecord{1, 1, 0, 0, WindUp, 0, 0, 0, nullptr, nullptr};
+    *r = UndoRecord{1, 1, 0, 0, WindUp, 0, 0, 0, nullptr, nullptr, nullptr};
     uint32_t bells = headlessBells();
     command(UNDO);
     EXPECT_TRUE(messageIs("UNDO Error!  Contact Halvane"));

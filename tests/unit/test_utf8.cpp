@@ -328,8 +328,8 @@ TEST_F(Utf8, ColumnBlocksCountCells) {
     moveTo(w, w->file->lastLine, int32_t(w->file->lineCount - w->lineNo), 1);
     press({kAltI});
     EXPECT_EQ(lines(), (Lines{"日本語", "abcdef", "本x", "cd", ""}));
-    undoAll(w);
-    EXPECT_EQ(lines(), (Lines{"日本語", "abcdef", "x", "", ""}));
+    undoAll(w);   // the padding and the lines the paste added go too
+    EXPECT_EQ(lines(), text);
 
     // Pasted into a line whose column there is a wide character's right half: after it.
     w = open({"ab", "日本"}, 1, 1);
@@ -366,6 +366,38 @@ TEST_F(Utf8, UndoGivesTheBytesBack) {
         EXPECT_EQ(lines(), Lines{c.edited});
         undoAll(w);
         EXPECT_EQ(lines(), Lines{c.text});
+        expectInvariants();
+    }
+}
+
+// Edits whose bytes do not end where a cell does: a cursor left on the right half of a wide
+// character, a mark at the start of a line that joins what is typed or joined in front of it.
+TEST_F(Utf8, UndoOfEditsInsideCellsGivesTheBytesBack) {
+    struct Case {
+        const char* what;
+        Lines text;
+        uint32_t line, column;
+        Keys keys;
+        Lines edited;
+    };
+    const std::string mark = "\xcc\x81", wide = "\xe6\x97\xa5\xe6\x9c\xac";   // a mark; 日本
+    const Case cases[] = {
+        {"typed on the right half of a wide character, left there by a deleted line",
+         {"ab", wide}, 1, 2, {ctlKey('Y'), 'm'}, {"m" + wide}},
+        {"typed in front of a mark", {mark + "x"}, 1, 1, keysOf("q"), {"q" + mark + "x"}},
+        {"a join that puts a mark behind a letter", {"ab", mark + "c"}, 1, 3, {kDelKey}, {"ab" + mark + "c"}},
+        {"a join from the start of a line with a mark", {"ab", mark + "c"}, 2, 1, {kBackspace},
+         {"ab" + mark + "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window* w = open(c.text, c.line, c.column);
+        press(c.keys);
+        EXPECT_EQ(lines(), c.edited);
+        undoAll(w);
+        EXPECT_EQ(lines(), c.text);
+        redoAll(w);
+        EXPECT_EQ(lines(), c.edited);
         expectInvariants();
     }
 }
