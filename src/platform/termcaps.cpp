@@ -56,6 +56,10 @@ TermCaps termCapsFor(const char* term) {
     caps.bold = stringCap("bold") != nullptr;
     caps.shiftCells = stringCap("ich") && stringCap("dch");
     caps.hideCursor = stringCap("civis") && stringCap("cnorm");
+    caps.scrollRegion = stringCap("csr") != nullptr;
+    caps.scrollLines = stringCap("indn") && stringCap("rin");
+    caps.insertLines = stringCap("il") && stringCap("dl");
+    caps.indexLines = stringCap("ind") && stringCap("ri");
 
     del_curterm(entry);
     return caps;

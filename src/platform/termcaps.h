@@ -20,6 +20,13 @@ struct TermCaps {
     bool bold = true;
     bool shiftCells = true;     // ICH and DCH (ich, dch)
     bool hideCursor = true;     // DECTCEM (civis, cnorm)
+    // Moving rows up or down: the scroll region (csr, DECSTBM), SU and SD (indn, rin), IL and DL
+    // (il, dl), LF at the region's bottom and RI at its top (ind, ri). Without any way the rows
+    // are written again.
+    bool scrollRegion = true;
+    bool scrollLines = true;
+    bool insertLines = true;
+    bool indexLines = true;
 };
 
 inline bool hasAlternateScreen(const TermCaps& c) { return c.enterAlt[0] != 0; }

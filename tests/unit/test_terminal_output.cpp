@@ -43,6 +43,15 @@ TermCaps withoutShifts() {
     c.shiftCells = false;
     return c;
 }
+// The ways to move rows a terminal has: SU and SD, IL and DL, LF and RI, the scroll region.
+TermCaps rowMoves(bool scroll, bool lines, bool index, bool region) {
+    TermCaps c;
+    c.scrollLines = scroll;
+    c.insertLines = lines;
+    c.indexLines = index;
+    c.scrollRegion = region;
+    return c;
+}
 TermCaps withoutCursorHiding() {
     TermCaps c;
     c.hideCursor = false;
@@ -50,12 +59,14 @@ TermCaps withoutCursorHiding() {
 }
 
 // A terminal of the xterm kind with deferred wrap and background-colour erase: CUP, CUU, CUD,
-// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, SGR colours and bold, DECSC and DECRC (the cursor with
-// the colours), the cursor's visibility and UTF-8 text; of these only what its caps say it has.
-// Erased and inserted cells take the background in force and no foreground of their own.
-// Anything the encoder must never rely on is recorded as an error: a scroll, a move past an edge
-// (terminals clamp), a relative move or erase while the cursor waits to wrap (terminals differ
-// there), an unknown sequence, blink.
+// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, the scroll region (DECSTBM) with SU, SD, IL, DL, LF at
+// its bottom and RI at its top, SGR colours and bold, DECSC and DECRC (the cursor with the
+// colours), the cursor's visibility and UTF-8 text; of these only what its caps say it has.
+// Erased and inserted cells, and rows scrolled in, take the background in force and no
+// foreground of their own. Anything the encoder must never rely on is recorded as an error: a
+// scroll it has no way for, text wrapping onto the next row, a move past an edge (terminals
+// clamp), a relative move or erase while the cursor waits to wrap (terminals differ there), the
+// cursor's place after DECSTBM, a scroll region left set, an unknown sequence, blink.
 struct Emulator {
     struct Glyph {
         std::string text = " ";
@@ -66,6 +77,8 @@ struct Emulator {
     TermCaps caps;
     std::vector<Glyph> cells;
     uint32_t x = 0, y = 0;
+    uint32_t top = 0, bottom = 0;   // the scroll region
+    bool placeUnknown = false;      // after DECSTBM, until the cursor is placed
     bool wrapPending = false, visible = true;
     int fg = -1, bg = -1;
     bool bold = false;
@@ -77,12 +90,33 @@ struct Emulator {
     } saved;
     std::vector<std::string> errors;
 
-    Emulator(uint32_t c, uint32_t r, const TermCaps& k = kXtermCaps) : cols(c), rows(r), caps(k), cells(size_t(c) * r) {}
+    Emulator(uint32_t c, uint32_t r, const TermCaps& k = kXtermCaps)
+        : cols(c), rows(r), caps(k), cells(size_t(c) * r), bottom(r - 1) {}
 
     Glyph& at(uint32_t c, uint32_t r) { return cells[size_t(r) * cols + c]; }
     Glyph erased() const { return Glyph{" ", -2, bg, false}; }
 
+    // Rows [t, b] moved n up (or down), blank rows in the background in force coming in.
+    void scrollRows(uint32_t t, uint32_t b, uint32_t n, bool up) {
+        if (t > b) return;
+        n = std::min(n, b - t + 1);
+        for (uint32_t i = 0; i <= b - t; i++) {
+            uint32_t r = up ? t + i : b - i;
+            for (uint32_t c = 0; c < cols; c++) {
+                bool fresh = i + n > b - t;
+                at(c, r) = fresh ? erased() : at(c, up ? r + n : r - n);
+            }
+        }
+    }
+    bool inRegion() const { return y >= top && y <= bottom; }
+
+    // Where the cursor is must be known to the encoder: not right after DECSTBM.
+    void usePlace(const char* what) {
+        if (placeUnknown) errors.push_back(std::string(what) + " right after DECSTBM");
+    }
+
     void relative(int n, int dx, int dy) {
+        usePlace("a relative move");
         if (wrapPending) errors.push_back("relative move while waiting to wrap");
         int64_t nx = int64_t(x) + int64_t(n) * dx, ny = int64_t(y) + int64_t(n) * dy;
         if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) errors.push_back("move past an edge");
@@ -118,25 +152,55 @@ struct Emulator {
             y = std::min(uint32_t(r), rows) - 1;
             x = std::min(uint32_t(c), cols) - 1;
             wrapPending = false;
+            placeUnknown = false;
             return;
         }
+        case 'r': {
+            if (!caps.scrollRegion) errors.push_back("DECSTBM without csr");
+            int t = arg(0, 1), b = arg(1, int(rows));
+            if (t >= b || uint32_t(b) > rows) errors.push_back("a bad scroll region");
+            top = uint32_t(t) - 1;
+            bottom = std::min(uint32_t(b), rows) - 1;
+            // The cursor goes home (on most terminals): the encoder must not count on that.
+            x = y = 0;
+            placeUnknown = true;
+            wrapPending = false;
+            return;
+        }
+        case 'S':
+        case 'T':
+            if (!caps.scrollLines) errors.push_back("SU/SD without indn and rin");
+            scrollRows(top, bottom, uint32_t(arg(0, 1)), final == 'S');
+            return;   // the cursor stays, and so does a waiting wrap
+        case 'L':
+        case 'M':
+            if (!caps.insertLines) errors.push_back("IL/DL without il and dl");
+            usePlace("IL/DL");
+            if (waiting) errors.push_back("IL/DL while waiting to wrap");
+            if (x != 0) errors.push_back("IL/DL away from the first column");
+            if (inRegion()) scrollRows(y, bottom, uint32_t(arg(0, 1)), final == 'M');
+            x = 0;
+            break;
         case 'A': relative(arg(0, 1), 0, -1); break;
         case 'B': relative(arg(0, 1), 0, 1); break;
         case 'C': relative(arg(0, 1), 1, 0); break;
         case 'D': relative(arg(0, 1), -1, 0); break;
         case 'J':
             if (p[0] != 2) errors.push_back("partial clear");
+            usePlace("ED");
             for (Glyph& g : cells) g = erased();
             break;
         case 'K':
             if (p[0] > 0) errors.push_back("EL other than to the end");
             if (waiting) errors.push_back("EL while waiting to wrap");
+            usePlace("EL");
             for (uint32_t c = x; c < cols; c++) at(c, y) = erased();
             break;
         case '@':
         case 'P': {
             if (!caps.shiftCells) errors.push_back("ICH/DCH without ich and dch");
             if (waiting) errors.push_back("ICH/DCH while waiting to wrap");
+            usePlace("ICH/DCH");
             uint32_t n = uint32_t(arg(0, 1));
             if (n > cols - x) errors.push_back("ICH/DCH past the edge");
             std::vector<Glyph> row(cells.begin() + y * cols, cells.begin() + (y + 1) * cols);
@@ -199,9 +263,11 @@ struct Emulator {
             at(c, y).text += glyph;
             return;
         }
+        usePlace("text");
         if (wrapPending) {
             if (y + 1 >= rows) errors.push_back("scrolled");
-            else y++;
+            else errors.push_back("wrapped onto the next row");   // the encoder never does
+            if (y + 1 < rows) y++;
             x = 0;
             wrapPending = false;
         }
@@ -238,6 +304,7 @@ struct Emulator {
                     // DECSC, DECRC: the cursor and the colours saved, or restored.
                     if (s[i + 1] == '7') {
                         if (wrapPending) errors.push_back("DECSC while waiting to wrap");
+                        usePlace("DECSC");
                         saved = Saved{x, y, fg, bg, bold, true};
                     } else if (!saved.valid) {
                         errors.push_back("DECRC with nothing saved");
@@ -248,23 +315,44 @@ struct Emulator {
                         bg = saved.bg;
                         bold = saved.bold;
                         wrapPending = false;
+                        placeUnknown = false;
                     }
+                    i += 2;
+                } else if (i + 1 < s.size() && s[i + 1] == 'M') {
+                    // RI: up a row, the region scrolling down at its top.
+                    if (!caps.indexLines) errors.push_back("RI without ri");
+                    usePlace("RI");
+                    if (wrapPending) errors.push_back("RI while waiting to wrap");
+                    if (y == top) scrollRows(top, bottom, 1, false);
+                    else if (y == 0) errors.push_back("RI at the top");
+                    else y--;
+                    wrapPending = false;
                     i += 2;
                 } else {
                     errors.push_back("lone ESC");
                     i++;
                 }
             } else if (c == '\r') {
+                usePlace("CR");
                 x = 0;
                 wrapPending = false;
                 i++;
             } else if (c == '\n') {
+                usePlace("LF");
                 if (wrapPending) errors.push_back("LF while waiting to wrap");
-                if (y + 1 >= rows) errors.push_back("scrolled");
-                else y++;
+                if (y == bottom) {
+                    // At the region's bottom: the region scrolls up.
+                    if (!caps.indexLines) errors.push_back("LF scrolled without ind");
+                    scrollRows(top, bottom, 1, true);
+                } else if (y + 1 >= rows) {
+                    errors.push_back("LF at the bottom");
+                } else {
+                    y++;
+                }
                 wrapPending = false;
                 i++;
             } else if (c == '\b') {
+                usePlace("BS");
                 if (wrapPending) errors.push_back("BS while waiting to wrap");
                 if (x == 0) errors.push_back("BS at the left edge");
                 else x--;
@@ -297,6 +385,8 @@ struct Emulator {
                     ASSERT_EQ(g.bold, wantBold(w.attr, caps)) << "cell " << c << "," << r;
                 }
             }
+        if (top != 0 || bottom != rows - 1) errors.push_back("a scroll region left set");
+        if (placeUnknown) errors.push_back("the cursor left where DECSTBM put it");
         EXPECT_EQ(errors, std::vector<std::string>{});
     }
 };
@@ -317,6 +407,16 @@ void updateAndCheck(Emulator& term, std::vector<Cell>& shown, const std::vector<
     term.expectShows(shown.data(), cols);
     EXPECT_EQ(term.x, cx);
     EXPECT_EQ(term.y, cy);
+}
+
+// Whether the bytes hold a CSI sequence with that final byte.
+bool hasCsi(const std::string& bytes, char final) {
+    for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+        size_t j = i + 2;
+        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) j++;
+        if (j < bytes.size() && bytes[j] == final) return true;
+    }
+    return false;
 }
 
 Grid blankGrid(uint32_t cols, uint32_t rows, uint8_t attr = 0x07) {
@@ -347,6 +447,15 @@ Grid editorScreen() {
 
 void putText(Grid& g, uint32_t cols, uint32_t col, uint32_t row, std::string_view s, uint8_t attr) {
     for (size_t i = 0; i < s.size(); i++) g[row * cols + col + i] = Cell{uint8_t(s[i]), attr};
+}
+
+// The text rows of editorScreen (all but the status line) scrolled by one row, up or down, the
+// row that comes in blank.
+void scrollText(Grid& g, bool up) {
+    Cell* text = g.data();
+    if (up) std::copy(text + 80, text + 24 * 80, text);
+    else std::copy_backward(text, text + 23 * 80, text + 24 * 80);
+    std::fill_n(text + (up ? 23 * 80 : 0), 80, Cell{' ', 0x17});
 }
 
 }  // namespace
@@ -404,6 +513,20 @@ TEST(TerminalDiff, EverydayChangesTakeTheFewestBytes) {
              g[24 * 80 + 70].ch = 'Y';
          },
          0, 0, 0, 0, "\x1b[25;69HX Y\x1b[H"},
+        {"Down at the window's last row: the text rows scroll up in their region, the new one is "
+         "written, and the line number's digit",
+         [](Grid& g) {
+             scrollText(g, true);
+             putText(g, 80, 0, 23, "/* the next line */", 0x17);
+             g[24 * 80 + 75].ch = '6';
+         },
+         0, 23, 0, 23, "\x1b[1;24r\x1b[S\x1b[r\x1b[24H\x1b[37m/* the next line */\x1b" "7\n\x1b[56C\x1b[93m6\x1b" "8\r"},
+        {"Up at the window's first row: the text rows scroll down",
+         [](Grid& g) {
+             scrollText(g, false);
+             putText(g, 80, 0, 0, "/* the line before */", 0x17);
+         },
+         0, 0, 0, 0, "\x1b[1;24r\x1b[T\x1b[r\x1b[H\x1b[37m/* the line before */\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -564,7 +687,7 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
             Grid next = grid;
             uint32_t r = pick(rows), c = pick(cols);
             Cell* row = next.data() + size_t(r) * cols;
-            switch (pick(9)) {
+            switch (pick(11)) {
             case 0:   // scattered cells
                 for (uint32_t i = 0, n = pick(40) + 1; i < n; i++) next[pick(uint32_t(next.size()))] = cell(pick(2));
                 break;
@@ -604,6 +727,29 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
             case 7:   // a digit of a status field at the right
                 next[size_t(rows - 1) * cols + cols - 1 - pick(6)].ch = uint8_t('0' + pick(10));
                 break;
+            case 8:
+            case 9: {
+                // A band of rows scrolled up or down (a window, lines inserted or deleted): the
+                // whole screen, one ending at the bottom, or one between other rows; new rows
+                // come in, and now and then a row of the band or the status line changes too.
+                uint32_t top = pick(3) == 0 ? 0 : pick(rows - 1);
+                uint32_t bottom = pick(3) == 0 ? rows - 1 : top + 1 + pick(rows - 1 - top);
+                uint32_t height = bottom - top + 1, k = 1 + (pick(3) ? 0 : pick(height - 1));
+                Cell* band = next.data() + size_t(top) * cols;
+                size_t moved = size_t(height - k) * cols;
+                bool up = pick(2);
+                if (up) std::copy(band + size_t(k) * cols, band + size_t(k) * cols + moved, band);
+                else std::copy_backward(band, band + moved, band + size_t(height) * cols);
+                uint32_t in0 = up ? bottom + 1 - k : top;
+                Cell fill{' ', uint8_t(pick(256))};
+                for (uint32_t i = 0; i < k; i++) {
+                    Cell* fresh = next.data() + size_t(in0 + i) * cols;
+                    for (uint32_t x = 0; x < cols; x++) fresh[x] = x < pick(cols) ? cell(pick(2)) : fill;
+                }
+                if (pick(3) == 0) next[size_t(top + pick(height)) * cols + pick(cols)] = cell(true);
+                if (pick(2)) next[size_t(rows - 1) * cols + cols - 1 - pick(6)].ch = uint8_t('0' + pick(10));
+                break;
+            }
             default: break;   // the cursor alone
             }
             uint32_t cx = pick(cols), cy = pick(rows);
@@ -646,23 +792,37 @@ TEST(TerminalDiff, XtermAndTmuxEntriesGetTheXtermSetsBytes) {
 }
 
 // Terminals that lack part of the xterm set get none of it and still show the grid: bright
-// colours as bold or as their base colour, rows written out instead of shifted, the cursor
-// never hidden.
+// colours as bold or as their base colour, rows written out instead of shifted, rows moved
+// another way or written again, the cursor never hidden.
 TEST(TerminalDiff, ATerminalWithFewerCapabilitiesShowsTheGridToo) {
+    // used: the CSI finals (and 'M' for ESC M) that must come up in the run, unused: those that
+    // must not.
     struct Case {
         const char* what;
         TermCaps caps;
+        const char *used, *unused;
     } cases[] = {
-        {"8 colours and bold", eightColours(true)},
-        {"8 colours without bold", eightColours(false)},
-        {"no ICH or DCH", withoutShifts()},
-        {"no cursor hiding", withoutCursorHiding()},
+        {"8 colours and bold", eightColours(true), "rS", ""},
+        {"8 colours without bold", eightColours(false), "rS", ""},
+        {"no ICH or DCH", withoutShifts(), "rS", "@P"},
+        {"no cursor hiding", withoutCursorHiding(), "rS", ""},
+        {"rows moved by IL and DL", rowMoves(false, true, false, true), "rLM", "ST"},
+        {"rows moved by LF and RI", rowMoves(false, false, true, true), "r", "STLM"},
+        {"no scroll region: IL and DL for rows down to the bottom", rowMoves(true, true, true, false), "LMST", "r"},
+        {"no way to move rows", rowMoves(false, false, false, true), "", "rSTLM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        randomUpdates(c.caps);
+        std::string bytes;
+        randomUpdates(c.caps, &bytes);
         if (HasFailure()) return;
+        for (const char* f = c.used; *f; f++) EXPECT_TRUE(hasCsi(bytes, *f)) << "CSI " << *f;
+        for (const char* f = c.unused; *f; f++) EXPECT_FALSE(hasCsi(bytes, *f)) << "CSI " << *f;
     }
+    // LF and RI are the last way; RI shows as ESC M.
+    std::string bytes;
+    randomUpdates(rowMoves(false, false, true, true), &bytes);
+    EXPECT_NE(bytes.find("\x1bM"), std::string::npos);
 }
 
 // The same with characters of UTF-8 text: wide ones, ones with marks, narrow ones beyond ASCII,
@@ -732,7 +892,7 @@ TEST(TerminalDiff, WideAndCombiningCharactersShowAsTheGridHasThem) {
             uint32_t r = pick(rows), c = pick(cols);
             Cell* row = next.data() + size_t(r) * cols;
             uint8_t attr = pick(2) ? 0x17 : uint8_t(pick(256));
-            switch (pick(5)) {
+            switch (pick(6)) {
             case 0:   // a few characters written over whatever was there
                 for (uint32_t i = 0, n = pick(8) + 1, at = c; i < n && at < cols; i++) at += put(row, at, attr);
                 break;
@@ -749,6 +909,13 @@ TEST(TerminalDiff, WideAndCombiningCharactersShowAsTheGridHasThem) {
                 put(row, cols - 2, attr);
                 put(next.data() + next.size() - cols, cols - 1 - pick(2), attr);
                 break;
+            case 4: {   // the rows below r scrolled up by one, a row of new characters coming in
+                Cell* band = next.data() + size_t(r) * cols;
+                std::copy(band + cols, next.data() + next.size(), band);
+                Cell* fresh = next.data() + next.size() - cols;
+                for (uint32_t at = 0; at < cols;) at += put(fresh, at, attr);
+                break;
+            }
             default:   // a row's colours change (a block highlight)
                 for (uint32_t i = c; i < cols; i++) row[i].attr = attr;
                 break;
@@ -826,6 +993,39 @@ TEST_F(Scenario, FlushRepaintsOnlyWhenInvalidatedAndClipsToTheTerminal) {
     back.feed(out);
     back.expectShows(displayRow(0), 80);
     EXPECT_TRUE(back.visible);
+}
+
+// A grid shorter than the terminal (the terminal grew, the layout has not followed yet) has rows
+// below it that are not its own: its rows move only inside a scroll region, or are written again.
+TEST_F(Scenario, RowsMoveOnlyWithinTheGridsRows) {
+    for (bool region : {true, false}) {
+        SCOPED_TRACE(region ? "a scroll region" : "no scroll region");
+        resetTerminal();
+        TermCaps caps = rowMoves(true, true, true, region);
+        terminalSetCaps(caps);
+        for (uint32_t r = 0; r < 24; r++) putString(0, r, ("row " + std::to_string(r)).c_str(), 0x17);
+        putString(0, 24, "status", 0x1E);
+        std::string out;
+        Emulator term(80, 30, caps);
+        terminalRender(80, 30, out);
+        term.feed(out);
+        // Below the grid: what another program wrote there meanwhile, the cursor put back.
+        term.feed("\x1b" "7\x1b[27;1Hleft over\x1b" "8");
+        scrollRegion(0, 0, 79, 23, true, 0x17);
+        putString(0, 23, "row 24", 0x17);
+        out.clear();
+        terminalRender(80, 30, out);
+        term.feed(out);
+        EXPECT_EQ(hasCsi(out, 'S'), region) << testing::PrintToString(out);
+        EXPECT_FALSE(hasCsi(out, 'M')) << testing::PrintToString(out);
+        for (uint32_t r = 0; r < 25; r++)
+            for (uint32_t c = 0; c < 80; c++) {
+                char buf[kGlyphMax];
+                ASSERT_EQ(term.at(c, r).text, std::string(buf, cellGlyph(displayRow(r)[c].ch, buf))) << c << "," << r;
+            }
+        EXPECT_EQ(term.at(0, 26).text, "l");
+        EXPECT_EQ(term.errors, std::vector<std::string>{});
+    }
 }
 
 TEST_F(Scenario, FlushesKeepTheColoursInForce) {
