@@ -8,6 +8,7 @@ hand, side by side with other editors on the same file:
 Steps (each one counted on its own; the bytes are those written until the output has been quiet
 for 0.3 s):
   first screen      the editor started at 80 x 25 (Vorla: the banner over the file)
+  banner cleared    the first key (Vorla: Home, which clears the banner; vim: none)
   repaint           the terminal resized from 80 x 24 to 80 x 25 (a second start at 80 x 24)
   type mid-line     one character typed in the middle of line 5 (the file's first change)
   type again        the next character there
@@ -161,7 +162,7 @@ def main():
     for run in range(a.runs):
         home = tempfile.mkdtemp(prefix="home-", dir=work)
         pid, fd, got = session(cmd, home, 80, 25, [
-            ("", dismiss), ("", to_mid), ("", before_type), ("type mid-line", b"x"),
+            ("banner cleared", dismiss), ("", to_mid), ("", before_type), ("type mid-line", b"x"),
             ("type again", b"y"), ("", step_left), ("type after move", b"z"), ("", stop_typing),
             ("cursor down", down), ("", to_start), ("down at col 1", down),
             ("20 downs at once", down * 20)])
@@ -181,7 +182,7 @@ def main():
             figures.setdefault(k, []).append(len(v))
             dumps[k] = v
     print(" ".join(cmd[:-1]) + ": bytes per step, median of %d runs" % a.runs)
-    for k in ("first screen", "repaint", "type mid-line", "type again", "type after move",
+    for k in ("first screen", "banner cleared", "repaint", "type mid-line", "type again", "type after move",
               "cursor down", "down at col 1", "20 downs at once", "scroll 80x25", "scroll 200x60"):
         xs = sorted(figures.get(k, [0]))
         print("  %-16s %6d   (runs: %s)" % (k, xs[len(xs) // 2], ", ".join(map(str, figures.get(k, [])))))

@@ -1,8 +1,9 @@
-// The terminal's output encoder: cursor moves by cost, EL/ED/ICH/DCH, rows moved by scrolling,
-// colours, DECSC/DECRC.
+// The terminal's output encoder: cursor moves by cost, EL/ED/ECH/ICH/DCH, REP, rows moved by
+// scrolling, colours, DECSC/DECRC.
 #include "platform/screendiff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -355,6 +356,40 @@ template <class Out> struct Encoder {
         glyph(wantRow[c]);
     }
 
+    // Cells [c, c + n) of the row, alike in what they show, all to be written and no half of a
+    // wide character among them or beside them, written at once where that is cheaper: the
+    // glyph once and REP for the rest, or blanks by ECH (the cursor stays, and moves on later).
+    // False when writing them one by one is no dearer.
+    bool putRun(uint32_t c, uint32_t r, uint32_t n) {
+        const Cell x = wantRow[c];
+        size_t g = glyphBytes(x.ch), plain = n * g;
+        bool single = x.ch < 0x100 || (x.ch & kCellKind) == kCellChar;   // one code point
+        bool ascii = x.ch >= 0x20 && x.ch < 0x7F;
+        size_t rep = caps.repeatChar && single && (ascii || !caps.repeatAscii) ? g + csiCost(n - 1) : SIZE_MAX;
+        size_t ech = caps.eraseChars && isBlank(x) ? 2 * csiCost(n) : SIZE_MAX;
+        if (rep < plain && rep <= ech) {
+            moveTo(c, r);
+            setColours(x);
+            glyph(x);
+            appendCsi(out, n - 1, 'b');
+            for (uint32_t i = 1; i < n; i++) setShown(c + i, x);
+            if (c + n < cols || !rightEdge) st.col = c + n;
+            else {
+                st.col = cols - 1;
+                pendingWrap = true;
+            }
+            return true;
+        }
+        if (ech < plain) {
+            moveTo(c, r);
+            setColours(x);
+            appendCsi(out, n, 'X');
+            for (uint32_t i = 0; i < n; i++) setShown(c + i, blankInForce());
+            return true;
+        }
+        return false;
+    }
+
     // Blanks in the colours of `like` from the cursor to the row's end (EL).
     void eraseToEnd(const Cell& like) {
         setColours(Cell{' ', like.attr});
@@ -438,8 +473,30 @@ template <class E> void shiftTail(E& e, uint32_t c0, uint32_t r) {
     }
 }
 
-// One row: the cells that do not show as wanted yet, a trailing run of blanks by EL when that is
-// shorter, a moved tail by ICH or DCH.
+// Whether two cells of the row wanted show alike (blanks by their background alone).
+bool alike(const Cell& a, const Cell& b) {
+    if (isBlank(a) || isBlank(b)) return isBlank(a) && isBlank(b) && background(a.attr) == background(b.attr);
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// How many cells from c on (before `end`) look alike and all need writing, none of them nor
+// their neighbours shown half of a wide character: a run putRun may write at once (0 or 1 when
+// there is none).
+template <class E> uint32_t runAt(const E& e, uint32_t c, uint32_t end) {
+    const Cell* w = e.wantRow;
+    if (isWidePart(w[c]) || (c > 0 && isWidePart(e.shownAt(c - 1)))) return 0;
+    uint32_t k = c;
+    while (k < end && alike(w[k], w[c]) && !isWidePart(e.shownAt(k)) && !sameLook(e.shownAt(k), w[k])) k++;
+    if (k < e.cols && isWidePart(e.shownAt(k))) return 0;
+    return k - c;
+}
+
+// One row: the cells that do not show as wanted yet, runs of one glyph by REP and of blanks by
+// ECH where that is shorter, a trailing run of blanks by EL when that is shorter, a moved tail
+// by ICH or DCH.
 template <class E> void encodeRow(E& e, uint32_t r) {
     const Cell* w = e.wantRow;
     uint32_t cols = e.cols;
@@ -465,8 +522,15 @@ template <class E> void encodeRow(E& e, uint32_t r) {
             }
         if (j < cols && 3 + colours < blanks) end = j;
     }
-    for (uint32_t c = c0; c < end; c++)
-        if (!sameLook(e.shownAt(c), w[c])) e.put(c, r);
+    for (uint32_t c = c0; c < end; c++) {
+        if (sameLook(e.shownAt(c), w[c])) continue;
+        uint32_t n = runAt(e, c, end);
+        if (n >= 2 && e.putRun(c, r, n)) {
+            c += n - 1;
+            continue;
+        }
+        e.put(c, r);
+    }
     if (end < cols) {
         e.moveTo(end, r);
         e.eraseToEnd(w[cols - 1]);

@@ -1,11 +1,12 @@
 // The terminal's output encoder: the bytes that turn what a terminal shows into the grid wanted.
 // Only cells that do not look as wanted are written; the cursor goes the cheapest way (CUP, the
 // relative moves, CR, BS, LF, or rewriting cells already shown), DECSC/DECRC come back to where it
-// must end; trailing blanks go by EL, a mostly cleared screen by ED, a row's tail moved sideways
-// by ICH or DCH, rows moved up or down (a scroll, lines inserted or deleted) by the terminal's
-// scroll region with SU/SD, IL/DL or LF/RI; colours are set only where they change. What the
-// terminal lacks is left out (platform/termcaps.h): ICH and DCH, the ways to move rows, the
-// cursor's visibility, the bright colours (bold or the base colour instead). No terminal input or output: the bytes go into the caller's output.
+// must end; trailing blanks go by EL, a mostly cleared screen by ED, a run of one glyph by REP
+// and of blanks by ECH, a row's tail moved sideways by ICH or DCH, rows moved up or down (a
+// scroll, lines inserted or deleted) by the terminal's scroll region with SU/SD, IL/DL or LF/RI;
+// colours are set only where they change. What the terminal lacks is left out
+// (platform/termcaps.h): REP, ECH, ICH and DCH, the ways to move rows, the cursor's visibility,
+// the bright colours (bold or the base colour instead). No terminal input or output: the bytes go into the caller's output.
 #pragma once
 #include <cstddef>
 #include <cstdint>

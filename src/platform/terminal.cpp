@@ -322,7 +322,7 @@ bool terminalOpen() {
     decoder.erase = (erase == 0x08) ? 0x08 : 0x7F;
 
     // What the terminal can do comes from its terminfo entry, not from its name.
-    caps = termCapsFor(std::getenv("TERM"));
+    caps = termCapsOfEnvironment();
     signalsSetRestore(savedTios, leaveBytes());
 
     if (!opened) signalsInstall();

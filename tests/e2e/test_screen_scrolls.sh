@@ -1,4 +1,4 @@
-# Scrolls drawn by moving the terminal's rows (a scroll region and SU/SD or IL/DL) leave the
+# Scrolls drawn by moving the terminal's rows (a scroll region and SU/SD) leave the
 # pane cell for cell as a repaint of the same screen shows it: the window scrolled down past its
 # last row and up past its first, lines opened and deleted in the middle, the upper and the lower
 # of two windows one above the other, and one of two side by side. Compared as in
@@ -38,8 +38,14 @@ e2e_start
 lines=""
 for n in $(seq 1 120); do lines="$lines$(printf 'line %03d: %.*s' "$n" $((n * 7 % 50)) 'the quick brown fox jumps over the lazy dog again and again')\n"; done
 e2e_file t.txt "$lines"
+# Under tmux's own entry, and under xterm's, which has REP and ECH too (the banner's frame is a
+# glyph and REP there).
+for term in tmux-256color xterm-256color; do
+e2e_line "clear; export TERM=$term"
 e2e_vorla t.txt
 e2e_wait_for '╔══'
+top=$(e2e_capture | head -n 1)
+printf '%s\n' "$top" | grep -qE '^.{6}╔═{66}╗$' || e2e_fail "$term: the banner's top row is: $top"
 e2e_keys Home
 e2e_wait_gone '╔══'
 keys_to_row Down 30 31
@@ -67,4 +73,5 @@ keys_to_row Down 30 39
 same_as_repaint "one of two windows side by side scrolled"
 e2e_keys M-x n
 e2e_wait_for 'rc=0'
+done
 e2e_pass

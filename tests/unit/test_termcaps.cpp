@@ -154,4 +154,46 @@ TEST(SystemEntries, TheTerminalsMetMost) {
     }
     expectRowWays(console, {true, false, true, true});
     expectRowWays(termCapsFor("vt100"), {true, false, false, true});
+    // REP and ECH: xterm has both, the Linux console ECH alone, tmux's entry neither.
+    struct Runs {
+        const char* term;
+        bool repeat, erase;
+    } runs[] = {{"xterm-256color", true, true}, {"linux", false, true}, {"tmux-256color", false, false}};
+    for (const Runs& r : runs) {
+        SCOPED_TRACE(r.term);
+        TermCaps c = termCapsFor(r.term);
+        EXPECT_EQ(c.repeatChar, r.repeat);
+        EXPECT_EQ(c.eraseChars, r.erase);
+    }
+}
+
+// Inside tmux or GNU screen REP is kept to ASCII whatever TERM names: they repeat nothing else.
+TEST(SystemEntries, InsideTmuxOrScreenRepIsForAsciiOnly) {
+    struct Env {
+        const char* name;
+        const char* value;
+    } envs[] = {{"TMUX", "/tmp/tmux-1000/default,1,0"}, {"STY", "1234.pts-0.host"}, {"TERM", nullptr}};
+    const char* saved[3];
+    for (int i = 0; i < 3; i++) {
+        const char* v = getenv(envs[i].name);
+        saved[i] = v ? strdup(v) : nullptr;
+        unsetenv(envs[i].name);
+    }
+    setenv("TERM", "xterm-256color", 1);
+    EXPECT_FALSE(termCapsOfEnvironment().repeatAscii);
+    EXPECT_TRUE(termCapsOfEnvironment().repeatChar);
+    for (const Env& e : envs) {
+        if (!e.value) continue;
+        SCOPED_TRACE(e.name);
+        setenv(e.name, e.value, 1);
+        TermCaps c = termCapsOfEnvironment();
+        EXPECT_TRUE(c.repeatChar && c.repeatAscii);
+        unsetenv(e.name);
+    }
+    unsetenv("TERM");
+    for (int i = 0; i < 3; i++)
+        if (saved[i]) {
+            setenv(envs[i].name, saved[i], 1);
+            free(const_cast<char*>(saved[i]));
+        }
 }

@@ -43,6 +43,18 @@ TermCaps withoutShifts() {
     c.shiftCells = false;
     return c;
 }
+// The ways to write a run of cells at once: REP, ECH.
+TermCaps runsBy(bool repeat, bool erase) {
+    TermCaps c;
+    c.repeatChar = repeat;
+    c.eraseChars = erase;
+    return c;
+}
+TermCaps asciiRep() {
+    TermCaps c;
+    c.repeatAscii = true;
+    return c;
+}
 // The ways to move rows a terminal has: SU and SD, IL and DL, LF and RI, the scroll region.
 TermCaps rowMoves(bool scroll, bool lines, bool index, bool region) {
     TermCaps c;
@@ -59,14 +71,15 @@ TermCaps withoutCursorHiding() {
 }
 
 // A terminal of the xterm kind with deferred wrap and background-colour erase: CUP, CUU, CUD,
-// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, the scroll region (DECSTBM) with SU, SD, IL, DL, LF at
-// its bottom and RI at its top, SGR colours and bold, DECSC and DECRC (the cursor with the
+// CUF, CUB, CR, LF, BS, EL, ED, ECH, ICH, DCH, REP, the scroll region (DECSTBM) with SU, SD, IL,
+// DL, LF at its bottom and RI at its top, SGR colours and bold, DECSC and DECRC (the cursor with the
 // colours), the cursor's visibility and UTF-8 text; of these only what its caps say it has.
 // Erased and inserted cells, and rows scrolled in, take the background in force and no
 // foreground of their own. Anything the encoder must never rely on is recorded as an error: a
 // scroll it has no way for, text wrapping onto the next row, a move past an edge (terminals
 // clamp), a relative move or erase while the cursor waits to wrap (terminals differ there), the
-// cursor's place after DECSTBM, a scroll region left set, an unknown sequence, blink.
+// cursor's place after DECSTBM, a scroll region left set, REP after anything but a character, an
+// unknown sequence, blink.
 struct Emulator {
     struct Glyph {
         std::string text = " ";
@@ -79,6 +92,8 @@ struct Emulator {
     uint32_t x = 0, y = 0;
     uint32_t top = 0, bottom = 0;   // the scroll region
     bool placeUnknown = false;      // after DECSTBM, until the cursor is placed
+    std::string lastGlyph;          // the character REP repeats
+    bool justPrinted = false;       // nothing came after it
     bool wrapPending = false, visible = true;
     int fg = -1, bg = -1;
     bool bold = false;
@@ -125,6 +140,7 @@ struct Emulator {
     }
 
     void csi(std::string_view params, char final) {
+        if (final != 'b') justPrinted = false;
         std::vector<int> p;
         bool priv = !params.empty() && params[0] == '?';
         if (priv) params.remove_prefix(1);
@@ -166,6 +182,26 @@ struct Emulator {
             placeUnknown = true;
             wrapPending = false;
             return;
+        }
+        case 'b': {
+            if (!caps.repeatChar) errors.push_back("REP without rep");
+            if (!justPrinted) errors.push_back("REP not right after a character");
+            if (caps.repeatAscii && (lastGlyph.size() != 1 || lastGlyph[0] < 0x20))
+                errors.push_back("REP of a character beyond ASCII");
+            std::string glyph = lastGlyph;
+            for (int n = arg(0, 1); n > 0; n--) print(glyph);
+            return;
+        }
+        case 'X': {
+            if (!caps.eraseChars) errors.push_back("ECH without ech");
+            usePlace("ECH");
+            if (waiting) errors.push_back("ECH while waiting to wrap");
+            uint32_t n = uint32_t(arg(0, 1));
+            if (n > cols - x) errors.push_back("ECH past the edge");
+            breakPair(x);
+            breakPair(std::min(x + n, cols) - 1);
+            for (uint32_t c = x; c < std::min(x + n, cols); c++) at(c, y) = erased();
+            return;   // the cursor stays
         }
         case 'S':
         case 'T':
@@ -271,6 +307,8 @@ struct Emulator {
             x = 0;
             wrapPending = false;
         }
+        lastGlyph = glyph;
+        justPrinted = true;
         if (width == 2 && x + 1 >= cols) {
             errors.push_back("a wide character in the last column");
             width = 1;
@@ -290,6 +328,8 @@ struct Emulator {
     void feed(std::string_view s) {
         for (size_t i = 0; i < s.size();) {
             unsigned char c = static_cast<unsigned char>(s[i]);
+            // Anything but a character ends what REP may repeat (a CSI sequence but REP itself).
+            if ((c < 0x20 || c == 0x7F) && !(c == 0x1B && i + 1 < s.size() && s[i + 1] == '[')) justPrinted = false;
             if (c == 0x1B) {
                 if (i + 1 < s.size() && s[i + 1] == '[') {
                     size_t j = i + 2;
@@ -575,6 +615,35 @@ TEST(TerminalDiff, ARepaintErasesInTheCommonBackgroundFirst) {
     term.expectShows(cleared.data(), 80);
 }
 
+// A box over the text, as the banner: its borders the glyph once and REP, its inside erased in
+// its colour first when that is most of the screen; without REP, blanks between text by ECH.
+TEST(TerminalDiff, RunsOfOneCellTakeRepOrEch) {
+    Grid g = editorScreen();
+    putText(g, 80, 10, 8, "\xc9" + std::string(40, '\xcd') + "\xbb", 0x4F);
+    putText(g, 80, 10, 9, "\xba" + std::string(40, ' ') + "\xba", 0x4F);
+    putText(g, 80, 10, 10, "\xc8" + std::string(40, '\xcd') + "\xbc", 0x4F);
+    Grid shown = editorScreen();
+    TermState st{0, 0, true, 0x07, 0x01};
+    std::string out = diff(&shown, g, 80, 25, 0, 0, true, &st);
+    EXPECT_EQ(out, "\x1b[9;11H\x1b[97;41m\xe2\x95\x94\xe2\x95\x90\x1b[39b\xe2\x95\x97\n\x1b[42D"
+                   "\xe2\x95\x91 \x1b[39b\xe2\x95\x91\n\x1b[42D\xe2\x95\x9a\xe2\x95\x90\x1b[39b\xe2\x95\x9d\x1b[H")
+        << testing::PrintToString(out);
+    Emulator term(80, 25);
+    term.feed(diff(nullptr, editorScreen(), 80, 25, 0, 0, true));
+    term.feed(out);
+    term.expectShows(g.data(), 80);
+
+    shown = editorScreen();
+    st = TermState{0, 0, true, 0x07, 0x01};
+    out.clear();
+    terminalEncodeDiff(shown.data(), g.data(), 80, 25, 0, 0, true, out, &st, runsBy(false, true));
+    EXPECT_NE(out.find("\xe2\x95\x91\x1b[40X\x1b[40C\xe2\x95\x91"), std::string::npos) << testing::PrintToString(out);
+    Emulator noRep(80, 25, runsBy(false, true));
+    noRep.feed(diff(nullptr, editorScreen(), 80, 25, 0, 0, true));
+    noRep.feed(out);
+    noRep.expectShows(g.data(), 80);
+}
+
 TEST(TerminalDiff, ColoursInPcOrderAndBrightBackgrounds) {
     // With 16 colours, with 8 and bold, with 8 alone.
     struct Case {
@@ -687,7 +756,7 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
             Grid next = grid;
             uint32_t r = pick(rows), c = pick(cols);
             Cell* row = next.data() + size_t(r) * cols;
-            switch (pick(11)) {
+            switch (pick(12)) {
             case 0:   // scattered cells
                 for (uint32_t i = 0, n = pick(40) + 1; i < n; i++) next[pick(uint32_t(next.size()))] = cell(pick(2));
                 break;
@@ -750,6 +819,18 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
                 if (pick(2)) next[size_t(rows - 1) * cols + cols - 1 - pick(6)].ch = uint8_t('0' + pick(10));
                 break;
             }
+            case 10: {   // a box: its border a run of one glyph, its inside blanks in its colour
+                uint32_t left = pick(cols / 2), width = 3 + pick(cols - left - 2), top = pick(rows - 2);
+                uint32_t height = 2 + pick(std::min(rows - top - 1, 8u));
+                uint8_t attr = uint8_t(pick(256));
+                for (uint32_t y = top; y <= top + height && y < rows; y++) {
+                    Cell* line = next.data() + size_t(y) * cols + left;
+                    bool edge = y == top || y == top + height;
+                    for (uint32_t x = 0; x < width && left + x < cols; x++)
+                        line[x] = Cell{uint8_t(edge ? 0xCD : x == 0 || x + 1 == width ? 0xBA : ' '), attr};
+                }
+                break;
+            }
             default: break;   // the cursor alone
             }
             uint32_t cx = pick(cols), cy = pick(rows);
@@ -777,17 +858,20 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
 
 TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) { randomUpdates(kXtermCaps); }
 
-// Read from their terminfo entries, xterm's and tmux's 256-colour terminals get exactly the bytes
-// of the xterm set.
+// Read from their terminfo entries, xterm's 256-colour terminal gets exactly the bytes of the
+// xterm set, and tmux's those of the xterm set without REP and ECH, which its entry lacks.
 TEST(TerminalDiff, XtermAndTmuxEntriesGetTheXtermSetsBytes) {
-    std::string xtermSet;
-    randomUpdates(kXtermCaps, &xtermSet);
-    for (const char* term : {"xterm-256color", "tmux-256color"}) {
-        SCOPED_TRACE(term);
-        std::string bytes;
-        randomUpdates(termCapsFor(term), &bytes);
-        EXPECT_EQ(bytes.size(), xtermSet.size());
-        EXPECT_TRUE(bytes == xtermSet);
+    struct Case {
+        const char* term;
+        TermCaps set;
+    } cases[] = {{"xterm-256color", kXtermCaps}, {"tmux-256color", runsBy(false, false)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        std::string set, bytes;
+        randomUpdates(c.set, &set);
+        randomUpdates(termCapsFor(c.term), &bytes);
+        EXPECT_EQ(bytes.size(), set.size());
+        EXPECT_TRUE(bytes == set);
     }
 }
 
@@ -802,10 +886,13 @@ TEST(TerminalDiff, ATerminalWithFewerCapabilitiesShowsTheGridToo) {
         TermCaps caps;
         const char *used, *unused;
     } cases[] = {
-        {"8 colours and bold", eightColours(true), "rS", ""},
-        {"8 colours without bold", eightColours(false), "rS", ""},
-        {"no ICH or DCH", withoutShifts(), "rS", "@P"},
-        {"no cursor hiding", withoutCursorHiding(), "rS", ""},
+        {"8 colours and bold", eightColours(true), "rSb", "X"},
+        {"8 colours without bold", eightColours(false), "rSb", "X"},
+        {"no ICH or DCH", withoutShifts(), "rSb", "@P"},
+        {"no cursor hiding", withoutCursorHiding(), "rSb", ""},
+        {"no REP: blank runs by ECH", runsBy(false, true), "X", "b"},
+        {"REP of ASCII only (tmux)", asciiRep(), "b", ""},
+        {"neither REP nor ECH", runsBy(false, false), "", "bX"},
         {"rows moved by IL and DL", rowMoves(false, true, false, true), "rLM", "ST"},
         {"rows moved by LF and RI", rowMoves(false, false, true, true), "r", "STLM"},
         {"no scroll region: IL and DL for rows down to the bottom", rowMoves(true, true, true, false), "LMST", "r"},
