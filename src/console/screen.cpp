@@ -36,6 +36,7 @@ template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f
     Cell* base = displayRow(0);
     for (size_t i = start; i < end; i++) f(base[i], i - start);
     if (chars) displayKeepPairs(start, end);
+    else displayTouch(start, end);
 }
 // A cell as the four bytes it is stored in (ch in the low 24 bits, attr in the top 8), written
 // whole: the drawing loops then cost a store a cell.
@@ -204,9 +205,8 @@ void readCell(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
 }
 
 Cell cellAt(uint32_t col, uint32_t row) {
-    Cell cell{' ', 0x07};
-    forCells(col, row, 1, [&](Cell& c, size_t) { cell = c; }, false);
-    return cell;
+    if (col >= displayCols() || row >= displayRows()) return Cell{' ', 0x07};
+    return displayRow(row)[col];
 }
 
 void putCell(uint32_t col, uint32_t row, Cell cell) {
@@ -241,6 +241,7 @@ void saveScreenCells(uint8_t* buffer, uint32_t bytes) {
 void restoreScreenCells(const uint8_t* buffer, uint32_t bytes) {
     size_t cells = std::min<size_t>(bytes / sizeof(Cell), size_t(displayCols()) * displayRows());
     std::memcpy(static_cast<void*>(displayRow(0)), buffer, cells * sizeof(Cell));
+    displayTouch(0, cells);
 }
 
 void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
