@@ -53,9 +53,12 @@ void writeFiles(FuzzInput& in) {
                      "    if (x) { return (x); }\n    return 0;\n}\n" + in.text(64));
     fuzzWrite("b.txt", "alpha beta\r\n\r\ngamma  delta\r\n" + in.text(32));
     fuzzWrite("c.bin", std::string("\x00\x01\x02 binary\n\x7f\xff", 14) + in.text(32));
-    // UTF-8 text: accents, wide characters, a mark, an emoji, and bytes that are not UTF-8.
+    // UTF-8 text: accents, wide characters, a mark, an emoji, and bytes that are not UTF-8; tabs
+    // beside wide characters, so that cursors of several windows stand on both.
     fuzzWrite("u.txt", "Caf\xc3\xa9 cr\xc3\xa8me\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e e\xcc\x81 "
-                       "\xf0\x9f\x98\x80\n\xff\xa9\xe6\x97 bytes\n" + in.text(16));
+                       "\xf0\x9f\x98\x80\n\xff\xa9\xe6\x97 bytes\n"
+                       "\t\xe6\x97\xa5\tx\xe8\xaa\x9e\t\xf0\x9f\x98\x80\tab\n"
+                       "a\xe6\x97\xa5" "b\t\t\xe6\x9c\xac\r\n" + in.text(16));
     // Tab-indented text, kept as it is: tabs after wide characters and a mark, tabs in a row.
     fuzzWrite("k.c", "static int f(int x)\n{\n\tif (x)\t\t/* one */\n\t\treturn 1;\n"
                      "\tchar *s = \"\xe6\x97\xa5\xe6\x9c\xac\tx\";\t// wide\n\te\xcc\x81\tmark\t\n}\n" +
@@ -82,8 +85,32 @@ void writeFiles(FuzzInput& in) {
 // A character of UTF-8 text as the key decoder delivers it, typed or pasted: an accent, a wide
 // character, an emoji, a mark that joins the character before it.
 uint32_t textKey(FuzzInput& in) {
-    static const uint32_t kChars[] = {0xE9, 0x65E5, 0x1F600, 0x301, 0x200D, 0xFE0F};
-    return charCode(kChars[in.below(std::size(kChars))]) | (in.below(4) == 0 ? CodePasted : 0);
+    static const uint32_t kChars[] = {0xE9, 0x65E5, 0x1F600, 0x301, 0x200D, 0xFE0F, 0x202E, 0x2067};
+    uint32_t pasted = in.below(4) == 0 ? CodePasted : 0;
+    if (in.below(8) == 0) return uint32_t('\t') | pasted;
+    return charCode(kChars[in.below(std::size(kChars))]) | pasted;
+}
+
+// The cursor to a line and a column of the input's choosing, through the commands a user moves
+// with, so that it may stand on a wide character, a tab or a mark.
+void placeCursor(FuzzInput& in, int* ended) {
+    fuzzCommand(StartOfFile, ended);
+    for (uint32_t n = in.below(6); n > 0; n--) fuzzCommand(CsrDn, ended);
+    for (uint32_t n = in.below(12); n > 0; n--) fuzzCommand(CsrRight, ended);
+}
+
+// Several windows on the UTF-8 file, each cursor somewhere in its characters and tabs: what one
+// window's typing moves under the others' cursors is the case to try. false when the editor
+// ended meanwhile.
+bool windowsOnUtf8(FuzzInput& in) {
+    int ended = 0;
+    int r = fuzzCommand(NextScreen, &ended);   // u.txt's screen, after a.c's
+    for (uint32_t n = 1 + in.below(3); r >= 0 && n > 0; n--) {
+        placeCursor(in, &ended);
+        r = fuzzCommand(in.below(2) ? SplitHorz : SplitVert, &ended);
+    }
+    if (r >= 0) placeCursor(in, &ended);
+    return r >= 0;
 }
 
 // The answer a prompt may get next: a name, a number, a search string, a key.
@@ -165,7 +192,7 @@ std::string textOf(const Window* w) {
     bool binary = w->flags & WinBinary;
     for (const LineNode* p = w->file->firstLine; p; p = p->next) {
         s.append(p->text(), p->length);
-        if (p->next && !binary) s += w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
+        if (p->next && !binary) s += endsInCrLf(p, w->file->lineEnd) ? "\r\n" : "\n";
     }
     return s;
 }
@@ -244,14 +271,17 @@ void run(FuzzInput& in) {
     std::vector<std::string> args = {"k.c", "a.c", "u.txt", "b.txt", "-B", "c.bin"};
     bool tabbedFirst = in.below(4) != 0;
     if (!tabbedFirst) args = {"-R", "r.c", "new.c", "sub/d.c"};
+    bool other = !tabbedFirst;
     // Half the runs show text as UTF-8 characters (as in a UTF-8 locale).
-    if (in.below(2) == 0) args.insert(args.begin(), "-U");
+    bool utf8 = in.below(2) == 0;
+    if (utf8) args.insert(args.begin(), "-U");
     if (!fuzzStart(args)) return;
     // The tab-indented file opens with its tabs (no setting and no .editorconfig says otherwise).
     if (tabbedFirst && currentWindow && currentWindow->file->firstLine)
         FUZZ_CHECK(textOf(currentWindow).find("\n\t\treturn 1;\n") != std::string::npos,
                    "k.c lost its tabs on load");
     fuzzFinishPrompts(true);
+    if (utf8 && !other && in.below(2) == 0 && !windowsOnUtf8(in)) return;
     int ended = 0;
     for (uint32_t op = 0; op < kMostOps && in.more(); op++) {
         uint32_t kind = in.below(100);

@@ -1,6 +1,6 @@
 // Settings files: the defaults with fields changed (flags, colours, the binary line length, text
 // fields without their NUL, tab settings, a key map and a start-up macro named in them with any
-// bytes), and files of the wrong length. The editor starts on them and works: drawing, help, the
+// bytes), files of the wrong length, and text settings files of any lines. The editor starts on them and works: drawing, help, the
 // configuration screen, typing, tabs, saving.
 #include <cstring>
 #include <filesystem>
@@ -76,6 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string file(reinterpret_cast<const char*>(&s), sizeof s);
     if (in.below(8) == 0) file.resize(in.below(2000));
     fuzzWrite(".config/vorla/vorla.cnf", file);
+    // The text settings beside it: lines of its form, or any bytes.
+    static const char* const kConf[] = {"syntax_colours", " = ", "=", "on", "off", "yes", "0",
+                                        "\n", "#", " ", "\r", "x", "\t", "\xff"};
+    std::string conf;
+    if (in.below(4) == 0) conf = in.text(300);
+    else
+        for (uint32_t n = in.below(20); n > 0; n--) conf += kConf[in.below(std::size(kConf))];
+    if (in.below(3)) fuzzWrite(".config/vorla/vorla.conf", conf);
     if (!fuzzStart({"a.c", "-B", "b.bin"})) return 0;
     fuzzFinishPrompts(true);
     // What reads the settings: drawing, help, the configuration screen, typing, tabs, saving.

@@ -118,6 +118,7 @@ constexpr CommandRow kRows[] = {
     {UNDO, "UNDO", miscGroup, kEdit, kNo},
     {InsLine, "InsLine", miscGroup, kEdit, kNo},
     {ViewWord, nullptr, miscGroup, kLines, kNo},
+    {ToggleSyntax, "ToggleSyntax", miscGroup, kLines, kNo},
     // blocks
     {BlockWrt, "BlockWrt", blockCommand, kLines, kNo},
     {BlockLine, "BlockLine", blockCommand, kLines, kNo},

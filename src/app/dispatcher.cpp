@@ -75,7 +75,7 @@ int dispatchFrame(Window* w, uint32_t c) {
         result = runCommand(w, c);
     }
     if (kCheckedBuild && depth == 0) {
-        std::string broken = checkInvariants();
+        std::string broken = checkInvariantsPaced();
         if (!broken.empty()) checkFailed(broken.c_str());
     }
     return result;

@@ -40,8 +40,11 @@
 #include "platform/input.h"
 #include "platform/system.h"
 #include "search/search.h"
+#include "text/invariants.h"
+#include "text/lineclasses.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 #include "text/textedit.h"
 #include "tools/help.h"
 #include "windows/mouse.h"
@@ -412,6 +415,9 @@ void resetEditor() {
     resetLineStore();
     resetLineIndex();
     resetTextEdit();
+    resetInvariants();
+    resetSyntaxState();
+    resetLineClasses();
     resetDispatcher();
     resetBindings();
     resetMacros();

@@ -5,13 +5,16 @@
 
 #include "app/startup.h"
 #include "config/settings.h"
+#include "config/textsettings.h"
 #include "core/state.h"
 #include "platform/dirs.h"
 
 namespace {
 std::string helpText() {
     findHomeDir();
-    std::string where = homeDir[0] ? settingsPath() : "none (neither HOME nor XDG_CONFIG_HOME is set)";
+    const char* none = "none (neither HOME nor XDG_CONFIG_HOME is set)";
+    std::string where = homeDir[0] ? settingsPath() : none;
+    std::string text = homeDir[0] ? textSettingsPath() : none;
     return std::string(
                "Usage: vorla [-R|-B|-P|-U|-C]... [+LINE[:COL]] [FILE|PATTERN|-]...\n"
                "             [-R|-B FILE...]...\n"
@@ -47,8 +50,10 @@ std::string helpText() {
                "Settings file: ") +
            where +
            "\n"
-           "Key maps are kept beside it: in ${XDG_CONFIG_HOME:-$HOME/.config}/vorla, or in\n"
-           "the directory of the program file named by VORLA when that is set.\n"
+           "Text settings: " + text + "\n"
+           "  (syntax_colours = on or off: source files in colours; Ctl-T H switches them)\n"
+           "Key maps are kept beside them: in ${XDG_CONFIG_HOME:-$HOME/.config}/vorla, or\n"
+           "in the directory of the program file named by VORLA when that is set.\n"
            "Ended by a signal, the editor copies each changed file to NAME.save beside it,\n"
            "else to ${XDG_STATE_HOME:-$HOME/.local/state}/vorla, else to $TMPDIR/vorla-UID.\n";
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "config/filestyle.h"
+#include "config/textsettings.h"
 #include "console/keyboard.h"
 #include "console/layout.h"
 #include "console/prompt.h"
@@ -13,6 +14,7 @@
 #include "core/state.h"
 #include "platform/dirs.h"
 #include "platform/fileio.h"
+#include "platform/system.h"
 
 namespace {
 // Set once workingSettings holds a record (a read file, or the configuration screen's copy).
@@ -50,6 +52,11 @@ bool loadSettings() {
         fileClose(fd);
     }
     if (result) refreshAllTabWidths();   // the "Tabs" setting may be another
+    // The text settings file beside it; a change of the colours shows at once.
+    MoreSettings before = moreSettings;
+    loadTextSettings();
+    platformMouseReporting(moreSettings.mouse != 0);
+    if (currentWindow && std::memcmp(&before, &moreSettings, sizeof before) != 0) redrawScreen();
     setTypematic(settings.fastRepeat);
     applyScreenRows(0);
     return result;
@@ -79,7 +86,8 @@ bool saveSettings() {
     } else {
         ok = safeWriteFile(sw, path, &settings, sizeof settings, false);
     }
-    if (ok) return true;
+    // The text settings go with them (a failure there has said why).
+    if (ok) return saveTextSettings();
     char message[kNameMax + 160];
     showError(nameMessage(message, sizeof message, "Cannot write %s: %s", path, safeWriteReason(sw)));
     return false;

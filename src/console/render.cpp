@@ -7,11 +7,14 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "console/syntaxcolours.h"
 #include "core/digits.h"
 #include "core/settings.h"
 #include "platform/display.h"
 #include "platform/utf8.h"
+#include "text/lineclasses.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 
 namespace {
 // What the status fields showed last, so they are rewritten only when their values change.
@@ -213,34 +216,151 @@ bool drawFullWidth(const Window* w, const LineNode* line, uint32_t h, bool keepA
     }
     return true;
 }
+// --- syntax colours: a pass over a row's cells once its text is written ---------------------
+
+// Bytes of a row whose classes are worked out at once (a row of more is coloured up to them).
+constexpr uint32_t kClassSpan = 2048;
+
+struct RowColours {
+    Language language;
+    uint8_t attrs[kSyntaxClasses];
+};
+
+// The syntax colours of w's rows, or false when its text is not coloured.
+bool rowColours(const Window* w, RowColours* rc) {
+    rc->language = syntaxLanguageOf(w);
+    if (rc->language == Language::Plain) return false;
+    // (worked out again only when the text colour changes)
+    static uint8_t colour = 0, attrs[kSyntaxClasses] = {};
+    if (colour != settings.textColour || attrs[ClassPlain] != colour) {
+        colour = settings.textColour;
+        syntaxAttributes(colour, attrs);
+    }
+    std::memcpy(rc->attrs, attrs, sizeof attrs);
+    return true;
+}
+
+// A row of characters: each cell takes the class of its character's first byte (classes[i - a]
+// for the bytes i in [a, b)); a wide character cut by the left edge shows as a blank, of no class.
+void colourCells(const Window* w, const RowColours& rc, uint32_t row, const LineNode* line,
+                 uint32_t start, uint32_t from, uint32_t width, const uint8_t* classes, uint32_t a,
+                 uint32_t b) {
+    uint8_t cells[kClassSpan];
+    uint32_t k = 0;
+    TextPlace t = placeOfColumn(w, line, start);
+    uint32_t offset = t.offset;
+    if (t.column0 < start) {
+        cells[k++] = ClassPlain;
+        offset += t.bytes;
+    }
+    while (k < width && k < kClassSpan && offset < b) {
+        CharSpan c = charAtOffset(w, line, offset);
+        for (uint32_t i = 0; i < c.cells && k < width && k < kClassSpan; i++) cells[k++] = classes[offset - a];
+        offset += c.bytes ? c.bytes : 1;
+    }
+    putAttrsByClass(w->left + from, row, cells, k, rc.attrs);
+}
+
+
+// Colours the cells of cell columns [from, to) of the window's row showing `line` from cell
+// column h (the text is written there already), the line starting in `state`; the state the
+// next line starts in.
+SyntaxState colourRow(const Window* w, const RowColours& rc, uint32_t row, const LineNode* line,
+                      uint32_t h, uint32_t from, uint32_t to, SyntaxState state) {
+    uint32_t width = to - from, n = line->length;
+    uint32_t start = h + from;   // the text's first cell column coloured
+    bool bytes = byteRow(w, line, start, width);
+    uint32_t a = bytes ? start : placeOfColumn(w, line, start).offset;
+    uint32_t b = bytes ? start + width : placeOfColumn(w, line, start + width).offset;
+    if (b > n) b = n;
+    // Lines of everyday length: their classes as drawn last, or worked out again.
+    LineClasses known;
+    if (lineClasses(rc.language, state, line, &known)) {
+        if (a < b && bytes) putAttrsByClass(w->left + from, row, known.classes + a, b - a, rc.attrs);
+        else if (a < b) colourCells(w, rc, row, line, start, from, width, known.classes, 0, b);
+        return known.next;
+    }
+    if (a >= b) return scanLine(rc.language, state, line);
+    if (b - a > kClassSpan) b = a + kClassSpan;
+    uint8_t classes[kClassSpan];
+    std::memset(classes, 0, b - a);
+    ClassSpan span{classes, a, b};
+    SyntaxState next = scanLine(rc.language, state, line, &span);
+    if (bytes) putAttrsByClass(w->left + from, row, classes, b - a, rc.attrs);
+    else colourCells(w, rc, row, line, start, from, width, classes, a, b);
+    return next;
+}
+
+// The rows of w from screen row `top` on, `count` of them, the first showing `line` (number
+// lineNo): coloured in the columns [from, to) of the window.
+void colourRows(Window* w, const RowColours& rc, uint32_t top, uint32_t count, const LineNode* line,
+                uint32_t lineNo, uint32_t from, uint32_t to) {
+    uint32_t h = scrollColumn(w);
+    SyntaxState s = syntaxStateAt(w, line, lineNo);
+    for (uint32_t r = 0; r < count && line; r++, line = line->next) {
+        SyntaxState next = colourRow(w, rc, top + r, line, h, from, to, s);
+        // The last row's end decides whether the rows below look as they did.
+        if (syntaxLineScanned(w, lineNo + r, next) && r + 1 == count) w->flags |= WinRedraw;
+        s = next;
+    }
+}
+
+// The line shown on a window row and its number, walked from the cursor's; null below the end.
+const LineNode* lineOnRow(const Window* w, uint32_t row, uint32_t* lineNo) {
+    const LineNode* line = w->curLine;
+    uint32_t n = w->lineNo;
+    for (uint32_t r = w->cursorY; line && r < row; r++, n++) line = line->next;
+    for (uint32_t r = w->cursorY; line && r > row; r--, n--) line = line->prev;
+    *lineNo = n;
+    return line;
+}
 }  // namespace
 
 void drawWindowText(Window* w) {
     if (!(displayFlags & DispLive)) return;
     const LineNode* line = w->curLine;
-    for (uint32_t back = w->cursorY - w->top; line && back > 0 && line->prev; back--)
+    uint32_t lineNo = w->lineNo;
+    for (uint32_t back = w->cursorY - w->top; line && back > 0 && line->prev; back--, lineNo--)
         line = line->prev;
     uint32_t h = scrollColumn(w);
     bool keepAttr = displayFlags & DispTextOnly;
     bool fullWidth = w->width == screenCols && drawFullWidth(w, line, h, keepAttr);
     // (Rows of a narrower window share the grid's rows with their neighbours: always drawn.)
+    const LineNode* row = line;
     for (uint32_t r = 0; !fullWidth && r < w->height; r++) {
-        writeRow(w, w->left, w->top + r, line, h, w->width, keepAttr);
-        if (line) line = line->next;
+        writeRow(w, w->left, w->top + r, row, h, w->width, keepAttr);
+        if (row) row = row->next;
     }
     w->flags &= ~WinRedraw;
+    RowColours rc;
+    if (line && !keepAttr && rowColours(w, &rc)) {
+        colourRows(w, rc, w->top, w->height, line, lineNo, 0, w->width);
+        w->flags &= ~WinRedraw;   // every row below was drawn with what its last one gave
+    }
 }
 
 void drawWindowRow(Window* w, uint32_t row) {
     if (!(displayFlags & DispLive) || !w->curLine) return;
-    const LineNode* line = w->curLine;
-    for (uint32_t r = w->cursorY; line && r < row; r++) line = line->next;
-    for (uint32_t r = w->cursorY; line && r > row; r--) line = line->prev;
+    uint32_t lineNo;
+    const LineNode* line = lineOnRow(w, row, &lineNo);
     if (!line) return;
     // A line shorter than the scroll offset shows as a blank row.
     uint32_t h = scrollColumn(w);
     writeRow(w, w->left, row, line, h, w->width, false);
     if (w->width == screenCols) RowCheck(w, h, false).remember(row, line);
+    // (Colours written over the text mark the row written again: a coloured row is always
+    // drawn in full.)
+    RowColours rc;
+    if (rowColours(w, &rc)) colourRows(w, rc, row, 1, line, lineNo, 0, w->width);
+}
+
+void paintTextColours(Window* w, uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom) {
+    paintAttrRect(left, top, rightPlus1, bottom, settings.textColour);
+    RowColours rc;
+    if (top > bottom || rightPlus1 <= left || !w->curLine || !rowColours(w, &rc)) return;
+    uint32_t lineNo;
+    const LineNode* line = lineOnRow(w, top, &lineNo);
+    if (line) colourRows(w, rc, top, bottom - top + 1, line, lineNo, left - w->left, rightPlus1 - w->left);
 }
 
 void redrawPendingWindows() {

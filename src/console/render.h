@@ -9,6 +9,9 @@
 
 void drawWindowText(Window* w);             // whole text area; clears WinRedraw (only if DispLive)
 void drawWindowRow(Window* w, uint32_t row);
+// The text colour on the rectangle of w's text area (inclusive rows, columns up to rightPlus1),
+// with the syntax colours of the text there: what a block highlight leaves.
+void paintTextColours(Window* w, uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom);
 void redrawPendingWindows();                // WinRedraw windows of the current screen
 void drawStatusLine();                      // only when DispStatusDirty and not DispMsgLock
 void drawKeyStateField();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "console/keyboard.h"
+#include "console/render.h"
 #include "core/codes.h"
 #include "core/memory.h"
 #include "core/settings.h"
@@ -166,6 +168,28 @@ void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr) {
     forCells(col, row, count, [&](Cell& c, size_t) { c.attr = attr; }, false);
 }
 
+void putAttrsByClass(uint32_t col, uint32_t row, const uint8_t* classes, uint32_t count,
+                     const uint8_t* attrs) {
+    uint32_t cols = displayCols();
+    if (col >= cols || row >= displayRows()) return;
+    if (count > cols - col) count = cols - col;
+    Cell* c = displayRow(row) + col;
+    bool wrote = false;
+    for (uint32_t i = 0; i < count;) {
+        // Most cells are plain text: passed eight at a time.
+        for (uint64_t eight; i + 8 <= count && (std::memcpy(&eight, classes + i, 8), eight == 0);) i += 8;
+        while (i < count && classes[i] == 0) i++;
+        if (i == count) break;
+        if (!wrote) {
+            wrote = true;
+            displayTouch(size_t(row) * cols, size_t(row + 1) * cols);
+        }
+        uint8_t k = classes[i], a = attrs[k];
+        do c[i++].attr = a;   // a run of one class
+        while (i < count && classes[i] == k);
+    }
+}
+
 void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom, uint8_t attr) {
     if (top > bottom || rightPlus1 <= left) return;
     for (uint32_t r = top; r <= bottom; r++) putAttrs(left, r, rightPlus1 - left, attr);
@@ -245,23 +269,24 @@ void restoreScreenCells(const uint8_t* buffer, uint32_t bytes) {
 }
 
 void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
-    uint8_t block = settings.blockColour, text = settings.textColour, ch, attr;
+    uint8_t block = settings.blockColour, ch, attr;
     paintAttrRect(left, top, right + 1, bottom, block);
+    // A band the highlight leaves gets the text's colours back (its syntax colours too).
     if (w->top < top) {
         readCell(left, top - 1, &ch, &attr);
-        if (attr == block) paintAttrRect(w->left, w->top, w->right + 1, top - 1, text);
+        if (attr == block) paintTextColours(w, w->left, w->top, w->right + 1, top - 1);
     }
     if (bottom < w->bottom) {
         readCell(left, bottom + 1, &ch, &attr);
-        if (attr == block) paintAttrRect(w->left, bottom + 1, w->right + 1, w->bottom, text);
+        if (attr == block) paintTextColours(w, w->left, bottom + 1, w->right + 1, w->bottom);
     }
     if (w->left < left) {
         readCell(left - 1, top, &ch, &attr);
-        if (attr == block) paintAttrRect(w->left, top, left, bottom, text);
+        if (attr == block) paintTextColours(w, w->left, top, left, bottom);
     }
     if (right < w->right) {
         readCell(right + 1, top, &ch, &attr);
-        if (attr == block) paintAttrRect(right + 1, top, w->right + 1, bottom, text);
+        if (attr == block) paintTextColours(w, right + 1, top, w->right + 1, bottom);
     }
 }
 

@@ -42,6 +42,10 @@ void putByteRow(uint32_t col, uint32_t row, const char* bytes, uint32_t n, uint3
                 bool keepAttr);
 void putBlanks(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
 void putAttrs(uint32_t col, uint32_t row, uint32_t count, uint8_t attr);
+// Attributes by class, within the row: cell i takes attrs[classes[i]], but where classes[i] is 0
+// it keeps its own.
+void putAttrsByClass(uint32_t col, uint32_t row, const uint8_t* classes, uint32_t count,
+                     const uint8_t* attrs);
 void paintAttrRect(uint32_t left, uint32_t top, uint32_t rightPlus1, uint32_t bottom, uint8_t attr);
 void fillRect(uint32_t left, uint32_t top, uint32_t height, uint32_t width, char fill, uint8_t attr);
 void drawBox(uint32_t left, uint32_t top, uint32_t height, uint32_t width, int style, uint8_t attr);

@@ -89,6 +89,7 @@ enum Command : uint32_t {
     DispTime = 0x300D, ToggleRegExp = 0x300E, UNDO = 0x300F,
     InsLine = 0x3011,          // open a line above the cursor
     ViewWord = 0x3012,         // no name-table row; bound to Alt-H
+    ToggleSyntax = 0x3014,     // syntax colours on or off
     // block group
     BlockWrt = 0x4004, BlockLine = 0x400B,
     BlockInsLine = 0x400C,     // named "InsLine" in the table, like 0x3011

@@ -5,6 +5,7 @@
 
 Settings settings;
 Settings workingSettings;
+MoreSettings moreSettings;
 
 void setDefaultSettings() {
     std::memset(&settings, 0, sizeof settings);
@@ -26,4 +27,8 @@ void setDefaultSettings() {
     settings.binaryLineLength = 75;
     std::strcpy(settings.helpFile, "vorla.hlp");
     std::strcpy(settings.tabSettings, ".c=4, .h=4, .pas=4, .asm=8, .=8");
+    moreSettings = MoreSettings{};
+    moreSettings.syntaxColours = 1;
+    moreSettings.mouse = 1;
+    moreSettings.clipboard = 1;
 }

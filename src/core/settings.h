@@ -36,4 +36,14 @@ static_assert(offsetof(Settings, binaryLineLength) == 16 && offsetof(Settings, t
 extern Settings settings;         // live: what every part reads
 extern Settings workingSettings;  // edited by the configuration screen, written by saveSettings
 
-void setDefaultSettings();        // the built-in values into settings
+// Settings that came after the record's layout was fixed. They live in a text file of their own
+// beside the record's (config/textsettings.h), so that settings files written before load
+// unchanged, and no configuration screen edits them.
+struct MoreSettings {
+    uint8_t syntaxColours;   // "syntax_colours": source files are shown in colours by their syntax
+    uint8_t mouse;           // "mouse": the terminal reports clicks, drags and the wheel
+    uint8_t clipboard;       // "clipboard": copied and cut blocks go to the terminal's clipboard
+};
+extern MoreSettings moreSettings;
+
+void setDefaultSettings();        // the built-in values into settings and moreSettings

@@ -73,7 +73,10 @@ Window* newWindow(FileRecord* shared) {
 
 namespace {
 void releaseFileRecord(FileRecord* f) {
-    if (f && --f->windows == 0) memFree(f);
+    if (f && --f->windows == 0) {
+        memFree(f->syntax);
+        memFree(f);
+    }
 }
 }  // namespace
 

@@ -19,6 +19,7 @@ struct SavedPlace {
 };
 
 struct UndoRecord;
+struct SyntaxMemory;   // what the syntax colouring knows of a file's lines (text/syntaxstate.h)
 
 // Line end a text file is written with.
 enum LineEnd : uint8_t { LineEndLF = 0, LineEndCRLF = 1 };
@@ -109,6 +110,7 @@ struct FileRecord {
     uint32_t windows;          // windows pointing at this record
     FileStyle style;           // what its .editorconfig says
     uint8_t tabWidth;          // cells between its tab stops (config/filestyle.h); 0: not set yet
+    SyntaxMemory* syntax;      // one block, made when the file is first drawn; freed with the record
 };
 
 // A window: a view of a file, with what is its own (cursor, scroll, area, mode flags, marks).

@@ -12,6 +12,7 @@
 #include "core/commands.h"
 #include "core/dispatch.h"
 #include "core/memory.h"
+#include "core/settings.h"
 #include "edit/movement.h"
 #include "files/names.h"
 #include "files/picker.h"
@@ -328,6 +329,7 @@ int insertMarkedLine(Window* w) {
     }
     LineNode* copy = copyLine(markedLine);
     if (!copy) return ResultNoMemory;
+    giveLineEnds(copy, 1, w->curLine);   // it may come from another file
     insertLineAbove(w, copy);
     syncSiblingWindows(w);
     return ResultDone;
@@ -358,6 +360,7 @@ Piece pieceOf(const LineNode* from) {
 constexpr size_t kClipboardMax = 1u << 20;
 
 void copyToClipboard() {
+    if (!moreSettings.clipboard) return;
     size_t bytes = 0;
     for (const LineNode* p = pasteBuffer.first; p; p = p == pasteBuffer.last ? nullptr : p->next) {
         uint32_t n = pasteBuffer.kind == BlockOfColumns ? pieceOf(p).bytes : p->length;
@@ -466,6 +469,7 @@ bool pasteLines(Window* w) {
     LineNode* first = copyLineRun(pasteBuffer.first, pasteBuffer.lines, &last);
     if (!first) return false;
     uint32_t n = pasteBuffer.lines;
+    giveLineEnds(first, n, w->curLine);   // they may come from another file
     textInsertLines(w, w->curLine, w->lineNo, first, last, n);
     // The cursor stays on its line, as far down as the window lets it; below that the view
     // scrolls.

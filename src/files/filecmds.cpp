@@ -122,6 +122,7 @@ int insertFile(Window* w) {
 
     // Before the cursor line, and the cursor stays on its line number: the first inserted line.
     uint32_t lineNo = w->lineNo, n = counter - 1;
+    giveLineEnds(first, n, w->curLine);   // they end as the line they go above
     textInsertLines(w, w->curLine, lineNo, first, tail, n);
     w->curLine = first;
     w->lineNo = lineNo;

@@ -24,6 +24,7 @@
 #include "platform/system.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ struct Reader {
     int error = 0;           // errno of a failed read, or kNoMemory
     LineEnd firstEnd = LineEndLF;
     bool endSeen = false;    // firstEnd is known
+    bool otherEnd = false;   // the line returned last ends in the end the first line does not
     bool sawNul = false;     // a NUL byte was read
     // A line longer than the block is read on into a heap line of its own when `intoLine` (the
     // loader's own reading): `fileLeft` bytes are still to come (-1: not known), and `line`
@@ -166,9 +168,10 @@ LineNode* makeLine(const char* rec, uint32_t len, CellLayout layout) {
     uint64_t expanded = len;
     if (tabs) {
         // Counted first, so the node is made at its size: a tab grows by its width at the most.
-        if (uint64_t(len) + uint64_t(tabs) * (layout.tabs - 1) > UINT32_MAX) return nullptr;
+        if (uint64_t(len) + uint64_t(tabs) * (layout.tabs - 1) > kLineMax) return nullptr;
         expanded = tabsToSpaces(layout, nullptr, rec, len);
     }
+    if (expanded > kLineMax) return nullptr;
     LineNode* n = allocLoadedLine(uint32_t(expanded));
     if (!n) return nullptr;
     n->length = tabs ? tabsToSpaces(layout, n->text(), rec, len) : len;
@@ -255,6 +258,7 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
     }
     if (!found && rd.lineStart == rd.scanPos) return nullptr;
     size_t length = rd.scanPos - rd.lineStart;
+    rd.otherEnd = false;
     if (lineFeed) {
         // Only a CR right before the LF belongs to the line end; any other CR is text.
         bool cr = length > 0 && rd.buf[rd.scanPos - 1] == '\r';
@@ -263,11 +267,12 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
             rd.endSeen = true;
             rd.firstEnd = cr ? LineEndCRLF : LineEndLF;
         }
+        rd.otherEnd = cr != (rd.firstEnd == LineEndCRLF);
         rd.scanPos++;
     } else if (length == 0) {
         return nullptr;   // an empty remainder after the last LF is no line
     }
-    if (length > UINT32_MAX) {
+    if (length > kLineMax) {
         rd.error = kNoMemory;
         return nullptr;
     }
@@ -312,6 +317,7 @@ Read readOpenFile(int fd, long long fileBytes, const FileStyle& style, const cha
                 noMemory = true;
                 break;
             }
+            n->otherEnd = rd.otherEnd;
             tail->next = n;
             n->prev = tail;
             tail = n;
@@ -466,6 +472,12 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     }
     w->file->flags &= ~FileNotLoaded;
     LoadResult load;
+    // What the syntax colouring will know of the lines is made first: drawing allocates nothing.
+    if (!syntaxPrepare(w->file)) {
+        if (!isNew) w->file->flags |= FileUnread;   // as a read that ran out of memory
+        load.result = ResultNoMemory;
+        return load;
+    }
     AnchorRun anchors{};
     ReadResult r = readLines(w->file->name, isNew, windowFlags, w->file->lineCount, &anchors);
     bool unreadable = r.status == ReadStatus::Unreadable;
@@ -512,6 +524,7 @@ LoadResult loadFile(Window* w, int mode, uint32_t windowFlags) {
     w->file->disk = r.disk;
     refreshTabWidth(w);   // (its lines are there: windows on it keep their offsets)
     adoptAnchors(r.first, anchors);
+    syntaxForget(w->file);   // lines of its own now: nothing known of them yet
     return load;
 }
 
@@ -528,6 +541,7 @@ bool loadDeferredFile(Window* w) {
         }
         w->file->firstLine = w->file->lastLine = w->curLine = empty;
         w->file->lineCount = 1;
+        syntaxForget(w->file);
         w->flags |= WinReadOnly | WinRedraw;
     } else if (load.notice == LoadNotice::None) {
         displayFlags |= DispStatusDirty;

@@ -15,10 +15,12 @@ struct AnchorRun;
 // NoMemory: first holds the partial list for the caller to free. Unreadable (no regular file,
 // or a read failed): first and last are one empty line, error its errno (0 where none applies)
 // and reason the text shown to the user. lineEnd: CR LF when the first line end of a text file
-// is CR LF, LF when it is LF; a file without one (a new file) takes its .editorconfig's
-// end_of_line. style: what the file's .editorconfig says (tabs were kept or expanded by it and
-// the settings, config/filestyle.h). heldNul: a text-mode read met a NUL byte (the file is not text). disk: the
-// file as it was opened (known and not present for a new file; unknown when it was not read).
+// is CR LF, else LF; a line that ends in the other one has otherEnd set, and lines without an end
+// of their own (an unended last line, the end line) take lineEnd; a file without one (a new file)
+// takes its .editorconfig's end_of_line. style: what the file's .editorconfig says (tabs were
+// kept or expanded by it and the settings, config/filestyle.h). heldNul: a text-mode read met a
+// NUL byte (the file is not text). disk: the file as it was opened (known and not present for a
+// new file; unknown when it was not read).
 enum class ReadStatus : uint8_t { Read, Unreadable, NoMemory };
 struct ReadResult {
     ReadStatus status = ReadStatus::Read;

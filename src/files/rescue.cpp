@@ -81,14 +81,13 @@ int writeCopy(const Window* w, const char* path) {
     Copy c;
     if (!rescueBegin(c.rw, path)) return c.rw.error;
     bool text = !(w->flags & WinBinary);
-    const char* end = w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
-    size_t endLength = text ? std::strlen(end) : 0;
     uint32_t seen = 0;
     bool ok = true;
     for (const LineNode* line = w->file->firstLine; ok && line && seen < w->file->lineCount;
          line = line->next, seen++) {
         ok = put(c, line->text(), line->length);
-        if (ok && line->next && endLength) ok = put(c, end, endLength);
+        bool crlf = endsInCrLf(line, w->file->lineEnd);
+        if (ok && line->next && text) ok = put(c, crlf ? "\r\n" : "\n", 1 + crlf);
     }
     if (ok) ok = flush(c);
     if (ok) ok = rescueCommit(c.rw);

@@ -124,13 +124,15 @@ SaveResult writeLines(Window* w, const char* path) {
     TrailingStrip strip = text ? trailingStripOf(w->file->style) : TrailingStrip::None;
     bool stripTabs = strip == TrailingStrip::Blanks;
     uint32_t width = text ? compressionWidth(path, w->file->style) : 0;
-    const char* end = w->file->lineEnd == LineEndCRLF ? "\r\n" : "\n";
-    uint32_t endLength = text ? uint32_t(std::strlen(end)) : 0;
+    LineEnd fileEnd = w->file->lineEnd;
     return writeThrough(path, settings.createBak != 0, [&](Output& o) {
         for (const LineNode* line = w->file->firstLine; line; line = line->next) {
             uint32_t n = strip != TrailingStrip::None ? trimmed(line->text(), line->length, stripTabs)
                                                       : line->length;
-            uint32_t e = line->next ? endLength : 0;
+            // Each line ends as it was read: CR LF, or LF.
+            bool crlf = endsInCrLf(line, fileEnd);
+            const char* end = crlf ? "\r\n" : "\n";
+            uint32_t e = text && line->next ? 1 + crlf : 0;
             if (!width && o.block - o.used > n + e) {
                 // The common case: the line and its end fit in the block.
                 std::memcpy(o.bytes + o.used, line->text(), n);

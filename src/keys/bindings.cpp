@@ -65,7 +65,7 @@ constexpr Pair kCtlK[] = {{'B', KeyBinding}, {'D', DefineKey}, {'L', LoadKeyMap}
 constexpr Pair kCtlR[] = {{'F', ReplaceFwd}, {'B', ReplaceRev}};
 constexpr Pair kCtlS[] = {{'F', SearchFwd}, {'B', SearchRev}};
 constexpr Pair kCtlT[] = {{'D', DispTime}, {'S', ToggleSound}, {'I', ToggleAutoIndent},
-                          {'C', ToggleCase}, {'R', ToggleRegExp}};
+                          {'C', ToggleCase}, {'R', ToggleRegExp}, {'H', ToggleSyntax}};
 constexpr Pair kAltE[] = {{'1', Play1}, {'2', Play1 + 1}, {'3', Play1 + 2}, {'4', Play1 + 3},
                           {'5', Play5}};
 constexpr Pair kAltF[] = {{'V', ReadVert}, {'H', ReadHorz}, {'N', ReadNext}, {'P', ReadPrev},

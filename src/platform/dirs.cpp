@@ -43,25 +43,6 @@ bool makeDirectories(const char* dir, mode_t mode) {
     return true;
 }
 
-// Appends s to out (kNameMax bytes) at *n; false when it does not fit. Async-signal-safe.
-bool appendName(char* out, size_t* n, const char* s) {
-    size_t k = std::strlen(s);
-    if (*n + k >= kNameMax) return false;
-    std::memcpy(out + *n, s, k + 1);
-    *n += k;
-    return true;
-}
-
-bool appendDecimal(char* out, size_t* n, unsigned long v) {
-    char digits[24];
-    size_t k = sizeof digits - 1;
-    digits[k] = 0;
-    do {
-        digits[--k] = char('0' + v % 10);
-        v /= 10;
-    } while (v && k > 0);
-    return appendName(out, n, digits + k);
-}
 
 // privateTemp names a directory of this user's that no one else may enter (opened to others by
 // this user: closed again).
@@ -105,6 +86,25 @@ bool programDirFromVorla(const char* vorla, std::string& dir) {
     return false;
 }
 }  // namespace
+
+bool appendName(char* out, size_t* n, const char* s) {
+    size_t k = std::strlen(s);
+    if (*n + k >= kNameMax) return false;
+    std::memcpy(out + *n, s, k + 1);
+    *n += k;
+    return true;
+}
+
+bool appendDecimal(char* out, size_t* n, unsigned long v) {
+    char digits[24];
+    size_t k = sizeof digits - 1;
+    digits[k] = 0;
+    do {
+        digits[--k] = char('0' + v % 10);
+        v /= 10;
+    } while (v && k > 0);
+    return appendName(out, n, digits + k);
+}
 
 const char* userHome() {
     const char* home = std::getenv("HOME");

@@ -1,6 +1,7 @@
 // Directories the editor needs: its configuration directory (homeDir), the state directory and
 // the private temporary directory for emergency copies, the user's home and the current directory.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Sets homeDir: the directory of the program file named by VORLA (searched along PATH, never in
@@ -21,6 +22,10 @@ bool makeStateDir();                 // creates it (missing parents too, mode 07
 // to be had. Async-signal-safe; the name stays until the next call.
 constexpr unsigned kTempRoots = 2;
 const char* privateTempDir(unsigned which, bool make);
+// Appends s (or v in decimal) to the name in out (kNameMax bytes) at *n, moving *n; false, and
+// nothing written, when it does not fit. Async-signal-safe.
+bool appendName(char* out, size_t* n, const char* s);
+bool appendDecimal(char* out, size_t* n, unsigned long v);
 const char* userHome();              // $HOME, or the password entry's directory; "" if unknown
 char* currentDirectory(char* out);   // out holds kNameMax bytes; "" when unknown
 // The directory of the running program file (/proc/self/exe), in out (kNameMax bytes); "" when

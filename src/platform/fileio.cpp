@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "platform/dirs.h"
 
 // --- the fault seam ------------------------------------------------------------------------------
 
@@ -845,26 +846,6 @@ bool safeWriteFile(SafeWriter& sw, const char* path, const void* data, size_t n,
 // --- the rescue writer ------------------------------------------------------------------------
 
 namespace {
-// Appends s to out (kNameMax bytes) at *n; false when it does not fit.
-bool appendRaw(char* out, size_t* n, const char* s) {
-    for (; *s; s++) {
-        if (*n + 1 >= kNameMax) return false;
-        out[(*n)++] = *s;
-    }
-    out[*n] = 0;
-    return true;
-}
-
-bool appendNumber(char* out, size_t* n, unsigned long v) {
-    char digits[24];
-    size_t k = sizeof digits - 1;
-    digits[k] = 0;
-    do {
-        digits[--k] = char('0' + v % 10);
-        v /= 10;
-    } while (v && k > 0);
-    return appendRaw(out, n, digits + k);
-}
 
 bool rescueFail(RescueWriter& rw, int error) {
     if (!rw.error) rw.error = error ? error : EIO;
@@ -878,15 +859,15 @@ bool rescueBegin(RescueWriter& rw, const char* path) {
     rw.error = 0;
     rw.temp[0] = rw.target[0] = 0;
     size_t n = 0;
-    if (!path || !path[0] || !appendRaw(rw.target, &n, path)) return rescueFail(rw, ENAMETOOLONG);
+    if (!path || !path[0] || !appendName(rw.target, &n, path)) return rescueFail(rw, ENAMETOOLONG);
     // The new file beside the target, named after it and this process, with a random part.
     for (unsigned attempt = 0; attempt < 100; attempt++) {
         char random[kRandomPart + 1];
         fileRandomPart(random);
         size_t t = 0;
-        if (!appendRaw(rw.temp, &t, path) || !appendRaw(rw.temp, &t, ".vorla-") ||
-            !appendNumber(rw.temp, &t, (unsigned long)getpid()) || !appendRaw(rw.temp, &t, "-") ||
-            !appendRaw(rw.temp, &t, random) || !appendRaw(rw.temp, &t, "~")) {
+        if (!appendName(rw.temp, &t, path) || !appendName(rw.temp, &t, ".vorla-") ||
+            !appendDecimal(rw.temp, &t, (unsigned long)getpid()) || !appendName(rw.temp, &t, "-") ||
+            !appendName(rw.temp, &t, random) || !appendName(rw.temp, &t, "~")) {
             rw.temp[0] = 0;
             return rescueFail(rw, ENAMETOOLONG);
         }
@@ -935,7 +916,7 @@ bool rescueCommit(RescueWriter& rw) {
     for (unsigned k = 0; k < 100; k++) {
         size_t n = base;
         rw.target[n] = 0;
-        if (k && (!appendRaw(rw.target, &n, ".") || !appendNumber(rw.target, &n, k)))
+        if (k && (!appendName(rw.target, &n, ".") || !appendDecimal(rw.target, &n, k)))
             return rescueFail(rw, ENAMETOOLONG);
         int e = nameIfFree(rw.temp, rw.target);
         if (e == 0) {

@@ -30,6 +30,7 @@ HeadlessHook exitHook = nullptr;
 uint32_t bells = 0;
 std::string normalScreen;
 std::string clipboardText;   // what the editor last put on the clipboard
+bool mouseOn = true;         // mouse reporting as the editor last asked for it
 // The shell screen: what the grid showed when it was last put away, blank at first.
 std::vector<Cell> shellCells;
 int (*programRunner)(const char* const argv[]) = nullptr;
@@ -76,6 +77,7 @@ void headlessSetEndHook(HeadlessHook hook) { endHook = hook; }
 void headlessSetExitHook(HeadlessHook hook) { exitHook = hook; }
 uint32_t headlessBells() { return bells; }
 std::string headlessClipboard() { return clipboardText; }
+bool headlessMouseReporting() { return mouseOn; }
 
 void headlessClipboardPiece(const char* text, size_t n, bool last) {
     static std::string building;
@@ -103,6 +105,7 @@ void resetHeadless() {
     normalScreen.clear();
     shellCells.clear();
     clipboardText.clear();
+    mouseOn = true;
     programRunner = nullptr;
     endSignal = 0;
 }
@@ -222,6 +225,7 @@ const Backend headlessBackend = {
     .tooSmall = [] { return tooSmall; },
     .flush = [] { flushes++; },
     .holdNormalScreen = headlessHoldNormalScreen,
+    .mouseReporting = [](bool on) { mouseOn = on; },
     .clipboard = headlessClipboardPiece,
     .writeNormal = headlessWriteNormal,
     .writeNormalName = headlessWriteNormalName,

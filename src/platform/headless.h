@@ -42,6 +42,7 @@ void headlessSetExitHook(HeadlessHook hook);   // platformExit(code)
 
 uint32_t headlessBells();                      // BELs rung so far
 std::string headlessClipboard();               // what the editor last put on the clipboard
+bool headlessMouseReporting();                 // as the editor last asked for it
 // The headless clock (platformClockMs) starts at 0 and moves only as each key is read: by ms.
 void headlessSetKeyTime(uint32_t ms);
 uint32_t headlessSuspends();                   // platformSuspend calls (each one "continued")

@@ -99,6 +99,9 @@ uint32_t encodeUtf8(uint32_t cp, char out[4]) {
 int charWidth(uint32_t cp) {
     // C1 controls would reach the terminal as controls: never text.
     if (cp < 0xA0) return cp >= 0x20 && cp < 0x7F ? 1 : -1;
+    // Nor are the bidirectional embeddings, overrides and isolates, with which a terminal that
+    // reorders text would show a line in another order than its bytes: their bytes show instead.
+    if ((cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069)) return -1;
     if (cp < 0x10000) {
         if (!widthsCleared) clearWidths();
         uint8_t& known = bmpWidth[cp];

@@ -3,8 +3,9 @@
 //
 // A character is a valid UTF-8 sequence of a printable code point, together with the zero-width
 // marks that follow it (combining accents, joiners, variation selectors). Every other byte (a
-// broken or overlong sequence, a lone continuation byte, an unprintable code point) stands for
-// itself: one cell showing its code-page glyph, as every byte does in the code-page display.
+// broken or overlong sequence, a lone continuation byte, an unprintable code point, a C1 control
+// or a bidirectional control) stands for itself: one cell showing its code-page glyph, as every
+// byte does in the code-page display.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,8 @@ uint32_t encodeUtf8(uint32_t cp, char out[4]);   // bytes written, 1..4
 inline bool validCodePoint(uint32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
 
 // Cells the terminal draws a code point in: 1 or 2; 0 for a mark that joins the character before
-// it; -1 for a code point that is not shown as text (its bytes then show as glyphs).
+// it; -1 for a code point that is not shown as text (its bytes then show as glyphs): controls,
+// the bidirectional ones (U+202A..U+202E, U+2066..U+2069) among them.
 int charWidth(uint32_t cp);
 
 // One cell's worth of text at p (n > 0 bytes there): its bytes (the marks joined to it included)

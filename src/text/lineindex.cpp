@@ -14,6 +14,7 @@ struct Index {
     const LineNode* first;   // the list's first line: its key
     LineNode** nodes;
     uint32_t* numbers;       // ascending, once the delta is added from `from` on
+    uint64_t* words;         // the anchors' words, cap of them (null: memory ran out)
     uint32_t count, cap;
     uint32_t from;           // the first anchor the delta applies to
     uint32_t delta;          // added (modulo 2^32) to the numbers from `from` on
@@ -48,13 +49,16 @@ Index* find(const LineNode* first) {
     return nullptr;
 }
 
-void freeArrays(LineNode** nodes, uint32_t* numbers) {
+void freeArrays(LineNode** nodes, uint32_t* numbers, uint64_t* words = nullptr) {
     memFree(nodes);
     memFree(numbers);
+    memFree(words);
 }
 
-// Room for `want` anchors; false when out of memory (the arrays stay as they were).
-bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want) {
+// Room for `want` anchors; false when out of memory (the arrays stay as they were). With
+// `words`, that array grows too (or is made), its new part 0.
+bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want,
+             uint64_t** words = nullptr) {
     if (want <= *cap) return true;
     uint32_t grown = *cap ? *cap : 64;
     while (grown < want) grown *= 2;
@@ -64,8 +68,33 @@ bool reserve(LineNode*** nodes, uint32_t** numbers, uint32_t* cap, uint32_t want
     auto* m = static_cast<uint32_t*>(memRealloc(*numbers, size_t(grown) * sizeof(uint32_t)));
     if (!m) return false;   // the node array is bigger than needed; harmless
     *numbers = m;
+    if (words) {
+        uint32_t kept = *words ? *cap : 0;
+        auto* k = static_cast<uint64_t*>(memRealloc(*words, size_t(grown) * sizeof(uint64_t)));
+        if (!k) return false;
+        std::memset(k + kept, 0, size_t(grown - kept) * sizeof(uint64_t));
+        *words = k;
+    }
     *cap = grown;
     return true;
+}
+
+bool reserve(Index* ix, uint32_t want) {
+    return reserve(&ix->nodes, &ix->numbers, &ix->cap, want, &ix->words);
+}
+
+// Opens `k` slots before anchor `gap` (room for them reserved): the anchors from gap on move
+// up, their words with them; the delta applies from the new slots on.
+void openSlots(Index* ix, uint32_t gap, uint32_t k) {
+    moveDelta(ix, gap);
+    size_t tail = ix->count - gap;
+    std::memmove(ix->nodes + gap + k, ix->nodes + gap, tail * sizeof(LineNode*));
+    std::memmove(ix->numbers + gap + k, ix->numbers + gap, tail * sizeof(uint32_t));
+    if (ix->words) {
+        std::memmove(ix->words + gap + k, ix->words + gap, tail * sizeof(uint64_t));
+        std::memset(ix->words + gap, 0, size_t(k) * sizeof(uint64_t));
+    }
+    ix->count += k;
 }
 
 // A new, empty index for the list; null when out of memory.
@@ -78,12 +107,12 @@ Index* create(const LineNode* first) {
         indexCap = cap;
     }
     Index* ix = &indexes[indexCount++];
-    *ix = Index{first, nullptr, nullptr, 0, 0, 0, 0};
+    *ix = Index{first, nullptr, nullptr, nullptr, 0, 0, 0, 0};
     return ix;
 }
 
 void drop(Index* ix) {
-    freeArrays(ix->nodes, ix->numbers);
+    freeArrays(ix->nodes, ix->numbers, ix->words);
     *ix = indexes[--indexCount];
 }
 
@@ -116,11 +145,8 @@ uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 // lies between the two, so the new ones all go before anchor `gap`, in ascending order.
 LineNode* walkAndAnchor(Index* ix, uint32_t gap, LineNode* from, uint32_t at, uint32_t to) {
     uint32_t k = distance(at, to) / kAnchorStep;
-    if (k == 0 || !reserve(&ix->nodes, &ix->numbers, &ix->cap, ix->count + k)) return walk(from, at, to);
-    moveDelta(ix, gap);   // the new anchors and those after them take the delta
-    std::memmove(ix->nodes + gap + k, ix->nodes + gap, size_t(ix->count - gap) * sizeof(LineNode*));
-    std::memmove(ix->numbers + gap + k, ix->numbers + gap, size_t(ix->count - gap) * sizeof(uint32_t));
-    ix->count += k;
+    if (k == 0 || !reserve(ix, ix->count + k)) return walk(from, at, to);
+    openSlots(ix, gap, k);   // the new anchors and those after them take the delta
     bool up = at < to;
     LineNode* p = from;
     for (uint32_t j = 1; j <= k; j++) {
@@ -136,7 +162,8 @@ LineNode* walkAndAnchor(Index* ix, uint32_t gap, LineNode* from, uint32_t at, ui
 
 }  // namespace
 
-LineNode* lineAt(const Window* w, uint32_t lineNo) {
+namespace {
+LineNode* findLine(const Window* w, uint32_t lineNo, bool anchorTheWalk) {
     if (lineNo > w->file->lineCount) lineNo = w->file->lineCount;
     if (lineNo < 1) lineNo = 1;
     // The nearest known line: the first, the last, the cursor's, or an anchor.
@@ -151,7 +178,7 @@ LineNode* lineAt(const Window* w, uint32_t lineNo) {
     consider(w->file->lastLine, w->file->lineCount);
     consider(w->curLine, w->lineNo);
     Index* ix = find(w->file->firstLine);
-    if (!ix && w->file->lineCount > kAnchorStep) ix = create(w->file->firstLine);
+    if (!ix && anchorTheWalk && w->file->lineCount > kAnchorStep) ix = create(w->file->firstLine);
     uint32_t gap = 0;
     if (ix) {
         gap = lowerBound(ix, lineNo);
@@ -159,9 +186,14 @@ LineNode* lineAt(const Window* w, uint32_t lineNo) {
         if (gap > 0) consider(ix->nodes[gap - 1], numberAt(ix, gap - 1));
         if (gap < ix->count && numberAt(ix, gap) == lineNo) return ix->nodes[gap];
     }
-    if (ix && distance(at, lineNo) > kAnchorStep) return walkAndAnchor(ix, gap, from, at, lineNo);
+    if (ix && anchorTheWalk && distance(at, lineNo) > kAnchorStep)
+        return walkAndAnchor(ix, gap, from, at, lineNo);
     return walk(from, at, lineNo);
 }
+}  // namespace
+
+LineNode* lineAt(const Window* w, uint32_t lineNo) { return findLine(w, lineNo, true); }
+LineNode* lineNear(const Window* w, uint32_t lineNo) { return findLine(w, lineNo, false); }
 
 void anchorRunNote(AnchorRun& run, LineNode* node, uint32_t lineNo) {
     if (lineNo % kAnchorStep != 1 || lineNo == 1 || run.failed) return;
@@ -184,6 +216,8 @@ void adoptAnchors(const LineNode* first, AnchorRun& run) {
     ix->numbers = run.numbers;
     ix->count = run.count;
     ix->cap = run.cap;
+    // Words for the anchors (without them the index still finds lines).
+    ix->words = static_cast<uint64_t*>(memAllocZero(size_t(run.cap) * sizeof(uint64_t)));
     run = AnchorRun{};
 }
 
@@ -206,6 +240,8 @@ void indexLinesRemoved(const LineNode* first, uint32_t lineNo, uint32_t n) {
         // The anchors of the removed lines go; those after them keep the delta at their new places.
         std::memmove(ix->nodes + from, ix->nodes + to, size_t(ix->count - to) * sizeof(LineNode*));
         std::memmove(ix->numbers + from, ix->numbers + to, size_t(ix->count - to) * sizeof(uint32_t));
+        if (ix->words)
+            std::memmove(ix->words + from, ix->words + to, size_t(ix->count - to) * sizeof(uint64_t));
         ix->count -= gone;
     }
     shiftFrom(ix, from, uint32_t(0) - n);
@@ -260,8 +296,39 @@ uint32_t lineIndexAnchors(const LineNode* first) {
     return ix ? ix->count : 0;
 }
 
+namespace {
+bool markOf(Index* ix, uint32_t i, AnchorWord* out) {
+    if (!ix->words) return false;
+    *out = AnchorWord{ix->nodes[i], numberAt(ix, i), &ix->words[i]};
+    return true;
+}
+}  // namespace
+
+bool anchorWithWordBefore(const LineNode* first, uint32_t lineNo, AnchorWord* out) {
+    Index* ix = find(first);
+    if (!ix || !ix->words) return false;
+    for (uint32_t i = lowerBound(ix, lineNo + 1); i-- > 0;)
+        if (ix->words[i]) return markOf(ix, i, out);
+    return false;
+}
+
+bool anchorAfter(const LineNode* first, uint32_t lineNo, AnchorWord* out) {
+    Index* ix = find(first);
+    if (!ix) return false;
+    uint32_t i = lowerBound(ix, lineNo + 1);
+    return i < ix->count && markOf(ix, i, out);
+}
+
+void clearAnchorWords(const LineNode* first, uint32_t after) {
+    Index* ix = find(first);
+    if (!ix || !ix->words) return;
+    uint32_t i = lowerBound(ix, after + 1);
+    std::memset(ix->words + i, 0, size_t(ix->count - i) * sizeof(uint64_t));
+}
+
 void resetLineIndex() {
-    for (uint32_t i = 0; i < indexCount; i++) freeArrays(indexes[i].nodes, indexes[i].numbers);
+    for (uint32_t i = 0; i < indexCount; i++)
+        freeArrays(indexes[i].nodes, indexes[i].numbers, indexes[i].words);
     memFree(indexes);
     indexes = nullptr;
     indexCount = indexCap = 0;

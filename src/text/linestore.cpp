@@ -147,6 +147,7 @@ LineNode* initNode(void* p) {
     auto* n = static_cast<LineNode*>(p);
     n->next = n->prev = nullptr;
     n->length = 0;
+    n->otherEnd = 0;
     return n;
 }
 
@@ -205,6 +206,7 @@ LineNode* copyLine(const LineNode* node) {
     LineNode* n = allocLine(lineCapacity(node));
     if (!n) return nullptr;
     n->length = node->length;
+    n->otherEnd = node->otherEnd;
     std::memcpy(n->text(), node->text(), node->length);
     return n;
 }
@@ -227,6 +229,7 @@ LineNode* copyLineRun(const LineNode* first, uint32_t n, LineNode** last) {
     for (uint32_t k = 0; k < count; k++, p = p->next) {
         LineNode* c = initNode(at);
         c->length = p->length;
+        c->otherEnd = p->otherEnd;
         std::memcpy(c->text(), p->text(), p->length);
         c->prev = prev;
         if (prev) prev->next = c;
@@ -244,6 +247,11 @@ void freeLine(LineNode* node) {
     if (blockCount && releaseSlot(node)) return;
     heapLines--;
     memFree(heapBlock(node));
+}
+
+void giveLineEnds(LineNode* first, uint32_t n, const LineNode* like) {
+    uint32_t end = like ? like->otherEnd : 0;
+    for (uint32_t k = 0; first && k < n; k++, first = first->next) first->otherEnd = end;
 }
 
 void linkAfter(LineNode* anchor, LineNode* node) {

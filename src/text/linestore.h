@@ -14,14 +14,29 @@
 // header bytes; never take the address of a field. How much text a line may hold without moving
 // is lineCapacity's to say: a heap line keeps its capacity in the 4 bytes before the header, a
 // loaded line or a copy in a run (a slot of a block) holds exactly its text.
+//
+// A line's end (written after it when another line follows) is its file's `lineEnd`, or the other
+// one when `otherEnd` is set: a file of mixed ends is written back as it was read. A new line is
+// made with the file's end; a split gives the new line the end of the line it came from, a join
+// keeps the lower line's (the end that stays in the text); a copy keeps its line's.
 struct __attribute__((packed, aligned(4))) LineNode {
     LineNode* next;        // following line, null on the last
     LineNode* prev;        // preceding line, null on the first
-    uint32_t length;       // text bytes in use, <= lineCapacity
+    uint32_t length : 31;  // text bytes in use, <= lineCapacity and kLineMax
+    uint32_t otherEnd : 1; // ends in the end its file's lineEnd is not
     char* text() { return reinterpret_cast<char*>(this) + sizeof(LineNode); }
     const char* text() const { return reinterpret_cast<const char*>(this) + sizeof(LineNode); }
 };
 static_assert(sizeof(LineNode) == 20);
+constexpr uint32_t kLineMax = 0x7FFFFFFF;   // bytes of the longest line
+
+// Whether the line ends in CR LF (else LF) in a file whose lineEnd is `fileEnd`.
+inline bool endsInCrLf(const LineNode* line, LineEnd fileEnd) {
+    return (fileEnd == LineEndCRLF) != bool(line->otherEnd);
+}
+// Every line from first on (n of them, fewer when the list ends) takes the end of `like` (null:
+// its file's): lines brought into a file from elsewhere end as the lines around them.
+void giveLineEnds(LineNode* first, uint32_t n, const LineNode* like);
 
 // Text bytes the line holds without being re-allocated: a heap line's capacity; a slot line's
 // length (it has no room behind its text, so it follows the length when the text is shortened).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/lineindex.h"
+#include "text/syntaxstate.h"
 
 namespace {
 TextHook beforeHook = nullptr;
@@ -47,10 +48,11 @@ struct Changed {
 };
 
 // A cursor keeps its column; where characters of several bytes or tabs are shown, the byte offset
-// of that column follows the text that changed under it, and a column that the change put inside
-// a tab (one that now starts further left) goes to the tab's start. Bytes
-// changed after the cursor's offset, behind a byte below 0x80 (which ends every character but an
-// ASCII one, and nothing can continue), leave the cells up to the cursor as they were.
+// of that column follows the text that changed under it. Bytes changed after the cursor's offset,
+// behind a byte below 0x80 (which ends every character but an ASCII one, and nothing can
+// continue), leave the cells up to the cursor as they were. A column that comes to lie inside a
+// character or a tab (a wide one or a tab moved under it) goes to its start, the cursor as many
+// cells left, so no command ever starts from half a character.
 void followColumn(Window* q, const LineNode* before, Changed changed) {
     if (!q->curLine) return;
     CellLayout l = layoutOf(q);
@@ -60,11 +62,7 @@ void followColumn(Window* q, const LineNode* before, Changed changed) {
     if (q->curLine == before && q->textIndex < at && at <= q->curLine->length &&
         static_cast<unsigned char>(q->curLine->text()[at - 1]) < 0x80)
         return;
-    TextPlace place = placeOfColumn(l, q->curLine, q->column - 1);
-    q->textIndex = place.offset;
-    if (place.column0 < q->column - 1 && place.offset < q->curLine->length &&
-        q->curLine->text()[place.offset] == '\t' && l.tabs)
-        seatColumn(q);   // never inside a tab
+    seatColumn(q);
 }
 
 // After a change: the file's change state, the redraw flags of the file's other windows, and
@@ -97,13 +95,20 @@ TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo,
     return TextEdit{kind, w, line, lineNo, offset, count, bytes, byteCount, marksChanged};
 }
 
-// The hooks are told only when there are hooks: typing pays nothing for them.
+// The hooks are told only when there are hooks: typing pays nothing for them. The syntax
+// colouring is told of every change while it colours.
 template <class D> void before(D describeIt) {
-    if (beforeHook) beforeHook(describeIt());
+    if (!beforeHook && !syntaxWatchesEdits()) return;
+    TextEdit e = describeIt();
+    if (syntaxWatchesEdits()) syntaxBeforeEdit(e);
+    if (beforeHook) beforeHook(e);
 }
 
 template <class D> void after(D describeIt) {
-    if (afterHook) afterHook(describeIt());
+    if (!afterHook && !syntaxWatchesEdits()) return;
+    TextEdit e = describeIt();
+    if (syntaxWatchesEdits()) syntaxAfterEdit(e);
+    if (afterHook) afterHook(e);
 }
 }  // namespace
 
@@ -119,7 +124,7 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
     uint32_t gap = offset - start;   // blanks before the new bytes, past the end
     uint32_t cut = count < length - start ? count : length - start;
     uint64_t newLength = uint64_t(length) - cut + gap + n;
-    if (newLength > UINT32_MAX) return false;
+    if (newLength > kLineMax) return false;
     if (newLength > line->length && newLength > lineCapacity(line)) {
         uint64_t capacity = grownCapacity > newLength ? grownCapacity : newLength;
         line = grow(w, line, lineNo, capacity);
@@ -206,7 +211,7 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
     uint32_t length = line->length;
     uint32_t moved = length >= offset ? length - offset : 0;
     uint64_t capacity = uint64_t(indent) + moved + 10;
-    if (capacity > UINT32_MAX) return false;
+    if (capacity - 10 > kLineMax || capacity > UINT32_MAX) return false;
     // One allocation of the final size: the text and the indentation fit, with 10 to spare.
     LineNode* fresh = allocLine(uint32_t(capacity));
     if (!fresh) return false;
@@ -221,6 +226,7 @@ bool textSplit(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint
         fresh->length = indent + moved;
         line->length = offset;
     }
+    fresh->otherEnd = line->otherEnd;   // both halves end as the line did
     linkAfter(line, fresh);
     if (w->file->lastLine == line) w->file->lastLine = fresh;
     w->file->lineCount++;
@@ -238,6 +244,7 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     LineNode* lower = line->next;
     if (!lower) return true;
     uint32_t length = lower->length, upperLength = line->length;
+    if (uint64_t(upperLength) + length > kLineMax) return false;
     // The upper line grows only when the lower line's text does not fit behind its own.
     if (length > lineCapacity(line) - upperLength) {
         line = grow(w, line, lineNo, uint64_t(lineCapacity(line)) + length);
@@ -247,6 +254,7 @@ bool textJoin(Window* w, LineNode* line, uint32_t lineNo) {
     before(edit);
     std::memcpy(line->text() + upperLength, lower->text(), length);
     line->length = upperLength + length;
+    line->otherEnd = lower->otherEnd;   // the end between them is the one that goes
     if (w->file->lastLine == lower) w->file->lastLine = line;
     unlinkLine(lower);
     w->file->lineCount--;

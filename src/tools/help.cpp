@@ -19,6 +19,7 @@
 #include "platform/fileio.h"
 #include "text/lineindex.h"
 #include "text/linestore.h"
+#include "text/syntaxstate.h"
 
 #ifndef VORLA_SHARE_DIR
 #define VORLA_SHARE_DIR "/usr/local/share/vorla"
@@ -111,6 +112,7 @@ bool showHelp(Window* w) {
         freeWindow(h);
         return false;
     }
+    syntaxNeverColour(h->file);   // the help text shows as it is, whatever its name says
     if (h->file->lineCount <= 2) {
         freeLineList(h->file->firstLine);
         freeWindow(h);

@@ -29,6 +29,12 @@ void toggleSetting(uint8_t& setting, const char* label) {
     showMessage(text);
 }
 
+// Every window of the current screen is drawn again, in its new colours.
+void toggleSyntax() {
+    toggleSetting(moreSettings.syntaxColours, "Syntax colours ");
+    redrawScreen();
+}
+
 void toggleInsert(Window* w) {
     if (settings.sound) tone(w->flags & WinInsert ? 100 : 200, 100);
     w->flags ^= WinInsert;
@@ -156,6 +162,7 @@ int miscGroup(Window* w, uint32_t code) {
     case UNDO: return undoCommand(w);
     case InsLine: insertLine(w); break;
     case ViewWord: viewWord(w); break;
+    case ToggleSyntax: toggleSyntax(); break;
     default: break;   // Abort, Quit and the unused codes
     }
     return ResultDone;

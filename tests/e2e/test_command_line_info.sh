@@ -9,7 +9,8 @@ rc=$?
 [ -s "$err" ] && e2e_fail "--help wrote to standard error: $(cat "$err")"
 for text in 'Usage: vorla' '-R ' '-B ' '-P ' 'Alt-X then Z' 'Alt-X then Q' 'Alt-X then N' 'Ctl-Z ' \
     "Settings file: $E2E_DIR/home/.config/vorla/vorla.cnf" 'NAME.save beside it' \
-    '${XDG_STATE_HOME:-$HOME/.local/state}/vorla'; do
+    '${XDG_STATE_HOME:-$HOME/.local/state}/vorla' \
+    "Text settings: $E2E_DIR/home/.config/vorla/vorla.conf"; do
     grep -qF -- "$text" "$out" || e2e_fail "--help does not say '$text'"
 done
 grep -q $'\e' "$out" && e2e_fail "--help wrote an escape sequence"

@@ -1,6 +1,8 @@
 # UTF-8 text in a UTF-8 locale: characters shown as characters, End after the last one, Backspace
 # takes a wide character whole, typed characters go in whole and the save writes valid UTF-8.
 # In the C locale the same file shows a byte a cell, as a code page does; -U and -C choose.
+# A bidirectional control shows as its bytes, in the text and in a name; a wide character typed
+# under another window's cursor leaves that window on a character.
 . "$(dirname "$0")/lib.sh" "$1"
 e2e_start
 e2e_file u.txt 'Café crème\n日本語\n'
@@ -80,4 +82,35 @@ e2e_keys M-x z
 e2e_wait_for 'rc=0'
 e2e_wait_for "(OS) Saving ═════► $E2E_WORK/日本.txt"
 [ "$(cat "$E2E_WORK/日本.txt")" = "éx" ] || e2e_fail "日本.txt on disk: $(od -An -tx1 "$E2E_WORK/日本.txt")"
+
+# U+202E (E2 80 AE) would have the terminal show what follows it reversed: its three bytes show as
+# glyphs instead, in the text, on the status line and on the normal screen.
+e2e_line clear
+e2e_file "ab$(printf '\u202e')cd.txt" "x$(printf '\u202e')yz\n"
+e2e_vorla "ab$(printf '\u202e')cd.txt"
+e2e_wait_for '╔══'
+e2e_type 'q'
+e2e_wait_line '^qxΓÇ«yz *$' >/dev/null
+e2e_wait_line '/work/abΓÇ«cd\.txt ' >/dev/null
+e2e_capture | grep -q "$(printf '\u202e')" && e2e_fail "a raw U+202E reached the terminal"
+e2e_keys M-x z
+e2e_wait_for 'rc=0'
+e2e_wait_for "(OS) Saving ═════► $E2E_WORK/abΓÇ«cd.txt"
+[ "$(cat "$E2E_WORK/ab$(printf '\u202e')cd.txt")" = "qx$(printf '\u202e')yz" ] || e2e_fail "the file on disk"
+
+# Two windows on "ab", both on b; the lower one types 日 at the start, which puts the upper one's
+# column on its right half. Backspace and Shift-Tab there once read before the line's text.
+e2e_line clear
+e2e_file s.txt 'ab\n'
+e2e_vorla s.txt
+e2e_wait_for '╔══'
+e2e_keys Right M-s h Home
+e2e_type '日'
+e2e_wait_line '^日ab *$' >/dev/null
+e2e_keys M-w Up BSpace BTab
+e2e_type 'x'
+e2e_wait_line '^x日ab *$' >/dev/null
+e2e_wait_line '  Ch  C►2 ' >/dev/null
+e2e_keys M-x n
+e2e_wait_for 'rc=0'
 e2e_pass

@@ -88,7 +88,7 @@ TEST_F(Bindings, DefaultTable) {
         uint32_t entries;
     } prefixes[] = {
         {"Ctl-A", 2}, {"Ctl-D", 2}, {"Ctl-K", 4}, {"Ctl-R", 2}, {"Ctl-S", 2},
-        {"Ctl-T", 5}, {"Alt-E", 5}, {"Alt-F", 7}, {"Alt-J", 6}, {"Alt-M", 7},
+        {"Ctl-T", 6}, {"Alt-E", 5}, {"Alt-F", 7}, {"Alt-J", 6}, {"Alt-M", 7},
         {"Alt-S", 2}, {"Alt-W", 4}, {"Alt-X", 4}, {"F2", 4},
     };
     uint32_t prefixCount = 0;
@@ -133,7 +133,7 @@ TEST_F(Bindings, DefaultTable) {
         {"F8", 0, 0x400C},         {"F10", 0, 0x6000},         {"Shift-F3", 0, 0x500C},
         {"Shift-F6", 0, 0x7002},   {"Alt-F6", 0, 0x7003},      {"Ctl-F2", 0, 0x500D},
         {"Ctl-F5", 0, 0x7009},     {"Ctl-PgDn", 0, 0x1009},    {"Ctl-Home", 0, 0x100A},
-        {"Del", 0, 0x2000},        {"Ctl-Right", 0, 0x100E},
+        {"Del", 0, 0x2000},        {"Ctl-Right", 0, 0x100E},   {"Ctl-T", 'H', 0x3014},
     };
     for (auto& s : spots)
         EXPECT_EQ(boundTo(keyCode(s.key), s.next), s.command) << s.key << " " << s.next;

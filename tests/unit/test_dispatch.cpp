@@ -157,3 +157,22 @@ TEST_F(Scenario, EveryTopLevelCommandEndsWithTheInvariants) {
     command(CsrDn);
     EXPECT_TRUE(reports.empty());
 }
+
+// On a large text, whose check walks every line, the check comes after every n-th command only,
+// n growing with the lines, so that a long run stays quick; but it comes.
+TEST_F(Scenario, OnALargeTextTheInvariantsAreCheckedLessOftenButStill) {
+    if (!kCheckedBuild) GTEST_SKIP() << "only the checked build checks by itself";
+    Window* w = openText(std::vector<std::string>(2 * kPacedLines + 1, "x"));
+    reports.clear();
+    setCheckFailureHook(collect);
+    command(CsrRight);   // checked: from now on after every third command
+    EXPECT_TRUE(reports.empty());
+    w->file->lineCount++;
+    std::vector<size_t> seen;
+    for (int i = 0; i < 6; i++) {
+        command(CsrRight);
+        seen.push_back(reports.size());
+    }
+    EXPECT_EQ(seen, (std::vector<size_t>{0, 0, 1, 1, 1, 2}));
+    w->file->lineCount--;
+}

@@ -27,6 +27,7 @@ struct Loaded {
     Lines lines;
     LineEnd lineEnd = LineEndLF;
     uint32_t count = 0;
+    std::string ends;   // each line's end: C (CR LF) or L (LF)
 };
 
 class Loading : public Scenario {
@@ -54,6 +55,7 @@ protected:
             EXPECT_EQ(n->prev, prev);
             EXPECT_EQ(lineCapacity(n), n->length) << r.lines.size();
             r.lines.emplace_back(n->text(), size_t(n->length));
+            r.ends += endsInCrLf(n, read.lineEnd) ? 'C' : 'L';
         }
         EXPECT_EQ(prev, last);
         EXPECT_EQ(last->length, 0u) << "the end line";
@@ -109,6 +111,24 @@ TEST_F(Loading, TextFilesSplitAtLineFeeds) {
         EXPECT_EQ(r.lines, c.lines) << testing::PrintToString(c.bytes);
         EXPECT_EQ(r.lineEnd, c.lineEnd) << testing::PrintToString(c.bytes);
     }
+}
+
+// Each line knows the end it was read with; a line without one (unended, the end line) has the
+// first line's.
+TEST_F(Loading, EachLineKeepsTheEndItWasReadWith) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"one\r\ntwo\nthree\r\nfour\n", "CLCLC"},
+        {"one\ntwo\r\n\r\nthree", "LCCLL"},
+        {"a\r\r\nb\nc", "CLCC"},   // the CR before a CR LF is text
+        {"\n\r\n", "LCL"},
+        {"x", "LL"},
+    };
+    for (const auto& [bytes, ends] : cases) {
+        Loaded r = load(bytes);
+        EXPECT_EQ(r.ends, ends) << testing::PrintToString(bytes);
+    }
+    // Binary records have no ends.
+    EXPECT_EQ(load("ab\r\ncd\n", WinBinary).ends, "LL");
 }
 
 TEST_F(Loading, LongLinesLoadWhole) {

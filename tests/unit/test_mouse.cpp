@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/codes.h"
+#include "config/settings.h"
 #include "core/settings.h"
 #include "edit/blocks.h"
 #include "platform/headless.h"
@@ -25,6 +26,10 @@ Lines numbered(int n) {
     Lines out;
     for (int i = 1; i <= n; i++) out.push_back("line " + std::to_string(i));
     return out;
+}
+
+void queue(std::initializer_list<uint32_t> keys) {
+    for (uint32_t k : keys) headlessQueueKey(k);
 }
 
 Lines pasted() {
@@ -105,4 +110,17 @@ TEST_F(Mouse, ADragMarksABlockThatTheBlockingKeysActOn) {
     EXPECT_EQ(lines(), (Lines{"aef", "gkl", "mqr"}));
     EXPECT_EQ(headlessClipboard(), "bcd\nhij\nnop\n");
     expectInvariants();
+}
+
+TEST_F(Mouse, TheTextSettingsTurnTheMouseAndTheClipboardOff) {
+    mkdir(path(".config").c_str(), 0755);
+    mkdir(path(".config/vorla").c_str(), 0755);
+    writeFile(".config/vorla/vorla.conf", "mouse = off\nclipboard = off\n");
+    writeFile("x.c", "one\ntwo\n");
+    ASSERT_EQ(start({"x.c"}), -1);
+    EXPECT_FALSE(headlessMouseReporting());
+    queue({'c'});
+    command(BlockingLine);
+    EXPECT_EQ(pasted(), (Lines{"one"}));
+    EXPECT_EQ(headlessClipboard(), "");   // the paste buffer only
 }

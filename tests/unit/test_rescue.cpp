@@ -43,7 +43,7 @@ protected:
 
 TEST_F(Rescue, AnEndingSignalCopiesEveryChangedFileAndLeavesTheFilesAlone) {
     writeFile("a.c", "alpha\nbeta\n");
-    writeFile("dos.txt", "one\r\ntwo\r\n");
+    writeFile("dos.txt", "one\r\ntwo\nthree\r\n");   // each line's end is kept
     writeFile("same.c", "untouched\n");
     writeFile("raw.bin", "0123456789");
     writeSettingsFile([](Settings& s) { s.binaryLineLength = 4; });
@@ -51,11 +51,11 @@ TEST_F(Rescue, AnEndingSignalCopiesEveryChangedFileAndLeavesTheFilesAlone) {
                              SIGHUP),
               128 + SIGHUP);
     EXPECT_EQ(readFile("a.c.save"), "xalpha\nbeta\n");
-    EXPECT_EQ(readFile("dos.txt.save"), "yone\r\ntwo\r\n");
+    EXPECT_EQ(readFile("dos.txt.save"), "yone\r\ntwo\nthree\r\n");
     EXPECT_EQ(readFile("raw.bin.save"), "z123456789");   // overwritten; records back to back
     EXPECT_FALSE(exists("same.c.save"));
     EXPECT_EQ(readFile("a.c"), "alpha\nbeta\n");
-    EXPECT_EQ(readFile("dos.txt"), "one\r\ntwo\r\n");
+    EXPECT_EQ(readFile("dos.txt"), "one\r\ntwo\nthree\r\n");
     EXPECT_EQ(readFile("raw.bin"), "0123456789");
     EXPECT_EQ(modeOf(path("a.c.save")), 0600u);   // it may hold what the original kept private
     std::string shown = normalScreen();

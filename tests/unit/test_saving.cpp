@@ -178,7 +178,7 @@ TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
     const std::vector<Case> cases = {
         {"lf.c", "a\nb\n", "A\nb\n"},
         {"crlf.c", "a\r\nb\r\n", "A\r\nb\r\n"},
-        {"mixed.c", "a\r\nb\nc\n", "A\r\nb\r\nc\r\n"},   // the first line end decides
+        {"mixed.c", "a\r\nb\nc\n", "A\r\nb\nc\n"},       // each line keeps its own
         {"noend.c", "a\nb", "A\nb\n"},                   // saved with a final line end
     };
     std::vector<std::string> args;
@@ -194,6 +194,50 @@ TEST_F(Saving, FilesKeepTheirOwnLineEnd) {
         ASSERT_EQ(saveFile(w).status, SaveStatus::Saved) << c.name;
         EXPECT_EQ(readFile(c.name), c.saved) << c.name;
         w = w->nextScreen;
+    }
+}
+
+// A file of mixed line ends, edited with the keys and saved: every line keeps the end it was
+// read with; a line split in two gives both halves its end, a join keeps the lower line's (the
+// end that stays in the text), and lines put in take the end of the line they go above. A line
+// without an end of its own (the last, unended) takes the first line's.
+TEST_F(Saving, EachLineKeepsItsOwnEnd) {
+    const uint32_t kAltD = altLetterKey('D'), kAltL = altLetterKey('L'), kAltI = altLetterKey('I');
+    constexpr uint32_t kCtlU = 0x15;
+    struct Case {
+        const char* what;
+        std::string disk;
+        std::vector<uint32_t> keys;
+        std::string saved;
+    };
+    const std::vector<Case> cases = {
+        {"line 1 edited", "one\r\ntwo\nthree\r\nfour\n", {'X'}, "Xone\r\ntwo\nthree\r\nfour\n"},
+        {"the first line in LF", "one\ntwo\r\nthree\n", {'X'}, "Xone\ntwo\r\nthree\n"},
+        {"an unended last line", "a\nb\r\nc", {KeyDown, KeyDown, 'X'}, "a\nb\r\nXc\n"},
+        {"a CR LF line split", "ab\r\ncd\n", {KeyRight, KeyEnter}, "a\r\nb\r\ncd\n"},
+        {"an LF line split", "ab\r\ncd\n", {KeyDown, KeyRight, KeyEnter}, "ab\r\nc\nd\n"},
+        {"a new line after a CR LF line", "ab\ncd\r\n", {KeyDown, KeyEnd, KeyEnter, 'x'},
+         "ab\ncd\r\nx\r\n"},
+        {"joined by Backspace", "ab\r\ncd\nef\r\n", {KeyDown, KeyBackspace}, "abcd\nef\r\n"},
+        {"joined by Del", "ab\r\ncd\nef\r\n", {KeyEnd, KeyDel}, "abcd\nef\r\n"},
+        {"a line deleted", "a\r\nb\nc\r\n", {KeyDown, kAltD}, "a\r\nc\r\n"},
+        {"a deleted line undone", "a\r\nb\nc\r\n", {KeyDown, kAltD, kCtlU, kCtlU}, "a\r\nb\nc\r\n"},
+        {"a line block pasted", "a\r\nb\nc\r\n", {KeyDown, kAltL, 'c', KeyDown, kAltI},
+         "a\r\nb\nb\r\nc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        buildDefaultBindings();
+        std::string file = writeFile("m.txt", c.disk);
+        ASSERT_EQ(start({file}), -1);
+        keys({});
+        for (uint32_t k : c.keys) headlessQueueKey(k);
+        run();
+        ASSERT_EQ(saveFile(currentWindow).status, SaveStatus::Saved);
+        EXPECT_EQ(readFile("m.txt"), c.saved);
+        expectInvariants();
     }
 }
 

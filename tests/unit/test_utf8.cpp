@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/prompt.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "core/codes.h"
@@ -109,6 +110,11 @@ TEST_F(Utf8, LinesDrawTheirCellsAndTheCursorStopsOnCharacters) {
         {"lone continuation byte", "\xa9x", {cp(0xA9), "x"}, {{1, 0}, {2, 1}, {3, 2}}},
         {"cut sequence", "\xe6\x97" "a", {cp(0xE6), cp(0x97), "a"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
         {"C1 control", "\xc2\x85" "b", {cp(0xC2), cp(0x85), "b"}, {{1, 0}, {2, 1}, {3, 2}, {4, 3}}},
+        // The bidirectional controls would have a terminal show the line reordered.
+        {"right-to-left override", "a\xe2\x80\xae" "b", {"a", cp(0xE2), cp(0x80), cp(0xAE), "b"},
+         {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}}},
+        {"isolate after a letter", "x\xe2\x81\xa6", {"x", cp(0xE2), cp(0x81), cp(0xA6)},
+         {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +186,17 @@ TEST_F(Utf8, TheCursorNeverStandsInsideACharacter) {
     EXPECT_EQ(w->column, 82u);
     EXPECT_EQ(w->textIndex, 82u);
     expectInvariants();
+
+    // A column on a wide character's right half is a broken state the checker names.
+    w = open({"日本"}, 1, 3);
+    w->column = 2;
+    w->cursorX = 1;
+    w->textIndex = 0;
+    EXPECT_NE(checkInvariants().find("column is not a character's start"), std::string::npos)
+        << checkInvariants();
+    w->column = 1;
+    w->cursorX = 0;
+    EXPECT_EQ(checkInvariants(), "");
 
     // Scrolled so the first column is a wide character's right half: that cell is blank.
     w = open({"日本語x"}, 1, 7);
@@ -395,6 +412,28 @@ TEST_F(Utf8, FileNamesShowAsCharacters) {
     drawStatusLine();
     EXPECT_EQ(cells(lastRow, 13), (std::vector<std::string>{"/", "t", "m", "p", "/", "日", "", "本", "",
                                                             ".", "t", "x", "t"}));
+    // A bidirectional control in a name shows as its bytes, on the status line and in a message.
+    snprintf(w->file->name, kNameMax, "/tmp/a\xe2\x80\xaetxt.exe");
+    const std::vector<std::string> shown = {"/", "t", "m", "p", "/", "a", cp(0xE2), cp(0x80), cp(0xAE), "t"};
+    displayFlags |= DispStatusDirty;
+    drawStatusLine();
+    EXPECT_EQ(cells(lastRow, 10), shown);
+    char text[kNameMax + 64];
+    showMessage(nameMessage(text, sizeof text, "%s", w->file->name));
+    EXPECT_EQ(cells(lastRow, 10), shown);
+}
+
+// The code points that are never text: controls, C1 controls, the bidirectional embeddings,
+// overrides and isolates; their neighbours are.
+TEST(CharacterWidths, ControlsAreNotText) {
+    setTextDisplay(TextDisplay::Utf8);
+    const std::pair<uint32_t, int> widths[] = {
+        {0x09, -1}, {0x41, 1}, {0x85, -1}, {0xE9, 1}, {0x2029, -1}, {0x202A, -1}, {0x202B, -1},
+        {0x202C, -1}, {0x202D, -1}, {0x202E, -1}, {0x202F, 1}, {0x2066, -1}, {0x2067, -1},
+        {0x2068, -1}, {0x2069, -1}, {0x65E5, 2}, {0x301, 0},
+    };
+    for (auto [cp, width] : widths) EXPECT_EQ(charWidth(cp), width) << std::hex << cp;
+    resetUtf8();
 }
 
 // The key decoder: a valid sequence is one character code, typed or pasted, even when it comes
@@ -511,32 +550,73 @@ TEST_F(Utf8, ALongLineMapsAsAWalkFromItsStart) {
     }
 }
 
-// Another window on the line keeps its column while text changes before it; its byte offset
-// follows, also where that column is a wide character's right half (the command fuzzer's case).
+// Another window on the line keeps its column while text changes before it, and its byte offset
+// follows; where that column comes to lie inside a character (a wide one, an emoji), the window
+// stands on the character, its cursor as many cells further left.
 TEST_F(Utf8, OtherWindowsKeepTheirColumnAsTheTextMoves) {
     Window* w = open({"ab😀x"}, 1, 3);
     Window* other = sibling(w);
     moveTo(other, other->curLine, 0, 5);   // on x
-    other->column = 4;                     // as an edit there left it: on 😀's right half
-    other->textIndex = offsetOfColumn(other, other->curLine, 3);
-    other->cursorX--;
     struct Step {
         Keys keys;
         std::string text;
-        uint32_t offset;   // the other window's, at column 4
+        uint32_t column, offset;   // the other window's
     };
     const Step steps[] = {
-        {{'Z'}, "abZ😀x", 3},
-        {{kBackspace}, "ab😀x", 2},
-        {keysOf("é"), "abé😀x", 4},
-        {keysOf("\xcc\x81"), "abé\xcc\x81😀x", 6},
+        {{'Z'}, "abZ😀x", 4, 3},           // column 5 is 😀's right half now
+        {{kBackspace}, "ab😀x", 3, 2},     // and column 4 is
+        {keysOf("é"), "abé😀x", 3, 2},
+        {keysOf("\xcc\x81"), "abé\xcc\x81😀x", 3, 2},
+        {{kBackspace}, "ab😀x", 3, 2},
+        {Keys{KeyHome} + keysOf("日"), "日ab😀x", 3, 3},
     };
+    uint32_t x = other->cursorX;
     for (const Step& st : steps) {
         SCOPED_TRACE(st.text);
         press(st.keys);
         EXPECT_EQ(lines(), Lines{st.text});
-        EXPECT_EQ(other->column, 4u);
+        EXPECT_EQ(other->column, st.column);
         EXPECT_EQ(other->textIndex, st.offset);
+        EXPECT_EQ(other->cursorX, x - (5 - st.column));
+        expectInvariants();
+    }
+}
+
+// Two windows on "ab", the cursors on b; one types 日 at the line's start, which puts the
+// other's column on the wide character's right half. What the other window does next starts
+// from the character's start (these once read before the line's text, or typed a cell left).
+TEST_F(Utf8, AWideCharacterTypedInOneWindowLeavesTheOtherOnACharacter) {
+    const uint32_t kAltS = altLetterKey('S'), kAltW = altLetterKey('W');
+    struct Case {
+        const char* what;
+        Keys keys;   // in the other window
+        std::string after;
+        uint32_t column;
+    };
+    const Case cases[] = {
+        {"Backspace", {kBackspace}, "日ab", 1},
+        {"Shift-Tab", {KeyBackTab}, "日ab", 1},
+        {"typing", {'x'}, "x日ab", 2},
+        {"Del", {kDelKey}, "ab", 1},
+        {"Right", {KeyRight}, "日ab", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window* first = open({"ab"});
+        press({KeyRight, kAltS, 'h', KeyHome});
+        Window* typing = currentWindow;
+        press(keysOf("日"));
+        EXPECT_EQ(typing->column, 3u);
+        press({kAltW, KeyUp});
+        Window* other = currentWindow;
+        ASSERT_NE(other, typing);
+        ASSERT_EQ(other->file, first->file);
+        EXPECT_EQ(other->column, 1u);
+        EXPECT_EQ(other->textIndex, 0u);
+        expectInvariants();
+        press(c.keys);
+        EXPECT_EQ(lines(), Lines{c.after});
+        EXPECT_EQ(other->column, c.column);
         expectInvariants();
     }
 }
