@@ -5,6 +5,7 @@
 //   bench_load                    100 MiB and 1 GiB files (made once, then reused)
 //   bench_load FILE...            the given files
 //   bench_load --mib N            a file of N MiB
+//   bench_load --line N           a file of one line of N MiB (target: peak 1.1 x the file)
 //   bench_load --start FILE       the whole start-up to the first screen, headless
 //
 // Targets: 100 MiB in at most 0.15 s of process time, peak memory at most 1.35 x the file.
@@ -176,6 +177,15 @@ int main(int argc, char** argv) {
         size_t n = size_t(std::atol(argv[2]));
         std::string name = "/tmp/vorla-bench-" + std::to_string(n) + "m.c";
         if (!makeFile(name.c_str(), n << 20, makeLine)) return 1;
+        files.push_back(name);
+    } else if (argc == 3 && std::strcmp(argv[1], "--line") == 0) {
+        size_t n = size_t(std::atol(argv[2]));
+        std::string name = "/tmp/vorla-bench-line-" + std::to_string(n) + "m.txt";
+        std::string line;
+        for (size_t i = 0; line.size() + 61 <= (n << 20) - 1; i++) line += makeLine(i).substr(0, 60) + " ";
+        line.resize((n << 20) - 1, '.');
+        line += '\n';
+        if (!makeFile(name.c_str(), line.size(), [&](size_t) { return line; })) return 1;
         files.push_back(name);
     } else if (argc > 1) {
         for (int i = 1; i < argc; i++) files.push_back(argv[i]);

@@ -39,6 +39,16 @@ constexpr size_t kLineBytes = 61;   // 60 characters and LF
 constexpr size_t kFileBytes = size_t(100) << 20;
 const char* const kBigFile = "/tmp/vorla-bench-search-100m.c";
 const char* const kLongLineFile = "/tmp/vorla-bench-search-aaaa.txt";   // one line of a's
+// One line of 1, 2 and 4 MiB of C-like text, "value" in every 32 bytes.
+const char* const kValueLines[] = {"/tmp/vorla-bench-search-value-1m.txt", "/tmp/vorla-bench-search-value-2m.txt",
+                                   "/tmp/vorla-bench-search-value-4m.txt"};
+std::string valueLine(size_t mib) {
+    const std::string piece = "sum += value * w[i]; i++;" + std::string(7, ' ');   // 32 bytes
+    std::string line;
+    line.reserve((mib << 20) + 1);
+    while (line.size() < (mib << 20)) line += piece;
+    return line + "\n";
+}
 
 // C-like lines; "count" stands in 8 of every 20 lines, "buf" in 5.
 const char* const kTemplates[] = {
@@ -119,11 +129,24 @@ const Case kCases[] = {
      nullptr, nullptr},
     {"backtracking without end, one line of 100,000 a's (a* x 8 then [b])", kLongLineFile,
      SearchFwd, "a*a*a*a*a*a*a*a*[b]\r", true, false, nullptr, nullptr},
+    // Replace-all within one line: linear in the line's length (target 0.05 s a MiB).
+    {"replace all value by valuex within one line of 1 MiB", kValueLines[0], ReplaceFwd, "value\rvaluex\ra",
+     false, false, "silent! %s/value/valuex/g", nullptr},
+    {"replace all value by valuex within one line of 2 MiB", kValueLines[1], ReplaceFwd, "value\rvaluex\ra",
+     false, false, "silent! %s/value/valuex/g", nullptr},
+    {"replace all value by valuex within one line of 4 MiB", kValueLines[2], ReplaceFwd, "value\rvaluex\ra",
+     false, false, "silent! %s/value/valuex/g", nullptr},
+    {"replace all val.e by valuex within one line of 4 MiB, regular expression", kValueLines[2], ReplaceFwd,
+     "val.e\rvaluex\ra", true, false, "silent! %s/val.e/valuex/g", nullptr},
 };
 constexpr int kCaseCount = int(std::size(kCases));
 
 bool makeFiles() {
     if (!makeFile(kBigFile, kFileBytes, makeLine)) return false;
+    for (size_t k = 0; k < 3; k++) {
+        std::string line = valueLine(size_t(1) << k);
+        if (!makeFile(kValueLines[k], line.size(), [&](size_t) { return line; })) return false;
+    }
     return makeFile(kLongLineFile, 100001, [](size_t) { return std::string(100000, 'a') + "\n"; });
 }
 
@@ -222,8 +245,10 @@ template <class Run> void compare(const char* editor, Run run) {
         if (!command) continue;
         ChildRun t = run(command, c.file);
         if (t.process < 0) continue;
+        // A file of its own: its own loading and quitting taken away.
+        ChildRun own = c.file == kBigFile ? base : run(nullptr, c.file);
         std::printf("%-70s %-5s %7.3f s (peak %.1f MiB)\n", c.name, editor,
-                    t.process - base.process, double(t.peakKiB) / 1024);
+                    t.process - own.process, double(t.peakKiB) / 1024);
     }
 }
 }  // namespace

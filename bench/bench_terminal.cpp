@@ -62,6 +62,21 @@ const Change kChanges[] = {
          g[(rows - 1) * cols + cols - 12].ch = '6';
      },
      4, 2, 5, 2},
+    {"one-line scroll (Down at the window's last row)",
+     [](Grid& g, uint32_t cols, uint32_t rows) {
+         std::memmove(g.data(), g.data() + cols, size_t(rows - 2) * cols * sizeof(Cell));
+         Cell* fresh = g.data() + size_t(rows - 2) * cols;
+         const char text[] = "    /* the line that comes in at the bottom */";
+         for (uint32_t c = 0; c < cols; c++) fresh[c] = Cell{uint8_t(c < sizeof text - 1 ? text[c] : ' '), 0x17};
+         g[(rows - 1) * cols + cols - 5].ch = '6';
+     },
+     0, 23, 0, 23},
+    {"a line deleted in the middle (the rows below move up)",
+     [](Grid& g, uint32_t cols, uint32_t rows) {
+         std::memmove(g.data() + 5 * cols, g.data() + 6 * cols, size_t(rows - 7) * cols * sizeof(Cell));
+         std::fill_n(g.data() + size_t(rows - 2) * cols, cols, Cell{' ', 0x17});
+     },
+     0, 5, 0, 5},
     {"a character deleted inside a line",
      [](Grid& g, uint32_t cols, uint32_t) {
          Cell* row = g.data() + 2 * cols;

@@ -8,6 +8,7 @@ hand, side by side with other editors on the same file:
 Steps (each one counted on its own; the bytes are those written until the output has been quiet
 for 0.3 s):
   first screen      the editor started at 80 x 25 (Vorla: the banner over the file)
+  banner cleared    the first key (Vorla: Home, which clears the banner; vim: none)
   repaint           the terminal resized from 80 x 24 to 80 x 25 (a second start at 80 x 24)
   type mid-line     one character typed in the middle of line 5 (the file's first change)
   type again        the next character there
@@ -15,6 +16,9 @@ for 0.3 s):
   cursor down       the cursor moved down one line from there (the middle of the line)
   down at col 1     the cursor moved down one line from the start of a line
   20 downs at once  twenty Downs in one write (a held key, ssh), from there past the bottom row
+  scroll 80x25      one Down at the window's last row (a one-line scroll), 80 x 25, on the file's
+                    lines eight times over
+  scroll 200x60     the same at 200 x 60
 Prints the median of the runs for each step, and with --dump the bytes of the last run.
 """
 import argparse, fcntl, os, pty, select, signal, struct, sys, tempfile, termios, time
@@ -86,15 +90,16 @@ def drain(fd, limit=10.0):
 def set_size(fd, cols, rows):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
 
-def session(cmd, home, cols, rows, actions):
-    """Starts cmd at cols x rows; actions are (name, keys or (cols, rows)); returns name -> bytes."""
+def session(cmd, home, cols, rows, actions, name=None):
+    """Starts cmd at cols x rows (on the file `name` instead of the command's own last argument);
+    actions are (name, keys or (cols, rows)); returns name -> bytes."""
     pid, fd = pty.fork()
     if pid == 0:
         set_size(0, cols, rows)
         os.environ["TERM"] = "xterm-256color"
         os.environ["HOME"] = home
         os.environ.pop("XDG_CONFIG_HOME", None)
-        os.execvp(cmd[0], cmd)
+        os.execvp(cmd[0], cmd if name is None else cmd[:-1] + [name])
     got = {"first screen": drain(fd)}
     for name, action in actions:
         if isinstance(action, tuple):
@@ -136,6 +141,10 @@ def main():
     if not a.file:
         with open(name, "w") as f:
             f.write("\n".join(LINES) + "\n")
+    # The scroll steps need more lines than the tallest window: the same source eight times.
+    tall = os.path.join(work, "tall.c")
+    with open(tall, "w") as f:
+        f.write("\n".join(LINES * 8) + "\n")
     if a.vim:
         cmd, quit_keys = ["vim", "-u", "NONE", name], b"\x1b:qa!\r"
         # Normal-mode moves; 'i' enters insert mode before the measured characters, Esc leaves it
@@ -153,7 +162,7 @@ def main():
     for run in range(a.runs):
         home = tempfile.mkdtemp(prefix="home-", dir=work)
         pid, fd, got = session(cmd, home, 80, 25, [
-            ("", dismiss), ("", to_mid), ("", before_type), ("type mid-line", b"x"),
+            ("banner cleared", dismiss), ("", to_mid), ("", before_type), ("type mid-line", b"x"),
             ("type again", b"y"), ("", step_left), ("type after move", b"z"), ("", stop_typing),
             ("cursor down", down), ("", to_start), ("down at col 1", down),
             ("20 downs at once", down * 20)])
@@ -161,12 +170,20 @@ def main():
         pid, fd, small = session(cmd, home, 80, 24, [("", dismiss), ("repaint", (80, 25))])
         finish(pid, fd, quit_keys)
         got["repaint"] = small["repaint"]
+        # A one-line scroll: the cursor taken past the window's last row first (so it stays
+        # there), then one Down more.
+        for cols, rows in ((80, 25), (200, 60)):
+            pid, fd, sc = session(cmd, home, cols, rows, [
+                ("", dismiss), ("", down * (rows + 5)), ("", down),
+                ("scroll %dx%d" % (cols, rows), down)], tall)
+            finish(pid, fd, quit_keys)
+            got["scroll %dx%d" % (cols, rows)] = sc["scroll %dx%d" % (cols, rows)]
         for k, v in got.items():
             figures.setdefault(k, []).append(len(v))
             dumps[k] = v
     print(" ".join(cmd[:-1]) + ": bytes per step, median of %d runs" % a.runs)
-    for k in ("first screen", "repaint", "type mid-line", "type again", "type after move",
-              "cursor down", "down at col 1", "20 downs at once"):
+    for k in ("first screen", "banner cleared", "repaint", "type mid-line", "type again", "type after move",
+              "cursor down", "down at col 1", "20 downs at once", "scroll 80x25", "scroll 200x60"):
         xs = sorted(figures.get(k, [0]))
         print("  %-16s %6d   (runs: %s)" % (k, xs[len(xs) // 2], ", ".join(map(str, figures.get(k, [])))))
         if a.dump:

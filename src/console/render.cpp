@@ -28,6 +28,62 @@ struct ShownStatus {
 
 uint32_t recordingBuffer = 0;   // the macro being recorded, 0 for none
 
+// What a row of the grid shows of a window's text, as it was last drawn: the line (null past
+// the end), from which cell column, where and how wide, in which colour and layout, the line's
+// edit serial and the row's stamp then. While nothing wrote the row since and the line's bytes
+// did not change, drawing it again would give the same cells: a window drawn in full (after
+// every deletion, a scroll, a move of the view) then writes only the rows that changed.
+struct RowPicture {
+    const LineNode* line;
+    uint64_t serial;
+    uint32_t stamp, h, left, width, tabs;
+    uint8_t attr;
+    bool keepAttr, utf8, valid;
+};
+constexpr uint32_t kPictureRows = 512;   // rows beyond are always drawn
+RowPicture pictures[kPictureRows];
+
+// The pictures of one window's rows, checked and taken while it is drawn.
+struct RowCheck {
+    const Window* w;
+    uint32_t h;
+    bool keepAttr;
+    CellLayout l;
+    uint64_t now;
+    uint64_t since = UINT64_MAX;   // the serial the changed lines below are known from
+    int changedCount = -1;         // -1: not known
+    const LineNode* changed[16];
+
+    RowCheck(const Window* win, uint32_t col, bool keep)
+        : w(win), h(col), keepAttr(keep), l(layoutOf(win)), now(lineEditSerial()) {}
+
+    bool lineSame(const LineNode* line, uint64_t serial) {
+        if (serial == now || !line) return true;
+        if (serial != since) {
+            since = serial;
+            changedCount = linesChangedSince(serial, changed, 16);
+        }
+        if (changedCount < 0) return false;
+        for (int i = 0; i < changedCount; i++)
+            if (changed[i] == line) return false;
+        return true;
+    }
+
+    bool shows(uint32_t row, const LineNode* line) {
+        if (row >= kPictureRows) return false;
+        const RowPicture& p = pictures[row];
+        return p.valid && p.stamp == displayRowStamp(row) && p.line == line && p.h == h &&
+               p.left == w->left && p.width == w->width && p.attr == settings.textColour &&
+               p.keepAttr == keepAttr && p.utf8 == l.utf8 && p.tabs == l.tabs && lineSame(line, p.serial);
+    }
+
+    void remember(uint32_t row, const LineNode* line) {
+        if (row >= kPictureRows) return;
+        pictures[row] = RowPicture{line, now, displayRowStamp(row), h, w->left, w->width, l.tabs,
+                                   settings.textColour, keepAttr, l.utf8, true};
+    }
+};
+
 // Where the fields leave the name fewer columns than this (big numbers on a narrow console), the
 // gaps close up and the lesser fields go, so that enough of the name's end shows to know it.
 constexpr uint32_t kMinNameRoom = 8;
@@ -138,8 +194,13 @@ bool drawFullWidth(const Window* w, const LineNode* line, uint32_t h, bool keepA
     auto flush = [&](uint32_t end) {
         if (end > run) writeChars(w->left, w->top + run, out, width * (end - run), keepAttr);
     };
+    const LineNode* first = line;
+    RowCheck check(w, h, keepAttr);
     for (uint32_t r = 0; r < height; r++) {
-        if (byteRow(w, line, h, width)) {
+        if (check.shows(w->top + r, line)) {
+            flush(r);
+            run = r + 1;
+        } else if (byteRow(w, line, h, width)) {
             composeBytes(out + size_t(r - run) * width, line, h, width);
         } else {
             flush(r);
@@ -149,6 +210,10 @@ bool drawFullWidth(const Window* w, const LineNode* line, uint32_t h, bool keepA
         if (line) line = line->next;
     }
     flush(height);
+    for (uint32_t r = 0; r < height; r++) {
+        check.remember(w->top + r, first);
+        if (first) first = first->next;
+    }
     return true;
 }
 // --- syntax colours: a pass over a row's cells once its text is written ---------------------
@@ -260,6 +325,7 @@ void drawWindowText(Window* w) {
     uint32_t h = scrollColumn(w);
     bool keepAttr = displayFlags & DispTextOnly;
     bool fullWidth = w->width == screenCols && drawFullWidth(w, line, h, keepAttr);
+    // (Rows of a narrower window share the grid's rows with their neighbours: always drawn.)
     const LineNode* row = line;
     for (uint32_t r = 0; !fullWidth && r < w->height; r++) {
         writeRow(w, w->left, w->top + r, row, h, w->width, keepAttr);
@@ -279,7 +345,11 @@ void drawWindowRow(Window* w, uint32_t row) {
     const LineNode* line = lineOnRow(w, row, &lineNo);
     if (!line) return;
     // A line shorter than the scroll offset shows as a blank row.
-    writeRow(w, w->left, row, line, scrollColumn(w), w->width, false);
+    uint32_t h = scrollColumn(w);
+    writeRow(w, w->left, row, line, h, w->width, false);
+    if (w->width == screenCols) RowCheck(w, h, false).remember(row, line);
+    // (Colours written over the text mark the row written again: a coloured row is always
+    // drawn in full.)
     RowColours rc;
     if (rowColours(w, &rc)) colourRows(w, rc, row, 1, line, lineNo, 0, w->width);
 }
@@ -440,5 +510,6 @@ void refreshScreen() {
 
 void resetRender() {
     shown = ShownStatus{};
+    for (RowPicture& p : pictures) p.valid = false;
     recordingBuffer = 0;
 }

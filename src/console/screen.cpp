@@ -38,6 +38,7 @@ template <class F> void forCells(uint32_t col, uint32_t row, uint32_t count, F f
     Cell* base = displayRow(0);
     for (size_t i = start; i < end; i++) f(base[i], i - start);
     if (chars) displayKeepPairs(start, end);
+    else displayTouch(start, end);
 }
 // A cell as the four bytes it is stored in (ch in the low 24 bits, attr in the top 8), written
 // whole: the drawing loops then cost a store a cell.
@@ -173,11 +174,16 @@ void putAttrsByClass(uint32_t col, uint32_t row, const uint8_t* classes, uint32_
     if (col >= cols || row >= displayRows()) return;
     if (count > cols - col) count = cols - col;
     Cell* c = displayRow(row) + col;
+    bool wrote = false;
     for (uint32_t i = 0; i < count;) {
         // Most cells are plain text: passed eight at a time.
         for (uint64_t eight; i + 8 <= count && (std::memcpy(&eight, classes + i, 8), eight == 0);) i += 8;
         while (i < count && classes[i] == 0) i++;
         if (i == count) break;
+        if (!wrote) {
+            wrote = true;
+            displayTouch(size_t(row) * cols, size_t(row + 1) * cols);
+        }
         uint8_t k = classes[i], a = attrs[k];
         do c[i++].attr = a;   // a run of one class
         while (i < count && classes[i] == k);
@@ -223,9 +229,8 @@ void readCell(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
 }
 
 Cell cellAt(uint32_t col, uint32_t row) {
-    Cell cell{' ', 0x07};
-    forCells(col, row, 1, [&](Cell& c, size_t) { cell = c; }, false);
-    return cell;
+    if (col >= displayCols() || row >= displayRows()) return Cell{' ', 0x07};
+    return displayRow(row)[col];
 }
 
 void putCell(uint32_t col, uint32_t row, Cell cell) {
@@ -260,6 +265,7 @@ void saveScreenCells(uint8_t* buffer, uint32_t bytes) {
 void restoreScreenCells(const uint8_t* buffer, uint32_t bytes) {
     size_t cells = std::min<size_t>(bytes / sizeof(Cell), size_t(displayCols()) * displayRows());
     std::memcpy(static_cast<void*>(displayRow(0)), buffer, cells * sizeof(Cell));
+    displayTouch(0, cells);
 }
 
 void repaintBlockHighlight(Window* w, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {

@@ -1,9 +1,10 @@
 // File loading: a file on disk into a line list.
 //
 // Text files are read in large blocks and cut at LF in place; a line that does not fit in the
-// block grows the block, so every line loads whole. Lines are copied once, straight into their
-// nodes (where tabs are expanded, counted first and then written there), and the nodes come from
-// the load arena of the line store.
+// block is read on into a line of its own, so every line loads whole and is read once into its
+// place. Other lines are copied once, straight into their nodes (where tabs are expanded,
+// counted first and then written there), and the nodes come from the load arena of the line
+// store.
 #include "files/loading.h"
 
 #include <cerrno>
@@ -56,6 +57,12 @@ struct Reader {
     bool endSeen = false;    // firstEnd is known
     bool otherEnd = false;   // the line returned last ends in the end the first line does not
     bool sawNul = false;     // a NUL byte was read
+    // A line longer than the block is read on into a heap line of its own when `intoLine` (the
+    // loader's own reading): `fileLeft` bytes are still to come (-1: not known), and `line`
+    // receives the line, its length the record's.
+    bool intoLine = false;
+    long long fileLeft = -1;
+    LineNode* line = nullptr;
 };
 Reader rd;
 
@@ -85,7 +92,61 @@ long readBlock(int fd, char* to, size_t bytes) {
         return 0;
     }
     if (!rd.sawNul && n > 0 && std::memchr(to, 0, size_t(n))) rd.sawNul = true;
+    if (rd.fileLeft >= 0) rd.fileLeft = rd.fileLeft > n ? rd.fileLeft - n : 0;
     return n;
+}
+
+// The block is full of the start of one line: the line is read on into a heap line made at the
+// size the rest of the file allows (it cannot be longer; twice as large each time it still fills
+// up, when the file grows meanwhile or its size is not known), so that a long line is read once
+// into its place, never into a grown block and copied from there. What is read past its LF goes
+// back to the block as the start of the next lines. The line (rd.line) holds the record up to
+// the LF, which ends the record as the block's LF would (rd.scanPos at the LF or the end); false
+// when out of memory or on a read error.
+bool readLineOn(int fd) {
+    size_t have = rd.dataEnd - rd.lineStart;
+    uint64_t room = uint64_t(have) + (rd.fileLeft > 0 ? uint64_t(rd.fileLeft) : have) + 1;
+    if (room > UINT32_MAX) room = UINT32_MAX;
+    LineNode* line = allocLine(uint32_t(room));
+    if (!line) return false;
+    std::memcpy(line->text(), rd.buf + rd.lineStart, have);
+    size_t scan = have;
+    for (;;) {
+        if (have == lineCapacity(line)) {
+            uint64_t more = uint64_t(have) * 2;
+            LineNode* grown = more <= UINT32_MAX ? resizeLine(line, uint32_t(more)) : nullptr;
+            if (!grown) {
+                freeLine(line);
+                return false;
+            }
+            line = grown;
+            line->length = 0;
+        }
+        // A block at a time: what comes after the LF must fit back into the block.
+        size_t ask = lineCapacity(line) - have < rd.size ? lineCapacity(line) - have : rd.size;
+        long got = readBlock(fd, line->text() + have, ask);
+        if (rd.error) {
+            freeLine(line);
+            return false;
+        }
+        have += size_t(got);
+        const void* lf = std::memchr(line->text() + scan, '\n', have - scan);
+        if (lf || got == 0) {
+            size_t end = lf ? size_t(static_cast<const char*>(lf) - line->text()) : have;
+            // The bytes after the LF, the start of the lines to come, back into the block.
+            size_t rest = lf ? have - end - 1 : 0;
+            if (rest) std::memcpy(rd.buf, line->text() + end + 1, rest);
+            rd.bytesRead = lf ? long(rest) + 1 : 0;
+            rd.line = line;
+            line->length = uint32_t(end);
+            // The block now holds the LF's place (before the rest) for the caller's end checks.
+            rd.lineStart = 0;
+            rd.scanPos = end;
+            rd.dataEnd = rest;
+            return true;
+        }
+        scan = have;
+    }
 }
 
 
@@ -126,6 +187,28 @@ void dropLinesAfter(LineNode* end) {
 
 }  // namespace
 
+namespace {
+// The end of a line read into rd.line: a CR right before its LF is the line end's; the caller
+// gets the line's text as the record (its bytes stay in the line).
+const char* longLineEnd(uint32_t* lengthOut) {
+    LineNode* line = rd.line;
+    bool lineFeed = rd.bytesRead != 0;
+    if (lineFeed) {
+        bool cr = line->length > 0 && line->text()[line->length - 1] == '\r';
+        if (cr) line->length--;
+        if (!rd.endSeen) {
+            rd.endSeen = true;
+            rd.firstEnd = cr ? LineEndCRLF : LineEndLF;
+        }
+    }
+    // The block holds what came after the LF: the next search starts at its front.
+    rd.scanPos = rd.lineStart = 0;
+    if (!lineFeed) rd.bytesRead = 0;
+    *lengthOut = line->length;
+    return line->text();
+}
+}  // namespace
+
 const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
     if (startOfFile) {
         rd.error = 0;
@@ -152,8 +235,15 @@ const char* nextTextLine(int startOfFile, int fd, uint32_t* lengthOut) {
             break;
         }
         // Only the start of a line is in the buffer: move it to the front and read on behind it,
-        // growing the buffer when the line fills it.
+        // growing the buffer when the line fills it (or, for the loader, into a line of its own).
         size_t n = rd.dataEnd - rd.lineStart;
+        if (rd.intoLine && n == rd.size && rd.lineStart == 0) {
+            if (!readLineOn(fd)) {
+                if (!rd.error) rd.error = kNoMemory;
+                return nullptr;
+            }
+            return longLineEnd(lengthOut);
+        }
         if (rd.lineStart) std::memmove(rd.buf, rd.buf + rd.lineStart, n);
         rd.lineStart = 0;
         rd.scanPos = n;
@@ -208,8 +298,21 @@ Read readOpenFile(int fd, long long fileBytes, const FileStyle& style, const cha
     bool noMemory = false;
     if (!binary) {
         uint32_t len;
+        rd.intoLine = true;
+        rd.fileLeft = fileBytes;
+        rd.line = nullptr;
         for (const char* rec = nextTextLine(1, fd, &len); rec; rec = nextTextLine(0, fd, &len)) {
-            LineNode* n = ++*count < room ? makeLine(rec, len, expand) : nullptr;
+            LineNode* n = nullptr;
+            LineNode* own = rd.line;   // a long line, read into a line of its own
+            rd.line = nullptr;
+            if (++*count >= room) {
+            } else if (own && !(expand.tabs && countTabs(rec, len))) {
+                n = resizeLine(own, len);   // exactly its text, as every loaded line
+                own = n ? nullptr : own;
+            } else {
+                n = makeLine(rec, len, expand);
+            }
+            if (own) freeLine(own);
             if (!n) {
                 noMemory = true;
                 break;
@@ -220,6 +323,10 @@ Read readOpenFile(int fd, long long fileBytes, const FileStyle& style, const cha
             tail = n;
             if (anchors) anchorRunNote(*anchors, n, uint32_t(*count - 1));
         }
+        if (rd.line) freeLine(rd.line);
+        rd.line = nullptr;
+        rd.intoLine = false;
+        rd.fileLeft = -1;
         if (rd.error == kNoMemory) noMemory = true;
         *ending = rd.endSeen ? rd.firstEnd : lineEndWithout(style);
     } else {

@@ -13,6 +13,8 @@
 namespace displayGrid {
 Cell* cells = nullptr;   // cols x rows cells, row by row
 uint32_t cols = 0, rows = 0;
+uint32_t* rowStamps = nullptr;
+uint32_t lastStamp = 0;
 }  // namespace displayGrid
 
 namespace {
@@ -59,6 +61,14 @@ bool replaceGrid(uint32_t c, uint32_t r, bool keep) {
     size_t cells = size_t(c) * r;
     Cell* fresh = static_cast<Cell*>(memAlloc(cells * sizeof(Cell)));
     if (!fresh) return false;
+    uint32_t* stamps = static_cast<uint32_t*>(memAlloc(std::max<size_t>(r, 1) * sizeof(uint32_t)));
+    if (!stamps) {
+        memFree(fresh);
+        return false;
+    }
+    memFree(displayGrid::rowStamps);
+    displayGrid::rowStamps = stamps;
+    std::fill_n(stamps, r, ++displayGrid::lastStamp);
     std::fill_n(fresh, cells, Cell{' ', 0x07});
     if (keep && grid) {
         uint32_t w = std::min(c, cols);
@@ -116,6 +126,7 @@ void displayScroll(uint32_t left, uint32_t top, uint32_t right, uint32_t bottom,
         std::fill_n(displayRow(top) + left, width, Cell{' ', fillAttr});
     }
     for (uint32_t r = top; r <= bottom; r++) displayKeepPairs(size_t(r) * cols + left, size_t(r) * cols + right + 1);
+    displayTouch(size_t(top) * cols, size_t(bottom + 1) * cols);
 }
 
 void displayTeletype(const char* bytes, size_t n, bool controls) {
@@ -152,6 +163,7 @@ void displayTeletypeErase(uint32_t up) {
     if (!grid) return;
     uint32_t top = cursorRow >= up ? cursorRow - up : 0;
     for (uint32_t r = top; r < rows; r++) std::fill_n(displayRow(r), cols, Cell{' ', 0x07});
+    displayTouch(size_t(top) * cols, size_t(rows) * cols);
     cursorCol = 0;
     cursorRow = top > 0 ? top - 1 : 0;
     wrapPending = false;
@@ -241,6 +253,8 @@ void resetDisplay() {
     std::memset(clusterIndex, 0, sizeof clusterIndex);
     memFree(grid);
     grid = nullptr;
+    memFree(displayGrid::rowStamps);
+    displayGrid::rowStamps = nullptr;
     cols = rows = 0;
     cursorCol = cursorRow = 0;
     cursorShown = true;

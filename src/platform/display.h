@@ -4,6 +4,7 @@
 // The terminal back end makes the real terminal show the grid at each flush (a diff of what
 // it showed before); the headless back end only keeps the grid for tests to look at.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,11 +19,27 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 4);
 
-// The grid itself (read through these; written only by this module and console/screen).
+// The grid itself (read through these; written only by this module and console/screen, which
+// mark the rows they write: displayTouch).
 namespace displayGrid {
 extern Cell* cells;
 extern uint32_t cols, rows;
+extern uint32_t* rowStamps;   // a number per row, new at every write to the row
+extern uint32_t lastStamp;
 }  // namespace displayGrid
+
+// Marks the rows of cells [from, to) (row by row, as one run) written: each gets a stamp no
+// row had before, so whoever remembers a row's stamp knows whether anything wrote there since.
+inline void displayTouch(size_t from, size_t to) {
+    using namespace displayGrid;
+    if (!rowStamps || from >= to || cols == 0) return;
+    uint32_t last = uint32_t(std::min<size_t>((to - 1) / cols, rows - 1));
+    uint32_t stamp = ++lastStamp;
+    for (uint32_t r = uint32_t(from / cols); r <= last; r++) rowStamps[r] = stamp;
+}
+inline uint32_t displayRowStamp(uint32_t row) {
+    return displayGrid::rowStamps && row < displayGrid::rows ? displayGrid::rowStamps[row] : 0;
+}
 constexpr uint32_t kCellChar = 1u << 21;
 constexpr uint32_t kCellWide = 2u << 21;
 constexpr uint32_t kCellCluster = 3u << 21;
@@ -50,10 +67,12 @@ uint32_t cellGlyph(uint32_t ch, char* buf);
 // that the terminal would draw over its neighbour.
 void displayKeepPairsAt(size_t from, size_t to);
 inline void displayKeepPairs(size_t from, size_t to) {
-    // Only a write next to (or onto) a cell beyond the bytes can cut a wide character.
+    // Only a write next to (or onto) a cell beyond the bytes can cut a wide character. Every
+    // write of cells ends here: its rows are marked written.
     const Cell* g = displayGrid::cells;
     size_t all = size_t(displayGrid::cols) * displayGrid::rows;
     if (!g || from >= to || to > all) return;
+    displayTouch(from, to);
     if (g[from].ch >= 0x100 || g[to - 1].ch >= 0x100 || (from > 0 && g[from - 1].ch >= 0x100) ||
         (to < all && g[to].ch >= 0x100))
         displayKeepPairsAt(from, to);

@@ -196,6 +196,7 @@ void headlessHoldNormalScreen(bool hold) {
     Cell* grid = displayRow(0);
     if (hold) {
         for (size_t i = 0; i < cells; i++) grid[i] = i < shellCells.size() ? shellCells[i] : Cell{' ', 0x07};
+        displayTouch(0, cells);
     } else {
         shellCells.assign(grid, grid + cells);
     }

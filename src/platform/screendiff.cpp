@@ -1,7 +1,9 @@
-// The terminal's output encoder: cursor moves by cost, EL/ED/ICH/DCH, colours, DECSC/DECRC.
+// The terminal's output encoder: cursor moves by cost, EL/ED/ECH/ICH/DCH, REP, rows moved by
+// scrolling, colours, DECSC/DECRC.
 #include "platform/screendiff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -354,6 +356,40 @@ template <class Out> struct Encoder {
         glyph(wantRow[c]);
     }
 
+    // Cells [c, c + n) of the row, alike in what they show, all to be written and no half of a
+    // wide character among them or beside them, written at once where that is cheaper: the
+    // glyph once and REP for the rest, or blanks by ECH (the cursor stays, and moves on later).
+    // False when writing them one by one is no dearer.
+    bool putRun(uint32_t c, uint32_t r, uint32_t n) {
+        const Cell x = wantRow[c];
+        size_t g = glyphBytes(x.ch), plain = n * g;
+        bool single = x.ch < 0x100 || (x.ch & kCellKind) == kCellChar;   // one code point
+        bool ascii = x.ch >= 0x20 && x.ch < 0x7F;
+        size_t rep = caps.repeatChar && single && (ascii || !caps.repeatAscii) ? g + csiCost(n - 1) : SIZE_MAX;
+        size_t ech = caps.eraseChars && isBlank(x) ? 2 * csiCost(n) : SIZE_MAX;
+        if (rep < plain && rep <= ech) {
+            moveTo(c, r);
+            setColours(x);
+            glyph(x);
+            appendCsi(out, n - 1, 'b');
+            for (uint32_t i = 1; i < n; i++) setShown(c + i, x);
+            if (c + n < cols || !rightEdge) st.col = c + n;
+            else {
+                st.col = cols - 1;
+                pendingWrap = true;
+            }
+            return true;
+        }
+        if (ech < plain) {
+            moveTo(c, r);
+            setColours(x);
+            appendCsi(out, n, 'X');
+            for (uint32_t i = 0; i < n; i++) setShown(c + i, blankInForce());
+            return true;
+        }
+        return false;
+    }
+
     // Blanks in the colours of `like` from the cursor to the row's end (EL).
     void eraseToEnd(const Cell& like) {
         setColours(Cell{' ', like.attr});
@@ -437,8 +473,30 @@ template <class E> void shiftTail(E& e, uint32_t c0, uint32_t r) {
     }
 }
 
-// One row: the cells that do not show as wanted yet, a trailing run of blanks by EL when that is
-// shorter, a moved tail by ICH or DCH.
+// Whether two cells of the row wanted show alike (blanks by their background alone).
+bool alike(const Cell& a, const Cell& b) {
+    if (isBlank(a) || isBlank(b)) return isBlank(a) && isBlank(b) && background(a.attr) == background(b.attr);
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+// How many cells from c on (before `end`) look alike and all need writing, none of them nor
+// their neighbours shown half of a wide character: a run putRun may write at once (0 or 1 when
+// there is none).
+template <class E> uint32_t runAt(const E& e, uint32_t c, uint32_t end) {
+    const Cell* w = e.wantRow;
+    if (isWidePart(w[c]) || (c > 0 && isWidePart(e.shownAt(c - 1)))) return 0;
+    uint32_t k = c;
+    while (k < end && alike(w[k], w[c]) && !isWidePart(e.shownAt(k)) && !sameLook(e.shownAt(k), w[k])) k++;
+    if (k < e.cols && isWidePart(e.shownAt(k))) return 0;
+    return k - c;
+}
+
+// One row: the cells that do not show as wanted yet, runs of one glyph by REP and of blanks by
+// ECH where that is shorter, a trailing run of blanks by EL when that is shorter, a moved tail
+// by ICH or DCH.
 template <class E> void encodeRow(E& e, uint32_t r) {
     const Cell* w = e.wantRow;
     uint32_t cols = e.cols;
@@ -464,8 +522,15 @@ template <class E> void encodeRow(E& e, uint32_t r) {
             }
         if (j < cols && 3 + colours < blanks) end = j;
     }
-    for (uint32_t c = c0; c < end; c++)
-        if (!sameLook(e.shownAt(c), w[c])) e.put(c, r);
+    for (uint32_t c = c0; c < end; c++) {
+        if (sameLook(e.shownAt(c), w[c])) continue;
+        uint32_t n = runAt(e, c, end);
+        if (n >= 2 && e.putRun(c, r, n)) {
+            c += n - 1;
+            continue;
+        }
+        e.put(c, r);
+    }
     if (end < cols) {
         e.moveTo(end, r);
         e.eraseToEnd(w[cols - 1]);
@@ -492,11 +557,202 @@ uint8_t commonBlank(const Cell* want, size_t stride, uint32_t cols, uint32_t row
     return byBg[best] ? uint8_t(attrOf[best]) : want[0].attr;
 }
 
+// --- rows moved by the terminal
+
+// A number for how a row looks: rows the terminal shows alike get the same (a blank counts by
+// its background alone), others almost never do; a clash costs bytes, never the picture, as the
+// rows are compared cell by cell after a move.
+uint64_t rowLook(const Cell* row, uint32_t cols) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t c = 0; c < cols; c++) {
+        uint32_t v;
+        std::memcpy(&v, &row[c], sizeof v);
+        if (isBlank(row[c])) v = ' ' | (uint32_t(row[c].attr & 0xF0) << 24);
+        h = (h ^ v) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Cells of the row that do not look as wanted.
+uint32_t cellsToWrite(const Cell* shown, const Cell* want, uint32_t cols) {
+    uint32_t n = 0;
+    for (uint32_t c = 0; c < cols; c++) n += sameLook(shown[c], want[c]) ? 0 : 1;
+    return n;
+}
+
+// Rows [top, bottom] moved n rows up (their first n rows go, n blank ones come in at the bottom)
+// or down (the reverse); gain: the rows that then show as wanted and did not before.
+struct RowShift {
+    uint32_t top = 0, bottom = 0, n = 0;
+    bool up = true;
+    uint32_t gain = 0;
+};
+
+// Rows the scroll path looks at; a taller terminal has the rows below it written as they are.
+constexpr uint32_t kScrollRows = 512;
+
+// The band of rows that would show as wanted once moved the most: want row r as shown row r + n
+// (up) or r - n (down), over a run of rows of which the most differ now.
+RowShift bestShift(const uint64_t* shownLook, const uint64_t* wantLook, const bool* differs, uint32_t rows) {
+    RowShift best;
+    for (uint32_t n = 1; n < rows; n++)
+        for (bool up : {true, false}) {
+            uint32_t from = up ? 0 : n, to = up ? rows - n : rows;
+            // Not even a run of every row there could gain more.
+            if (to - from <= best.gain) continue;
+            uint32_t start = 0, gain = 0;
+            bool in = false;
+            for (uint32_t r = from; r <= to; r++) {
+                bool match = r < to && wantLook[r] == shownLook[up ? r + n : r - n];
+                if (match) {
+                    if (!in) {
+                        in = true;
+                        start = r;
+                        gain = 0;
+                    }
+                    gain += differs[r] ? 1 : 0;
+                } else if (in) {
+                    in = false;
+                    if (gain > best.gain)
+                        best = up ? RowShift{start, r - 1 + n, n, true, gain} : RowShift{start - n, r - 1, n, false, gain};
+                }
+            }
+        }
+    return best;
+}
+
+// How the terminal moves the rows of a shift: within a scroll region (DECSTBM) or on the whole
+// screen, by SU/SD, by DL/IL at the band's top, or by LF at its bottom and RI at its top.
+enum class MoveBy : uint8_t { None, Scroll, Lines, Index };
+struct RowMove {
+    bool region;   // a scroll region is set around the band first and reset after
+    MoveBy by;
+};
+
+// fullHeight: the band is every row of the terminal; reachesBottom: it ends at its last row.
+RowMove rowMoveFor(const TermCaps& caps, bool fullHeight, bool reachesBottom) {
+    MoveBy inRegion = caps.scrollLines ? MoveBy::Scroll
+                      : caps.insertLines ? MoveBy::Lines
+                      : caps.indexLines  ? MoveBy::Index
+                                         : MoveBy::None;
+    if (fullHeight) return {false, inRegion};
+    if (caps.scrollRegion && inRegion != MoveBy::None) return {true, inRegion};
+    // Without a region, lines deleted or inserted at the band's top move everything below it.
+    if (reachesBottom && caps.insertLines) return {false, MoveBy::Lines};
+    return {false, MoveBy::None};
+}
+
+// About what the move itself costs: the region set and reset, the sequence, a cursor move.
+size_t rowMoveCost(const RowMove& m, uint32_t n) {
+    size_t bytes = m.region ? 8 + 3 + 5 : 5;
+    if (m.by == MoveBy::Index) bytes += n * 2;
+    else bytes += csiCost(n);
+    return bytes;
+}
+
+// Moves the band on the terminal and in `shown` (cols wide, rows of it), the rows coming in blank
+// in the background of `fill`.
+template <class E>
+void moveRows(E& e, Cell* shown, const RowShift& s, const RowMove& m, const Cell& fill) {
+    uint32_t cols = e.cols;
+    if (m.region) {
+        append(e.out, "\x1b[");
+        appendNum(e.out, s.top + 1);
+        append(e.out, ';');
+        appendNum(e.out, s.bottom + 1);
+        append(e.out, 'r');
+        e.known = false;   // DECSTBM sends the cursor home
+    }
+    e.setColours(fill);
+    switch (m.by) {
+    case MoveBy::Scroll: appendCsi(e.out, s.n, s.up ? 'S' : 'T'); break;
+    case MoveBy::Lines:
+        e.moveTo(0, s.top);
+        appendCsi(e.out, s.n, s.up ? 'M' : 'L');
+        break;
+    case MoveBy::Index:
+        e.moveTo(0, s.up ? s.bottom : s.top);
+        for (uint32_t i = 0; i < s.n; i++) append(e.out, s.up ? std::string_view("\n") : std::string_view("\x1bM"));
+        break;
+    case MoveBy::None: return;
+    }
+    if (m.region) {
+        append(e.out, "\x1b[r");
+        e.known = false;
+    }
+    Cell blank = e.blankInForce();
+    Cell* band = shown + size_t(s.top) * cols;
+    size_t kept = size_t(s.bottom - s.top + 1 - s.n) * cols, fresh = size_t(s.n) * cols;
+    if (s.up) {
+        std::memmove(band, band + fresh, kept * sizeof(Cell));
+        std::fill_n(band + kept, fresh, blank);
+    } else {
+        std::memmove(band + fresh, band, kept * sizeof(Cell));
+        std::fill_n(band, fresh, blank);
+    }
+}
+
+// Before the cells: a band of rows that moved up or down (a scroll, lines inserted or deleted) is
+// moved on the terminal where that is cheaper than writing its rows, and then only the rows that
+// came in are written. Rows must reach the terminal's right edge; with bottomEdge the last row is
+// the terminal's too.
+template <class E>
+void moveChangedRows(E& e, Cell* shown, const Cell* want, size_t stride, uint32_t rows, bool bottomEdge) {
+    uint32_t cols = e.cols;
+    rows = std::min(rows, kScrollRows);
+    bool differs[kScrollRows];
+    uint32_t changedRows = 0;
+    for (uint32_t r = 0; r < rows; r++) {
+        differs[r] = std::memcmp(shown + size_t(r) * cols, want + r * stride, cols * sizeof(Cell)) != 0;
+        changedRows += differs[r] ? 1 : 0;
+    }
+    if (changedRows < 3) return;
+    uint64_t shownLook[kScrollRows], wantLook[kScrollRows];
+    for (uint32_t r = 0; r < rows; r++) {
+        shownLook[r] = rowLook(shown + size_t(r) * cols, cols);
+        wantLook[r] = differs[r] ? rowLook(want + r * stride, cols) : shownLook[r];
+        if (!differs[r] || wantLook[r] == shownLook[r]) differs[r] = false;
+    }
+    // A second band in one update is rare (two windows on the screen scrolled at once).
+    for (int round = 0; round < 2; round++) {
+        RowShift s = bestShift(shownLook, wantLook, differs, rows);
+        if (s.gain < 2) return;
+        RowMove m = rowMoveFor(e.caps, s.top == 0 && s.bottom == rows - 1 && bottomEdge,
+                               s.bottom == rows - 1 && bottomEdge);
+        if (m.by == MoveBy::None) return;
+        // The rows coming in are blank in the colours of the first one's last cell (a line's
+        // trailing blanks, as a rule).
+        uint32_t in0 = s.up ? s.bottom + 1 - s.n : s.top;
+        Cell fill{' ', want[in0 * stride + cols - 1].attr};
+        // Worth it when the band's cells to write now cost more than the move and the cells to
+        // write after it: the rows that come in, and kept rows that were right where they were.
+        size_t before = 0, after = rowMoveCost(m, s.n);
+        for (uint32_t r = s.top; r <= s.bottom; r++) {
+            const Cell* w = want + r * stride;
+            before += differs[r] ? cellsToWrite(shown + size_t(r) * cols, w, cols) : 0;
+            uint32_t from = s.up ? r + s.n : r - s.n;
+            if (r >= in0 && r < in0 + s.n) {
+                for (uint32_t c = 0; c < cols; c++) after += sameLook(fill, w[c]) ? 0 : 1;
+            } else if (wantLook[r] != shownLook[from]) {
+                after += cellsToWrite(shown + size_t(from) * cols, w, cols);
+            }
+        }
+        if (after >= before) return;
+        moveRows(e, shown, s, m, fill);
+        // What the rows now show, for the next round and the cells.
+        uint64_t blankLook = rowLook(shown + size_t(in0) * cols, cols);
+        if (s.up) std::memmove(shownLook + s.top, shownLook + s.top + s.n, (s.bottom + 1 - s.top - s.n) * sizeof(uint64_t));
+        else std::memmove(shownLook + s.top + s.n, shownLook + s.top, (s.bottom + 1 - s.top - s.n) * sizeof(uint64_t));
+        for (uint32_t r = in0; r < in0 + s.n; r++) shownLook[r] = blankLook;
+        for (uint32_t r = s.top; r <= s.bottom; r++) differs[r] = wantLook[r] != shownLook[r];
+    }
+}
+
 // encodeScreenDiff for either output.
 template <class Out>
 void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                 uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                Out& out, TermState& st, const TermCaps& caps) {
+                bool bottomEdge, Out& out, TermState& st, const TermCaps& caps) {
     if (cols == 0 || rows == 0) return;
     cx = std::min(cx, cols - 1);
     cy = std::min(cy, rows - 1);
@@ -504,6 +760,7 @@ void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, u
     Encoder<Out> e{out, st, caps, cols, rightEdge, true};
     e.endCol = cx;
     e.endRow = cy;
+    if (!repaint && rightEdge) moveChangedRows(e, shown, want, stride, rows, bottomEdge);
     // Rows the terminal shows exactly as wanted are passed over at once.
     auto rowSame = [&](uint32_t r) {
         return std::memcmp(shown + size_t(r) * cols, want + r * stride, cols * sizeof(Cell)) == 0;
@@ -549,14 +806,16 @@ void encodeDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, u
 
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      std::string& out, TermState& st, const TermCaps& caps) {
-    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, out, st, caps);
+                      bool bottomEdge, std::string& out, TermState& st, const TermCaps& caps) {
+    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, bottomEdge,
+               out, st, caps);
 }
 
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      ScreenSink& out, TermState& st, const TermCaps& caps) {
-    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, out, st, caps);
+                      bool bottomEdge, ScreenSink& out, TermState& st, const TermCaps& caps) {
+    encodeDiff(shown, shownKnown, want, stride, cols, rows, cx, cy, cursorVisible, rightEdge, bottomEdge,
+               out, st, caps);
 }
 
 void terminalEncodeDiff(Cell* shownCells, const Cell* want, uint32_t cols, uint32_t rows,
@@ -564,5 +823,5 @@ void terminalEncodeDiff(Cell* shownCells, const Cell* want, uint32_t cols, uint3
                         TermState* state, const TermCaps& caps) {
     TermState fresh{cx, cy, cursorVisible};
     encodeDiff(shownCells, shownCells != nullptr, want, cols, cols, rows, cx, cy, cursorVisible, true,
-               out, state ? *state : fresh, caps);
+               true, out, state ? *state : fresh, caps);
 }

@@ -1,10 +1,12 @@
 // The terminal's output encoder: the bytes that turn what a terminal shows into the grid wanted.
 // Only cells that do not look as wanted are written; the cursor goes the cheapest way (CUP, the
 // relative moves, CR, BS, LF, or rewriting cells already shown), DECSC/DECRC come back to where it
-// must end; trailing blanks go by EL, a mostly cleared screen by ED, a row's tail moved sideways
-// by ICH or DCH; colours are set only where they change. What the terminal lacks is left out
-// (platform/termcaps.h): ICH and DCH, the cursor's visibility, the bright colours (bold or the
-// base colour instead). No terminal input or output: the bytes go into the caller's output.
+// must end; trailing blanks go by EL, a mostly cleared screen by ED, a run of one glyph by REP
+// and of blanks by ECH, a row's tail moved sideways by ICH or DCH, rows moved up or down (a
+// scroll, lines inserted or deleted) by the terminal's scroll region with SU/SD, IL/DL or LF/RI;
+// colours are set only where they change. What the terminal lacks is left out
+// (platform/termcaps.h): REP, ECH, ICH and DCH, the ways to move rows, the cursor's visibility,
+// the bright colours (bold or the base colour instead). No terminal input or output: the bytes go into the caller's output.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -59,11 +61,13 @@ struct ScreenSink {
 // terminalEncodeDiff in full, into either output: `want` rows are `stride` cells apart (the
 // grid, of which the terminal shows cols x rows); `shown` is what the terminal shows when
 // `shownKnown` (else it is unknown: the screen is erased first, and `shown`, when there is one,
-// receives what that leaves); rightEdge: the rows end at the terminal's right edge, so EL, ICH
-// and DCH may be used and a glyph in the last column leaves the cursor waiting to wrap.
+// receives what that leaves); rightEdge: the rows end at the terminal's right edge, so EL, ICH,
+// DCH and moves of whole rows may be used and a glyph in the last column leaves the cursor
+// waiting to wrap; bottomEdge: the last row is the terminal's, so rows may be moved without a
+// scroll region around them.
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      std::string& out, TermState& st, const TermCaps& caps);
+                      bool bottomEdge, std::string& out, TermState& st, const TermCaps& caps);
 void encodeScreenDiff(Cell* shown, bool shownKnown, const Cell* want, size_t stride, uint32_t cols,
                       uint32_t rows, uint32_t cx, uint32_t cy, bool cursorVisible, bool rightEdge,
-                      ScreenSink& out, TermState& st, const TermCaps& caps);
+                      bool bottomEdge, ScreenSink& out, TermState& st, const TermCaps& caps);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 // Last: its macros name capabilities (lines, columns, bell, ...) and would clash with code.
@@ -56,7 +57,19 @@ TermCaps termCapsFor(const char* term) {
     caps.bold = stringCap("bold") != nullptr;
     caps.shiftCells = stringCap("ich") && stringCap("dch");
     caps.hideCursor = stringCap("civis") && stringCap("cnorm");
+    caps.scrollRegion = stringCap("csr") != nullptr;
+    caps.scrollLines = stringCap("indn") && stringCap("rin");
+    caps.insertLines = stringCap("il") && stringCap("dl");
+    caps.indexLines = stringCap("ind") && stringCap("ri");
+    caps.repeatChar = stringCap("rep") != nullptr;
+    caps.eraseChars = stringCap("ech") != nullptr;
 
     del_curterm(entry);
+    return caps;
+}
+
+TermCaps termCapsOfEnvironment() {
+    TermCaps caps = termCapsFor(std::getenv("TERM"));
+    if (std::getenv("TMUX") || std::getenv("STY")) caps.repeatAscii = true;
     return caps;
 }

@@ -20,6 +20,18 @@ struct TermCaps {
     bool bold = true;
     bool shiftCells = true;     // ICH and DCH (ich, dch)
     bool hideCursor = true;     // DECTCEM (civis, cnorm)
+    // Moving rows up or down: the scroll region (csr, DECSTBM), SU and SD (indn, rin), IL and DL
+    // (il, dl), LF at the region's bottom and RI at its top (ind, ri). Without any way the rows
+    // are written again.
+    bool scrollRegion = true;
+    bool scrollLines = true;
+    bool insertLines = true;
+    bool indexLines = true;
+    // REP: the character before repeated (rep); `repeatAscii`: only an ASCII one, as tmux and
+    // GNU screen repeat whatever TERM says (they leave others out).
+    bool repeatChar = true;
+    bool repeatAscii = false;
+    bool eraseChars = true;     // ECH: cells blanked at the cursor, which stays (ech)
 };
 
 inline bool hasAlternateScreen(const TermCaps& c) { return c.enterAlt[0] != 0; }
@@ -31,3 +43,7 @@ inline const TermCaps kXtermCaps{};
 // database as setupterm does (TERMINFO, ~/.terminfo, the system's directories); the xterm set
 // when there is no such entry or no database.
 TermCaps termCapsFor(const char* term);
+// What the terminal the editor runs in can do: termCapsFor(TERM), with REP kept to ASCII inside
+// tmux or GNU screen (TMUX or STY set), whose own entries have no REP, for a TERM set to an
+// outer terminal's.
+TermCaps termCapsOfEnvironment();

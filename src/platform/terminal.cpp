@@ -300,7 +300,7 @@ template <class Out> void render(uint32_t termCols, uint32_t termRows, Out& out)
     bool known = shownValid;
     shownValid = holdShown(cells);
     encodeScreenDiff(shownValid ? shown : nullptr, known, want, gc, cols, rows, cx, cy,
-                     displayCursorVisible(), cols == termCols, out, termState, caps);
+                     displayCursorVisible(), cols == termCols, rows == termRows, out, termState, caps);
 }
 }  // namespace
 
@@ -322,7 +322,7 @@ bool terminalOpen() {
     decoder.erase = (erase == 0x08) ? 0x08 : 0x7F;
 
     // What the terminal can do comes from its terminfo entry, not from its name.
-    caps = termCapsFor(std::getenv("TERM"));
+    caps = termCapsOfEnvironment();
     signalsSetRestore(savedTios, leaveBytes());
 
     if (!opened) signalsInstall();

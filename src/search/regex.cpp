@@ -643,7 +643,17 @@ bool holdsRequired(const Matcher& m) {
 uint32_t search(const RegexPattern& pattern, RegexSearch& s, const uint8_t* text, uint32_t length,
                 uint32_t bound) {
     if (s.gaveUp || bound == 0) return bound;
-    const void* nul = std::memchr(text, 0, length);
+    // The subject ends at its first NUL: known from the last search when this one starts further
+    // along the same text, and no NUL was found between.
+    const void* nul;
+    if (s.end == text + length && s.nulFrom && s.nulFrom <= text && (!s.nul || s.nul >= text)) {
+        nul = s.nul;
+    } else {
+        nul = std::memchr(text, 0, length);
+        s.end = text + length;
+        s.nulFrom = text;
+        s.nul = nul;
+    }
     Matcher m{pattern, s, text, nul ? uint32_t(static_cast<const uint8_t*>(nul) - text) : length,
               {}, {}, 0};
     const uint32_t subjectEnd = m.subjectEnd;

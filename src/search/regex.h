@@ -52,6 +52,11 @@ struct RegexSearch {
     int64_t stepsLeft = kRegexBaseSteps;
     bool gaveUp = false;
     uint32_t matchLength = 0;   // of the last match found
+    // Where the last subject ended and its first NUL (null: none) from `nulFrom` on: searches
+    // further along the same line (a replace-all's) find the subject's end without a scan.
+    const void* end = nullptr;
+    const void* nulFrom = nullptr;
+    const void* nul = nullptr;
 };
 
 enum class RegexStatus : uint8_t { Ok, NoSpace, NullInClass, Error };

@@ -1,6 +1,7 @@
 // Search and replace: the commands, the search across lines and the in-line replacement.
 #include "search/search.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "console/screen.h"
 #include "core/codes.h"
 #include "core/dispatch.h"
+#include "core/memory.h"
 #include "core/settings.h"
 #include "edit/movement.h"
 #include "edit/undo.h"
@@ -241,6 +243,92 @@ bool replaceMatch(Window* w, const char* replacement, uint32_t n, MatchRecord& r
                        uint32_t(length), &r.node);
 }
 
+// The matches of a line from a first one on, each searched for just past the one before (an
+// empty one there passed over), as a replace-all finds them one at a time; the search never sees
+// a replacement's bytes either way, as it starts past them. Walked twice over the same bytes with
+// the engine in the same state each time (a regular expression's step allowance too), so both
+// walks find the same matches, the second in the old bytes wherever the edit put them.
+struct LineMatches {
+    SearchPattern& e;
+    RegexSearch start;        // the engine's state at the first match
+    uint32_t first, firstLength;
+    uint32_t firstNul;        // an expression's subject ends at a NUL: none is searched after it
+    bool anchored;
+    const char* replacement;
+    uint32_t n;
+
+    // Calls f(at, length) for each match of the text p (the line's bytes from `first` on, `tail`
+    // of them; offsets are the line's).
+    template <class F> void walk(const char* p, uint32_t tail, F f) {
+        e.progress = start;
+        uint32_t end = first + tail, at = first, len = firstLength;
+        for (;;) {
+            f(at, len);
+            uint32_t from = at + len;
+            if (anchored || from > end || firstNul < from) return;
+            uint32_t m = end - from;
+            const char* text = p + (from - first);
+            uint32_t a = findForward(e, text, m);
+            if (a == 0 && m > 0 && matchLength(e) == 0) a = 1 + findForward(e, text + 1, m - 1);
+            if (a >= m) return;
+            at = from + a;
+            len = matchLength(e);
+        }
+    }
+};
+
+// The new bytes from the first match on: the old ones between the matches, the replacement for
+// each.
+void buildReplaced(void* context, char* out, const char* old, uint32_t oldLength) {
+    LineMatches& m = *static_cast<LineMatches*>(context);
+    uint32_t last = m.first;
+    m.walk(old, oldLength, [&](uint32_t at, uint32_t len) {
+        std::memmove(out, old + (last - m.first), at - last);
+        out += at - last;
+        std::memcpy(out, m.replacement, m.n);
+        out += m.n;
+        last = at + len;
+    });
+    std::memmove(out, old + (last - m.first), m.first + oldLength - last);
+}
+
+// Every match of r's line from the one at r.start on replaced in one edit of the line's bytes
+// (textRebuildTail), so that a line of many matches costs its length, not its matches times its
+// length. r.start ends at the start of the last replacement (matchLength that match's); the
+// matches replaced, or -1 when out of memory (the line as it was). A search that gave up ends
+// the run where it did, as it would have ended the loop.
+int64_t replaceRestOfLine(Window* w, SearchPattern& e, MatchRecord& r, const char* replacement, uint32_t n) {
+    const char* p = r.node->text();
+    uint32_t length = r.node->length;
+    const void* nul = e.regex ? std::memchr(p, 0, length) : nullptr;
+    LineMatches m{e, e.progress, r.start, r.matchLength,
+                  nul ? uint32_t(static_cast<const char*>(nul) - p) : length,
+                  e.regex && e.expression.program[0], replacement, n};
+    // First the count, the new length and how far ahead of the old text the new one gets.
+    int64_t count = 0, growth = 0, lead = 0;
+    uint32_t lastStart = 0, lastLength = 0;
+    m.walk(p + r.start, length - r.start, [&](uint32_t at, uint32_t len) {
+        growth += int64_t(n) - int64_t(len);
+        lead = std::max(lead, growth);
+        lastStart = uint32_t(int64_t(at) + growth - int64_t(n) + int64_t(len));
+        lastLength = len;
+        count++;
+    });
+    RegexSearch after = e.progress;
+    after.end = nullptr;   // (what it knew of the line's bytes is about to go)
+    int64_t newLength = int64_t(length - r.start) + growth;
+    if (uint64_t(r.start) + uint64_t(newLength) + uint64_t(lead) > UINT32_MAX) return -1;
+    if (!textRebuildTail(w, r.node, r.lineNo, r.start, uint32_t(newLength), uint32_t(lead), buildReplaced, &m,
+                         &r.node)) {
+        e.progress = after;
+        return -1;
+    }
+    e.progress = after;
+    r.start = lastStart;
+    r.matchLength = lastLength;
+    return count;
+}
+
 // --- the commands ---------------------------------------------------------------------------
 
 int searchCommand(Window* w, uint32_t code) {
@@ -328,6 +416,17 @@ int searchCommand(Window* w, uint32_t code) {
             }
             all = answer == Answer::All;
             w->file->changeState = 1;
+            if (all && forward) {
+                // The rest of the line at once; the search goes on from past it.
+                int64_t replaced = replaceRestOfLine(w, pattern, r, replaceString, replacementLength);
+                if (replaced < 0) {
+                    w->flags |= WinRedraw;   // what was replaced unseen must be drawn
+                    return ResultNoMemory;
+                }
+                count += int(replaced);
+                moveTo(w, w->curLine, 0, columnOfOffset(w, w->curLine, r.start + replacementLength) + 1);
+                continue;
+            }
             count++;
             r.replaceLength = r.matchLength;
             if (!replaceMatch(w, replaceString, replacementLength, r)) {

@@ -129,7 +129,21 @@ bool addBlock(size_t need) {
     return true;
 }
 
+// Changes of lines, counted: the bytes of a line changed (the last few remembered with the line),
+// or a line made or moved, which may take the address of another (then every picture is old).
+struct EditLog {
+    uint64_t serial = 0;
+    uint64_t newLines = 0;   // the serial of the last line made or moved
+    struct Entry {
+        uint64_t serial;
+        const LineNode* line;
+    } recent[16] = {};
+} editLog;
+
+void noteNewLine() { editLog.newLines = ++editLog.serial; }
+
 LineNode* initNode(void* p) {
+    noteNewLine();
     auto* n = static_cast<LineNode*>(p);
     n->next = n->prev = nullptr;
     n->length = 0;
@@ -181,6 +195,7 @@ LineNode* resizeLine(LineNode* node, uint32_t capacity) {
     }
     heapLine(n)->capacity = capacity;
     n->length = keep;
+    noteNewLine();
     if (plainStart.line == node) plainStart = PlainStart{};   // its address may hold another line
     if (n->next) n->next->prev = n;
     if (n->prev) n->prev->next = n;
@@ -332,6 +347,7 @@ void resetLineStore() {
     arenaOpen = false;
     nextBlockSize = kFirstBlock;
     heapLines = arenaLines = 0;
+    noteNewLine();   // (the serial goes on: a picture taken before the reset is old)
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -444,7 +460,26 @@ TextPlace placeOfOffset(CellLayout l, const LineNode* line, uint32_t offset) {
         [&](uint32_t end, uint32_t cols) { return TextPlace{offset, 1, cols + (offset - end), 1}; });
 }
 
+uint64_t lineEditSerial() { return editLog.serial; }
+
+int linesChangedSince(uint64_t serial, const LineNode** out, int max) {
+    const EditLog& g = editLog;
+    constexpr uint64_t kept = sizeof g.recent / sizeof g.recent[0];
+    if (g.newLines > serial || g.serial - serial > kept || g.serial - serial > uint64_t(max)) return -1;
+    int n = 0;
+    for (uint64_t s = serial + 1; s <= g.serial; s++) {
+        const EditLog::Entry& e = g.recent[s % kept];
+        if (e.serial != s) return -1;
+        out[n++] = e.line;
+    }
+    return n;
+}
+
 void noteLineChanged(const LineNode* line, uint32_t at) {
+    if (line) {
+        uint64_t s = ++editLog.serial;
+        editLog.recent[s % (sizeof editLog.recent / sizeof editLog.recent[0])] = {s, line};
+    }
     PlainStart& a = plainStart;
     if (!line || a.line != line) return;
     if (a.known > at) a.known = at;

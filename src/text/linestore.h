@@ -86,6 +86,12 @@ uint32_t plainRunOf(CellLayout l, const LineNode* line, uint32_t limit);
 // The text-edit API tells the mapping which line changed, from which offset (null: none), so
 // that what it remembers of a line's plain start stays true.
 void noteLineChanged(const LineNode* line, uint32_t at);
+// Changes of lines counted (every noteLineChanged, every line made or moved): whoever keeps a
+// picture of a line (the window rows drawn) takes the serial with it and asks later which lines'
+// bytes changed since: into out, their number (a line may come more than once); -1 when that
+// is not known (a line made or moved since, or more than `max`, or than the last 16, changes).
+uint64_t lineEditSerial();
+int linesChangedSince(uint64_t serial, const LineNode** out, int max);
 
 // `in`'s tabs as the spaces up to the next stop of l.tabs cells, columns counted as l lays them
 // out (expand(1) in cells), into out (null: only counted); the length of the result. Without tabs

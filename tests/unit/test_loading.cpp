@@ -160,6 +160,39 @@ TEST_F(Loading, LongLinesLoadWhole) {
     }
 }
 
+// A line longer than the read block is read on into a line of its own: at the end of the file
+// without a line feed, exactly one block long, with CR LF, with tabs expanded on load, and
+// followed by more lines in what was read past it.
+TEST_F(Loading, LinesLongerThanTheBlockAreReadIntoTheirPlace) {
+    const size_t block = size_t(256) << 10;
+    std::string tabbed = std::string(300000, 'a') + "\tb";
+    uint32_t width = tabWidthFor(path("t.txt").c_str());
+    std::string expanded = std::string(300000, 'a') + std::string(width - 300000 % width, ' ') + "b";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool expand;
+        Lines want;
+    } cases[] = {
+        {"at the end, no line feed", "x\n" + std::string(block * 3, 'z'), false, {"x", std::string(block * 3, 'z'), ""}},
+        {"exactly one block", std::string(block, 'q') + "\nnext\n", false, {std::string(block, 'q'), "next", ""}},
+        {"CR LF, then short lines", std::string(block + 5, 'c') + "\r\na\r\nb\r\n", false,
+         {std::string(block + 5, 'c'), "a", "b", ""}},
+        {"tabs expanded", tabbed + "\nend", true, {expanded, "end", ""}},
+        {"two in a row", std::string(block * 2, '1') + "\n" + std::string(block + 1, '2') + "\n", false,
+         {std::string(block * 2, '1'), std::string(block + 1, '2'), ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        settings.expandTabsOnLoad = c.expand;
+        Loaded r = load(c.bytes, 0, "t.txt");
+        ASSERT_EQ(r.result, ReadStatus::Read);
+        ASSERT_EQ(r.lines.size(), c.want.size());
+        for (size_t i = 0; i < c.want.size(); i++) EXPECT_TRUE(r.lines[i] == c.want[i]) << "line " << i + 1;
+    }
+    settings.expandTabsOnLoad = 0;
+}
+
 TEST_F(Loading, MatchesASimpleSplitOnAnyMix) {
     // Random line lengths, CR LF and LF ends, lone CRs: every read boundary falls somewhere.
     std::mt19937 rng(7);

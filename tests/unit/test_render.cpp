@@ -432,3 +432,56 @@ TEST_F(Scenario, DrawingNeedsNoAllocation) {
     EXPECT_EQ(row(1).substr(41, 12), "second line ");
     expectInvariants();
 }
+
+// A window drawn in full writes again only the rows whose picture may have changed (the line's
+// bytes, the view, the colours, a write into the row by anything else): after each of these
+// steps the grid is what a drawing that remembers nothing gives, cell for cell.
+TEST_F(Scenario, RowsPassedOverInAFullDrawAreThoseThatWouldNotChange) {
+    std::vector<std::string> text;
+    for (int i = 1; i <= 60; i++) text.push_back("line " + std::to_string(i) + " of the window\tend");
+    Window* w = openText(text);
+    settle();
+    auto fresh = [&](const char* what) {
+        SCOPED_TRACE(what);
+        settle();
+        std::vector<Cell> drawn(displayRow(0), displayRow(0) + displayCols() * displayRows());
+        resetRender();
+        displayFlags |= DispStatusDirty;
+        redrawScreen();
+        settle();
+        for (uint32_t r = 0; r + 1 < displayRows(); r++)
+            ASSERT_EQ(std::memcmp(&drawn[size_t(r) * displayCols()], displayRow(r), displayCols() * sizeof(Cell)), 0)
+                << "row " << r << ": " << row(r);
+    };
+    // Each step: something done to the editor first (or nothing), then commands (bytes type).
+    struct Step {
+        const char* what;
+        void (*before)(Window* w);
+        std::vector<uint32_t> codes;
+    } steps[] = {
+        {"typed, then deleted back (the screen drawn in full)", nullptr, {'x', 'y', DelLastChar}},
+        {"overwritten in place: the same length", nullptr, {ToggleIns, 'A', 'B', 'C', ToggleIns, DelCurChar}},
+        {"a line joined and split", nullptr, {StartOfLine, DelLastChar, NewLine, DelLine}},
+        {"the view moved down", nullptr, {CsrDn, CsrDn, PageDn, CsrDn, DelLastChar}},
+        {"the view moved sideways",
+         [](Window* w) {
+             place(w, w->lineNo, 25, w->cursorY - w->top, 12);
+             w->flags |= WinRedraw;
+         },
+         {'z', DelLastChar, StartOfLine, DelCurChar}},
+        {"another colour for the text", [](Window*) { settings.textColour = 0x1F; }, {DelLastChar}},
+        {"a box over the rows, then gone", [](Window*) { drawBox(10, 3, 6, 30, FrameDouble, 0x4F); },
+         {DelLastChar}},
+        {"other tab stops", [](Window* w) { w->file->tabWidth = 3; }, {DelCurChar}},
+        {"undone", nullptr, {UNDO, UNDO, UNDO, UNDO, UNDO, UNDO}},
+        {"split one above the other, typed in one of them", nullptr, {SplitHorz, 'q', DelLastChar}},
+    };
+    for (const Step& step : steps) {
+        if (step.before) step.before(w);
+        for (uint32_t code : step.codes) command(code);
+        w = currentWindow;
+        fresh(step.what);
+        if (HasFailure()) return;
+    }
+    expectInvariants();
+}

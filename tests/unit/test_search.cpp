@@ -13,6 +13,7 @@
 #include "regex_reference.h"
 #include "scenario.h"
 #include "search/plain.h"
+#include "text/textedit.h"
 
 namespace {
 constexpr char kDown = 0x19, kUp = 0x18;
@@ -472,6 +473,61 @@ TEST_F(Search, EmptyMatchesBeforeAMarkAreReplacedOnce) {
     EXPECT_TRUE(messageIs("Total replacements: " + std::to_string(count) + ".")) << message();
     EXPECT_EQ(lines(), want);
     expectInvariants();
+}
+
+// All within a long line is one edit of the line's bytes, built in one pass: it must come to what
+// the one-at-a-time rule gives, with matches of every length against longer and shorter
+// replacements (so the new text runs ahead of the old one and falls back).
+TEST_F(Search, AllWithinALineComesToWhatReplacingOneByOneGives) {
+    struct Case {
+        const char *pattern, *replacement;
+    } cases[] = {{"b+", "XYZ"}, {"b+", ""}, {"ab*", "QQQQQQQQ"}, {"b*", "-"}, {"ba", "ab"}, {"c", "CC"}};
+    std::mt19937 rng(30);
+    for (const Case& c : cases) {
+        for (uint32_t length : {0u, 1u, 7u, 300u, 6000u}) {
+            SCOPED_TRACE(std::string(c.pattern) + " -> " + c.replacement + " in " + std::to_string(length));
+            std::string line;
+            for (uint32_t i = 0; i < length; i++) line += "aab"[rng() % 3] + (rng() % 40 == 0 ? 2 : 0);
+            reference::Expression x = reference::parse(c.pattern);
+            int count = 0;
+            std::string want = replacedByReference(x, line, c.replacement, count);
+            TearDown();
+            SetUp();
+            Window* w = open({line, "b"}, true);
+            at(1, 1);
+            run(ReplaceFwd, std::string(c.pattern) + "\r" + c.replacement + "\ra");
+            ASSERT_EQ(lineText(1), want);
+            int second = 0;
+            std::string nextLine = replacedByReference(x, "b", c.replacement, second);
+            EXPECT_EQ(lineText(2), nextLine);
+            EXPECT_TRUE(messageIs("Total replacements: " + std::to_string(count + second) + ".")) << message();
+            (void)w;
+            expectInvariants();
+        }
+    }
+}
+
+// The one edit a line's replace-all makes, as the hooks see it: the bytes from the first match
+// on, old before and new after.
+TEST_F(Search, AllWithinALineIsOneEditOfTheLine) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    open({"x a b a", "a"});
+    setTextHooks(
+        [](const TextEdit& e) {
+            seen.push_back("before " + std::to_string(int(e.kind)) + " " + std::to_string(e.offset) + " " +
+                           std::to_string(e.count) + " " + std::string(e.line->text() + e.offset, e.count));
+        },
+        [](const TextEdit& e) {
+            seen.push_back("after " + std::string(e.bytes, e.byteCount));
+        });
+    at(1, 1);
+    run(ReplaceFwd, "a\rAA\ra");
+    setTextHooks(nullptr, nullptr);
+    std::string replace = std::to_string(int(TextEditKind::ReplaceBytes));
+    EXPECT_EQ(seen, (std::vector<std::string>{"before " + replace + " 2 5 a b a", "after AA b AA",
+                                              "before " + replace + " 0 1 a", "after AA"}));
+    EXPECT_TRUE(cursorAt(2, 3));
 }
 
 TEST_F(Search, BacktrackingWithoutEndGivesUpWithAMessage) {

@@ -38,7 +38,14 @@ struct Entries : testing::Test {
             "\tcolors#8, bold=\\E[1m,\n"
             "\tich=\\E[%p1%d@, dch=\\E[%p1%dP, civis=\\E[?25l, cnorm=\\E[?25h,\n"
             "plain|8 colours without bold, one-cell insert only, no cursor hiding,\n"
-            "\tcolors#8, ich1=\\E[@, dch=\\E[%p1%dP, civis=\\E[?25l,\n";
+            "\tcolors#8, ich1=\\E[@, dch=\\E[%p1%dP, civis=\\E[?25l,\n"
+            "rows-all|every way to move rows,\n"
+            "\tcsr=\\E[%i%p1%d;%p2%dr, indn=\\E[%p1%dS, rin=\\E[%p1%dT,\n"
+            "\til=\\E[%p1%dL, dl=\\E[%p1%dM, ind=\\n, ri=\\EM,\n"
+            "rows-index|a region, LF and RI only (a VT100),\n"
+            "\tcsr=\\E[%i%p1%d;%p2%dr, ind=\\n, ri=\\EM$<5>,\n"
+            "rows-halves|SU without SD, one-line IL and DL, no region,\n"
+            "\tindn=\\E[%p1%dS, il1=\\E[L, dl1=\\E[M, il=\\E[%p1%dL, ind=\\n,\n";
         std::string src = dir + "/entries.src";
         FILE* f = std::fopen(src.c_str(), "w");
         ASSERT_NE(f, nullptr);
@@ -96,6 +103,35 @@ TEST_F(Entries, EachDecisionFollowsTheEntry) {
     }
 }
 
+struct RowWays {
+    bool region, scroll, lines, index;
+};
+
+void expectRowWays(const TermCaps& c, const RowWays& w) {
+    EXPECT_EQ(c.scrollRegion, w.region);
+    EXPECT_EQ(c.scrollLines, w.scroll);
+    EXPECT_EQ(c.insertLines, w.lines);
+    EXPECT_EQ(c.indexLines, w.index);
+}
+
+// The ways to move rows come in pairs (up and down): half a pair is none.
+TEST_F(Entries, TheWaysToMoveRowsFollowTheEntry) {
+    struct Case {
+        const char* term;
+        RowWays want;
+    } cases[] = {
+        {"rows-all", {true, true, true, true}},
+        {"rows-index", {true, false, false, true}},
+        {"rows-halves", {false, false, false, false}},
+        {"full", {false, false, false, false}},
+        {"no-such-terminal", {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        expectRowWays(termCapsFor(c.term), c.want);
+    }
+}
+
 // The entries every Debian system has (ncurses-base): the Linux console has no alternate screen
 // and 8 colours; xterm's and tmux's 256-colour entries have all the editor asks about.
 TEST(SystemEntries, TheTerminalsMetMost) {
@@ -110,4 +146,54 @@ TEST(SystemEntries, TheTerminalsMetMost) {
     }
     // Plain xterm says 8 colours: bright ones become bold there.
     EXPECT_FALSE(termCapsFor("xterm").colours16);
+    // Rows move by SU and SD in a region on all but the Linux console (IL and DL there) and the
+    // VT100 (LF and RI).
+    for (const char* term : {"xterm-256color", "tmux-256color", "screen-256color"}) {
+        SCOPED_TRACE(term);
+        expectRowWays(termCapsFor(term), {true, true, true, true});
+    }
+    expectRowWays(console, {true, false, true, true});
+    expectRowWays(termCapsFor("vt100"), {true, false, false, true});
+    // REP and ECH: xterm has both, the Linux console ECH alone, tmux's entry neither.
+    struct Runs {
+        const char* term;
+        bool repeat, erase;
+    } runs[] = {{"xterm-256color", true, true}, {"linux", false, true}, {"tmux-256color", false, false}};
+    for (const Runs& r : runs) {
+        SCOPED_TRACE(r.term);
+        TermCaps c = termCapsFor(r.term);
+        EXPECT_EQ(c.repeatChar, r.repeat);
+        EXPECT_EQ(c.eraseChars, r.erase);
+    }
+}
+
+// Inside tmux or GNU screen REP is kept to ASCII whatever TERM names: they repeat nothing else.
+TEST(SystemEntries, InsideTmuxOrScreenRepIsForAsciiOnly) {
+    struct Env {
+        const char* name;
+        const char* value;
+    } envs[] = {{"TMUX", "/tmp/tmux-1000/default,1,0"}, {"STY", "1234.pts-0.host"}, {"TERM", nullptr}};
+    const char* saved[3];
+    for (int i = 0; i < 3; i++) {
+        const char* v = getenv(envs[i].name);
+        saved[i] = v ? strdup(v) : nullptr;
+        unsetenv(envs[i].name);
+    }
+    setenv("TERM", "xterm-256color", 1);
+    EXPECT_FALSE(termCapsOfEnvironment().repeatAscii);
+    EXPECT_TRUE(termCapsOfEnvironment().repeatChar);
+    for (const Env& e : envs) {
+        if (!e.value) continue;
+        SCOPED_TRACE(e.name);
+        setenv(e.name, e.value, 1);
+        TermCaps c = termCapsOfEnvironment();
+        EXPECT_TRUE(c.repeatChar && c.repeatAscii);
+        unsetenv(e.name);
+    }
+    unsetenv("TERM");
+    for (int i = 0; i < 3; i++)
+        if (saved[i]) {
+            setenv(envs[i].name, saved[i], 1);
+            free(const_cast<char*>(saved[i]));
+        }
 }

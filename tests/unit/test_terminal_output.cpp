@@ -43,6 +43,27 @@ TermCaps withoutShifts() {
     c.shiftCells = false;
     return c;
 }
+// The ways to write a run of cells at once: REP, ECH.
+TermCaps runsBy(bool repeat, bool erase) {
+    TermCaps c;
+    c.repeatChar = repeat;
+    c.eraseChars = erase;
+    return c;
+}
+TermCaps asciiRep() {
+    TermCaps c;
+    c.repeatAscii = true;
+    return c;
+}
+// The ways to move rows a terminal has: SU and SD, IL and DL, LF and RI, the scroll region.
+TermCaps rowMoves(bool scroll, bool lines, bool index, bool region) {
+    TermCaps c;
+    c.scrollLines = scroll;
+    c.insertLines = lines;
+    c.indexLines = index;
+    c.scrollRegion = region;
+    return c;
+}
 TermCaps withoutCursorHiding() {
     TermCaps c;
     c.hideCursor = false;
@@ -50,12 +71,15 @@ TermCaps withoutCursorHiding() {
 }
 
 // A terminal of the xterm kind with deferred wrap and background-colour erase: CUP, CUU, CUD,
-// CUF, CUB, CR, LF, BS, EL, ED, ICH, DCH, SGR colours and bold, DECSC and DECRC (the cursor with
-// the colours), the cursor's visibility and UTF-8 text; of these only what its caps say it has.
-// Erased and inserted cells take the background in force and no foreground of their own.
-// Anything the encoder must never rely on is recorded as an error: a scroll, a move past an edge
-// (terminals clamp), a relative move or erase while the cursor waits to wrap (terminals differ
-// there), an unknown sequence, blink.
+// CUF, CUB, CR, LF, BS, EL, ED, ECH, ICH, DCH, REP, the scroll region (DECSTBM) with SU, SD, IL,
+// DL, LF at its bottom and RI at its top, SGR colours and bold, DECSC and DECRC (the cursor with the
+// colours), the cursor's visibility and UTF-8 text; of these only what its caps say it has.
+// Erased and inserted cells, and rows scrolled in, take the background in force and no
+// foreground of their own. Anything the encoder must never rely on is recorded as an error: a
+// scroll it has no way for, text wrapping onto the next row, a move past an edge (terminals
+// clamp), a relative move or erase while the cursor waits to wrap (terminals differ there), the
+// cursor's place after DECSTBM, a scroll region left set, REP after anything but a character, an
+// unknown sequence, blink.
 struct Emulator {
     struct Glyph {
         std::string text = " ";
@@ -66,6 +90,10 @@ struct Emulator {
     TermCaps caps;
     std::vector<Glyph> cells;
     uint32_t x = 0, y = 0;
+    uint32_t top = 0, bottom = 0;   // the scroll region
+    bool placeUnknown = false;      // after DECSTBM, until the cursor is placed
+    std::string lastGlyph;          // the character REP repeats
+    bool justPrinted = false;       // nothing came after it
     bool wrapPending = false, visible = true;
     int fg = -1, bg = -1;
     bool bold = false;
@@ -77,12 +105,33 @@ struct Emulator {
     } saved;
     std::vector<std::string> errors;
 
-    Emulator(uint32_t c, uint32_t r, const TermCaps& k = kXtermCaps) : cols(c), rows(r), caps(k), cells(size_t(c) * r) {}
+    Emulator(uint32_t c, uint32_t r, const TermCaps& k = kXtermCaps)
+        : cols(c), rows(r), caps(k), cells(size_t(c) * r), bottom(r - 1) {}
 
     Glyph& at(uint32_t c, uint32_t r) { return cells[size_t(r) * cols + c]; }
     Glyph erased() const { return Glyph{" ", -2, bg, false}; }
 
+    // Rows [t, b] moved n up (or down), blank rows in the background in force coming in.
+    void scrollRows(uint32_t t, uint32_t b, uint32_t n, bool up) {
+        if (t > b) return;
+        n = std::min(n, b - t + 1);
+        for (uint32_t i = 0; i <= b - t; i++) {
+            uint32_t r = up ? t + i : b - i;
+            for (uint32_t c = 0; c < cols; c++) {
+                bool fresh = i + n > b - t;
+                at(c, r) = fresh ? erased() : at(c, up ? r + n : r - n);
+            }
+        }
+    }
+    bool inRegion() const { return y >= top && y <= bottom; }
+
+    // Where the cursor is must be known to the encoder: not right after DECSTBM.
+    void usePlace(const char* what) {
+        if (placeUnknown) errors.push_back(std::string(what) + " right after DECSTBM");
+    }
+
     void relative(int n, int dx, int dy) {
+        usePlace("a relative move");
         if (wrapPending) errors.push_back("relative move while waiting to wrap");
         int64_t nx = int64_t(x) + int64_t(n) * dx, ny = int64_t(y) + int64_t(n) * dy;
         if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) errors.push_back("move past an edge");
@@ -91,6 +140,7 @@ struct Emulator {
     }
 
     void csi(std::string_view params, char final) {
+        if (final != 'b') justPrinted = false;
         std::vector<int> p;
         bool priv = !params.empty() && params[0] == '?';
         if (priv) params.remove_prefix(1);
@@ -118,25 +168,75 @@ struct Emulator {
             y = std::min(uint32_t(r), rows) - 1;
             x = std::min(uint32_t(c), cols) - 1;
             wrapPending = false;
+            placeUnknown = false;
             return;
         }
+        case 'r': {
+            if (!caps.scrollRegion) errors.push_back("DECSTBM without csr");
+            int t = arg(0, 1), b = arg(1, int(rows));
+            if (t >= b || uint32_t(b) > rows) errors.push_back("a bad scroll region");
+            top = uint32_t(t) - 1;
+            bottom = std::min(uint32_t(b), rows) - 1;
+            // The cursor goes home (on most terminals): the encoder must not count on that.
+            x = y = 0;
+            placeUnknown = true;
+            wrapPending = false;
+            return;
+        }
+        case 'b': {
+            if (!caps.repeatChar) errors.push_back("REP without rep");
+            if (!justPrinted) errors.push_back("REP not right after a character");
+            if (caps.repeatAscii && (lastGlyph.size() != 1 || lastGlyph[0] < 0x20))
+                errors.push_back("REP of a character beyond ASCII");
+            std::string glyph = lastGlyph;
+            for (int n = arg(0, 1); n > 0; n--) print(glyph);
+            return;
+        }
+        case 'X': {
+            if (!caps.eraseChars) errors.push_back("ECH without ech");
+            usePlace("ECH");
+            if (waiting) errors.push_back("ECH while waiting to wrap");
+            uint32_t n = uint32_t(arg(0, 1));
+            if (n > cols - x) errors.push_back("ECH past the edge");
+            breakPair(x);
+            breakPair(std::min(x + n, cols) - 1);
+            for (uint32_t c = x; c < std::min(x + n, cols); c++) at(c, y) = erased();
+            return;   // the cursor stays
+        }
+        case 'S':
+        case 'T':
+            if (!caps.scrollLines) errors.push_back("SU/SD without indn and rin");
+            scrollRows(top, bottom, uint32_t(arg(0, 1)), final == 'S');
+            return;   // the cursor stays, and so does a waiting wrap
+        case 'L':
+        case 'M':
+            if (!caps.insertLines) errors.push_back("IL/DL without il and dl");
+            usePlace("IL/DL");
+            if (waiting) errors.push_back("IL/DL while waiting to wrap");
+            if (x != 0) errors.push_back("IL/DL away from the first column");
+            if (inRegion()) scrollRows(y, bottom, uint32_t(arg(0, 1)), final == 'M');
+            x = 0;
+            break;
         case 'A': relative(arg(0, 1), 0, -1); break;
         case 'B': relative(arg(0, 1), 0, 1); break;
         case 'C': relative(arg(0, 1), 1, 0); break;
         case 'D': relative(arg(0, 1), -1, 0); break;
         case 'J':
             if (p[0] != 2) errors.push_back("partial clear");
+            usePlace("ED");
             for (Glyph& g : cells) g = erased();
             break;
         case 'K':
             if (p[0] > 0) errors.push_back("EL other than to the end");
             if (waiting) errors.push_back("EL while waiting to wrap");
+            usePlace("EL");
             for (uint32_t c = x; c < cols; c++) at(c, y) = erased();
             break;
         case '@':
         case 'P': {
             if (!caps.shiftCells) errors.push_back("ICH/DCH without ich and dch");
             if (waiting) errors.push_back("ICH/DCH while waiting to wrap");
+            usePlace("ICH/DCH");
             uint32_t n = uint32_t(arg(0, 1));
             if (n > cols - x) errors.push_back("ICH/DCH past the edge");
             std::vector<Glyph> row(cells.begin() + y * cols, cells.begin() + (y + 1) * cols);
@@ -199,12 +299,16 @@ struct Emulator {
             at(c, y).text += glyph;
             return;
         }
+        usePlace("text");
         if (wrapPending) {
             if (y + 1 >= rows) errors.push_back("scrolled");
-            else y++;
+            else errors.push_back("wrapped onto the next row");   // the encoder never does
+            if (y + 1 < rows) y++;
             x = 0;
             wrapPending = false;
         }
+        lastGlyph = glyph;
+        justPrinted = true;
         if (width == 2 && x + 1 >= cols) {
             errors.push_back("a wide character in the last column");
             width = 1;
@@ -224,6 +328,8 @@ struct Emulator {
     void feed(std::string_view s) {
         for (size_t i = 0; i < s.size();) {
             unsigned char c = static_cast<unsigned char>(s[i]);
+            // Anything but a character ends what REP may repeat (a CSI sequence but REP itself).
+            if ((c < 0x20 || c == 0x7F) && !(c == 0x1B && i + 1 < s.size() && s[i + 1] == '[')) justPrinted = false;
             if (c == 0x1B) {
                 if (i + 1 < s.size() && s[i + 1] == '[') {
                     size_t j = i + 2;
@@ -238,6 +344,7 @@ struct Emulator {
                     // DECSC, DECRC: the cursor and the colours saved, or restored.
                     if (s[i + 1] == '7') {
                         if (wrapPending) errors.push_back("DECSC while waiting to wrap");
+                        usePlace("DECSC");
                         saved = Saved{x, y, fg, bg, bold, true};
                     } else if (!saved.valid) {
                         errors.push_back("DECRC with nothing saved");
@@ -248,23 +355,44 @@ struct Emulator {
                         bg = saved.bg;
                         bold = saved.bold;
                         wrapPending = false;
+                        placeUnknown = false;
                     }
+                    i += 2;
+                } else if (i + 1 < s.size() && s[i + 1] == 'M') {
+                    // RI: up a row, the region scrolling down at its top.
+                    if (!caps.indexLines) errors.push_back("RI without ri");
+                    usePlace("RI");
+                    if (wrapPending) errors.push_back("RI while waiting to wrap");
+                    if (y == top) scrollRows(top, bottom, 1, false);
+                    else if (y == 0) errors.push_back("RI at the top");
+                    else y--;
+                    wrapPending = false;
                     i += 2;
                 } else {
                     errors.push_back("lone ESC");
                     i++;
                 }
             } else if (c == '\r') {
+                usePlace("CR");
                 x = 0;
                 wrapPending = false;
                 i++;
             } else if (c == '\n') {
+                usePlace("LF");
                 if (wrapPending) errors.push_back("LF while waiting to wrap");
-                if (y + 1 >= rows) errors.push_back("scrolled");
-                else y++;
+                if (y == bottom) {
+                    // At the region's bottom: the region scrolls up.
+                    if (!caps.indexLines) errors.push_back("LF scrolled without ind");
+                    scrollRows(top, bottom, 1, true);
+                } else if (y + 1 >= rows) {
+                    errors.push_back("LF at the bottom");
+                } else {
+                    y++;
+                }
                 wrapPending = false;
                 i++;
             } else if (c == '\b') {
+                usePlace("BS");
                 if (wrapPending) errors.push_back("BS while waiting to wrap");
                 if (x == 0) errors.push_back("BS at the left edge");
                 else x--;
@@ -297,6 +425,8 @@ struct Emulator {
                     ASSERT_EQ(g.bold, wantBold(w.attr, caps)) << "cell " << c << "," << r;
                 }
             }
+        if (top != 0 || bottom != rows - 1) errors.push_back("a scroll region left set");
+        if (placeUnknown) errors.push_back("the cursor left where DECSTBM put it");
         EXPECT_EQ(errors, std::vector<std::string>{});
     }
 };
@@ -317,6 +447,16 @@ void updateAndCheck(Emulator& term, std::vector<Cell>& shown, const std::vector<
     term.expectShows(shown.data(), cols);
     EXPECT_EQ(term.x, cx);
     EXPECT_EQ(term.y, cy);
+}
+
+// Whether the bytes hold a CSI sequence with that final byte.
+bool hasCsi(const std::string& bytes, char final) {
+    for (size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+        size_t j = i + 2;
+        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) j++;
+        if (j < bytes.size() && bytes[j] == final) return true;
+    }
+    return false;
 }
 
 Grid blankGrid(uint32_t cols, uint32_t rows, uint8_t attr = 0x07) {
@@ -347,6 +487,15 @@ Grid editorScreen() {
 
 void putText(Grid& g, uint32_t cols, uint32_t col, uint32_t row, std::string_view s, uint8_t attr) {
     for (size_t i = 0; i < s.size(); i++) g[row * cols + col + i] = Cell{uint8_t(s[i]), attr};
+}
+
+// The text rows of editorScreen (all but the status line) scrolled by one row, up or down, the
+// row that comes in blank.
+void scrollText(Grid& g, bool up) {
+    Cell* text = g.data();
+    if (up) std::copy(text + 80, text + 24 * 80, text);
+    else std::copy_backward(text, text + 23 * 80, text + 24 * 80);
+    std::fill_n(text + (up ? 23 * 80 : 0), 80, Cell{' ', 0x17});
 }
 
 }  // namespace
@@ -404,6 +553,20 @@ TEST(TerminalDiff, EverydayChangesTakeTheFewestBytes) {
              g[24 * 80 + 70].ch = 'Y';
          },
          0, 0, 0, 0, "\x1b[25;69HX Y\x1b[H"},
+        {"Down at the window's last row: the text rows scroll up in their region, the new one is "
+         "written, and the line number's digit",
+         [](Grid& g) {
+             scrollText(g, true);
+             putText(g, 80, 0, 23, "/* the next line */", 0x17);
+             g[24 * 80 + 75].ch = '6';
+         },
+         0, 23, 0, 23, "\x1b[1;24r\x1b[S\x1b[r\x1b[24H\x1b[37m/* the next line */\x1b" "7\n\x1b[56C\x1b[93m6\x1b" "8\r"},
+        {"Up at the window's first row: the text rows scroll down",
+         [](Grid& g) {
+             scrollText(g, false);
+             putText(g, 80, 0, 0, "/* the line before */", 0x17);
+         },
+         0, 0, 0, 0, "\x1b[1;24r\x1b[T\x1b[r\x1b[H\x1b[37m/* the line before */\r"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -450,6 +613,35 @@ TEST(TerminalDiff, ARepaintErasesInTheCommonBackgroundFirst) {
     EXPECT_EQ(out, "\x1b[30;47m\x1b[2J\x1b[11;11Hleft\x1b[H");
     term.feed(out);
     term.expectShows(cleared.data(), 80);
+}
+
+// A box over the text, as the banner: its borders the glyph once and REP, its inside erased in
+// its colour first when that is most of the screen; without REP, blanks between text by ECH.
+TEST(TerminalDiff, RunsOfOneCellTakeRepOrEch) {
+    Grid g = editorScreen();
+    putText(g, 80, 10, 8, "\xc9" + std::string(40, '\xcd') + "\xbb", 0x4F);
+    putText(g, 80, 10, 9, "\xba" + std::string(40, ' ') + "\xba", 0x4F);
+    putText(g, 80, 10, 10, "\xc8" + std::string(40, '\xcd') + "\xbc", 0x4F);
+    Grid shown = editorScreen();
+    TermState st{0, 0, true, 0x07, 0x01};
+    std::string out = diff(&shown, g, 80, 25, 0, 0, true, &st);
+    EXPECT_EQ(out, "\x1b[9;11H\x1b[97;41m\xe2\x95\x94\xe2\x95\x90\x1b[39b\xe2\x95\x97\n\x1b[42D"
+                   "\xe2\x95\x91 \x1b[39b\xe2\x95\x91\n\x1b[42D\xe2\x95\x9a\xe2\x95\x90\x1b[39b\xe2\x95\x9d\x1b[H")
+        << testing::PrintToString(out);
+    Emulator term(80, 25);
+    term.feed(diff(nullptr, editorScreen(), 80, 25, 0, 0, true));
+    term.feed(out);
+    term.expectShows(g.data(), 80);
+
+    shown = editorScreen();
+    st = TermState{0, 0, true, 0x07, 0x01};
+    out.clear();
+    terminalEncodeDiff(shown.data(), g.data(), 80, 25, 0, 0, true, out, &st, runsBy(false, true));
+    EXPECT_NE(out.find("\xe2\x95\x91\x1b[40X\x1b[40C\xe2\x95\x91"), std::string::npos) << testing::PrintToString(out);
+    Emulator noRep(80, 25, runsBy(false, true));
+    noRep.feed(diff(nullptr, editorScreen(), 80, 25, 0, 0, true));
+    noRep.feed(out);
+    noRep.expectShows(g.data(), 80);
 }
 
 TEST(TerminalDiff, ColoursInPcOrderAndBrightBackgrounds) {
@@ -564,7 +756,7 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
             Grid next = grid;
             uint32_t r = pick(rows), c = pick(cols);
             Cell* row = next.data() + size_t(r) * cols;
-            switch (pick(9)) {
+            switch (pick(12)) {
             case 0:   // scattered cells
                 for (uint32_t i = 0, n = pick(40) + 1; i < n; i++) next[pick(uint32_t(next.size()))] = cell(pick(2));
                 break;
@@ -604,6 +796,41 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
             case 7:   // a digit of a status field at the right
                 next[size_t(rows - 1) * cols + cols - 1 - pick(6)].ch = uint8_t('0' + pick(10));
                 break;
+            case 8:
+            case 9: {
+                // A band of rows scrolled up or down (a window, lines inserted or deleted): the
+                // whole screen, one ending at the bottom, or one between other rows; new rows
+                // come in, and now and then a row of the band or the status line changes too.
+                uint32_t top = pick(3) == 0 ? 0 : pick(rows - 1);
+                uint32_t bottom = pick(3) == 0 ? rows - 1 : top + 1 + pick(rows - 1 - top);
+                uint32_t height = bottom - top + 1, k = 1 + (pick(3) ? 0 : pick(height - 1));
+                Cell* band = next.data() + size_t(top) * cols;
+                size_t moved = size_t(height - k) * cols;
+                bool up = pick(2);
+                if (up) std::copy(band + size_t(k) * cols, band + size_t(k) * cols + moved, band);
+                else std::copy_backward(band, band + moved, band + size_t(height) * cols);
+                uint32_t in0 = up ? bottom + 1 - k : top;
+                Cell fill{' ', uint8_t(pick(256))};
+                for (uint32_t i = 0; i < k; i++) {
+                    Cell* fresh = next.data() + size_t(in0 + i) * cols;
+                    for (uint32_t x = 0; x < cols; x++) fresh[x] = x < pick(cols) ? cell(pick(2)) : fill;
+                }
+                if (pick(3) == 0) next[size_t(top + pick(height)) * cols + pick(cols)] = cell(true);
+                if (pick(2)) next[size_t(rows - 1) * cols + cols - 1 - pick(6)].ch = uint8_t('0' + pick(10));
+                break;
+            }
+            case 10: {   // a box: its border a run of one glyph, its inside blanks in its colour
+                uint32_t left = pick(cols / 2), width = 3 + pick(cols - left - 2), top = pick(rows - 2);
+                uint32_t height = 2 + pick(std::min(rows - top - 1, 8u));
+                uint8_t attr = uint8_t(pick(256));
+                for (uint32_t y = top; y <= top + height && y < rows; y++) {
+                    Cell* line = next.data() + size_t(y) * cols + left;
+                    bool edge = y == top || y == top + height;
+                    for (uint32_t x = 0; x < width && left + x < cols; x++)
+                        line[x] = Cell{uint8_t(edge ? 0xCD : x == 0 || x + 1 == width ? 0xBA : ' '), attr};
+                }
+                break;
+            }
             default: break;   // the cursor alone
             }
             uint32_t cx = pick(cols), cy = pick(rows);
@@ -631,38 +858,58 @@ void randomUpdates(const TermCaps& caps, std::string* bytes = nullptr) {
 
 TEST(TerminalDiff, WhatTheTerminalShowsMatchesTheGrid) { randomUpdates(kXtermCaps); }
 
-// Read from their terminfo entries, xterm's and tmux's 256-colour terminals get exactly the bytes
-// of the xterm set.
+// Read from their terminfo entries, xterm's 256-colour terminal gets exactly the bytes of the
+// xterm set, and tmux's those of the xterm set without REP and ECH, which its entry lacks.
 TEST(TerminalDiff, XtermAndTmuxEntriesGetTheXtermSetsBytes) {
-    std::string xtermSet;
-    randomUpdates(kXtermCaps, &xtermSet);
-    for (const char* term : {"xterm-256color", "tmux-256color"}) {
-        SCOPED_TRACE(term);
-        std::string bytes;
-        randomUpdates(termCapsFor(term), &bytes);
-        EXPECT_EQ(bytes.size(), xtermSet.size());
-        EXPECT_TRUE(bytes == xtermSet);
+    struct Case {
+        const char* term;
+        TermCaps set;
+    } cases[] = {{"xterm-256color", kXtermCaps}, {"tmux-256color", runsBy(false, false)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.term);
+        std::string set, bytes;
+        randomUpdates(c.set, &set);
+        randomUpdates(termCapsFor(c.term), &bytes);
+        EXPECT_EQ(bytes.size(), set.size());
+        EXPECT_TRUE(bytes == set);
     }
 }
 
 // Terminals that lack part of the xterm set get none of it and still show the grid: bright
-// colours as bold or as their base colour, rows written out instead of shifted, the cursor
-// never hidden.
+// colours as bold or as their base colour, rows written out instead of shifted, rows moved
+// another way or written again, the cursor never hidden.
 TEST(TerminalDiff, ATerminalWithFewerCapabilitiesShowsTheGridToo) {
+    // used: the CSI finals (and 'M' for ESC M) that must come up in the run, unused: those that
+    // must not.
     struct Case {
         const char* what;
         TermCaps caps;
+        const char *used, *unused;
     } cases[] = {
-        {"8 colours and bold", eightColours(true)},
-        {"8 colours without bold", eightColours(false)},
-        {"no ICH or DCH", withoutShifts()},
-        {"no cursor hiding", withoutCursorHiding()},
+        {"8 colours and bold", eightColours(true), "rSb", "X"},
+        {"8 colours without bold", eightColours(false), "rSb", "X"},
+        {"no ICH or DCH", withoutShifts(), "rSb", "@P"},
+        {"no cursor hiding", withoutCursorHiding(), "rSb", ""},
+        {"no REP: blank runs by ECH", runsBy(false, true), "X", "b"},
+        {"REP of ASCII only (tmux)", asciiRep(), "b", ""},
+        {"neither REP nor ECH", runsBy(false, false), "", "bX"},
+        {"rows moved by IL and DL", rowMoves(false, true, false, true), "rLM", "ST"},
+        {"rows moved by LF and RI", rowMoves(false, false, true, true), "r", "STLM"},
+        {"no scroll region: IL and DL for rows down to the bottom", rowMoves(true, true, true, false), "LMST", "r"},
+        {"no way to move rows", rowMoves(false, false, false, true), "", "rSTLM"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        randomUpdates(c.caps);
+        std::string bytes;
+        randomUpdates(c.caps, &bytes);
         if (HasFailure()) return;
+        for (const char* f = c.used; *f; f++) EXPECT_TRUE(hasCsi(bytes, *f)) << "CSI " << *f;
+        for (const char* f = c.unused; *f; f++) EXPECT_FALSE(hasCsi(bytes, *f)) << "CSI " << *f;
     }
+    // LF and RI are the last way; RI shows as ESC M.
+    std::string bytes;
+    randomUpdates(rowMoves(false, false, true, true), &bytes);
+    EXPECT_NE(bytes.find("\x1bM"), std::string::npos);
 }
 
 // The same with characters of UTF-8 text: wide ones, ones with marks, narrow ones beyond ASCII,
@@ -732,7 +979,7 @@ TEST(TerminalDiff, WideAndCombiningCharactersShowAsTheGridHasThem) {
             uint32_t r = pick(rows), c = pick(cols);
             Cell* row = next.data() + size_t(r) * cols;
             uint8_t attr = pick(2) ? 0x17 : uint8_t(pick(256));
-            switch (pick(5)) {
+            switch (pick(6)) {
             case 0:   // a few characters written over whatever was there
                 for (uint32_t i = 0, n = pick(8) + 1, at = c; i < n && at < cols; i++) at += put(row, at, attr);
                 break;
@@ -749,6 +996,13 @@ TEST(TerminalDiff, WideAndCombiningCharactersShowAsTheGridHasThem) {
                 put(row, cols - 2, attr);
                 put(next.data() + next.size() - cols, cols - 1 - pick(2), attr);
                 break;
+            case 4: {   // the rows below r scrolled up by one, a row of new characters coming in
+                Cell* band = next.data() + size_t(r) * cols;
+                std::copy(band + cols, next.data() + next.size(), band);
+                Cell* fresh = next.data() + next.size() - cols;
+                for (uint32_t at = 0; at < cols;) at += put(fresh, at, attr);
+                break;
+            }
             default:   // a row's colours change (a block highlight)
                 for (uint32_t i = c; i < cols; i++) row[i].attr = attr;
                 break;
@@ -826,6 +1080,39 @@ TEST_F(Scenario, FlushRepaintsOnlyWhenInvalidatedAndClipsToTheTerminal) {
     back.feed(out);
     back.expectShows(displayRow(0), 80);
     EXPECT_TRUE(back.visible);
+}
+
+// A grid shorter than the terminal (the terminal grew, the layout has not followed yet) has rows
+// below it that are not its own: its rows move only inside a scroll region, or are written again.
+TEST_F(Scenario, RowsMoveOnlyWithinTheGridsRows) {
+    for (bool region : {true, false}) {
+        SCOPED_TRACE(region ? "a scroll region" : "no scroll region");
+        resetTerminal();
+        TermCaps caps = rowMoves(true, true, true, region);
+        terminalSetCaps(caps);
+        for (uint32_t r = 0; r < 24; r++) putString(0, r, ("row " + std::to_string(r)).c_str(), 0x17);
+        putString(0, 24, "status", 0x1E);
+        std::string out;
+        Emulator term(80, 30, caps);
+        terminalRender(80, 30, out);
+        term.feed(out);
+        // Below the grid: what another program wrote there meanwhile, the cursor put back.
+        term.feed("\x1b" "7\x1b[27;1Hleft over\x1b" "8");
+        scrollRegion(0, 0, 79, 23, true, 0x17);
+        putString(0, 23, "row 24", 0x17);
+        out.clear();
+        terminalRender(80, 30, out);
+        term.feed(out);
+        EXPECT_EQ(hasCsi(out, 'S'), region) << testing::PrintToString(out);
+        EXPECT_FALSE(hasCsi(out, 'M')) << testing::PrintToString(out);
+        for (uint32_t r = 0; r < 25; r++)
+            for (uint32_t c = 0; c < 80; c++) {
+                char buf[kGlyphMax];
+                ASSERT_EQ(term.at(c, r).text, std::string(buf, cellGlyph(displayRow(r)[c].ch, buf))) << c << "," << r;
+            }
+        EXPECT_EQ(term.at(0, 26).text, "l");
+        EXPECT_EQ(term.errors, std::vector<std::string>{});
+    }
 }
 
 TEST_F(Scenario, FlushesKeepTheColoursInForce) {
