@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/memory.h"
 #include "text/lineindex.h"
 #include "text/syntaxstate.h"
 
@@ -155,6 +156,16 @@ bool textRebuildTail(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset
     uint32_t length = line->length;
     if (offset > length) return false;
     uint32_t old = length - offset;
+    if (recorderHook) {
+        // The undo recorder keeps the new bytes as the edit begins: they are built aside first,
+        // still in one pass, and put in as one replacement.
+        char* made = static_cast<char*>(memAlloc(newLength ? newLength : 1));
+        if (!made) return false;
+        build(context, made, line->text() + offset, old);
+        bool done = textReplace(w, line, lineNo, offset, old, made, newLength, offset + newLength, lineOut);
+        memFree(made);
+        return done;
+    }
     uint64_t room = uint64_t(offset) + lead + old;
     uint64_t need = room > uint64_t(offset) + newLength ? room : uint64_t(offset) + newLength;
     if (need > UINT32_MAX) return false;

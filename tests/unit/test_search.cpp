@@ -369,17 +369,25 @@ TEST_F(Search, OtherWindowsFollowLinesThatMoved) {
 }
 
 TEST_F(Search, MemoryRunningOutWhileReplacingKeepsWhatWasDone) {
-    open({"a", "a", "a"});
-    memFailAfter(1, true);   // the first line may grow, the second not
-    int result = run(ReplaceFwd, "a\r" + repeat("z", 30) + "\ra");
-    memFailNever();
-    EXPECT_EQ(result, ResultNoMemory);
-    EXPECT_EQ(lines(), (std::vector<std::string>{repeat("z", 30), "a", "a"}));
-    EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
-    EXPECT_TRUE(displayFlags & DispLive);
-    EXPECT_TRUE(currentWindow->flags & WinRedraw) << "lines replaced unseen are drawn";
-    EXPECT_TRUE(cursorAt(2, 2));
-    expectInvariants();
+    // The first allocation that fails after the first line was replaced: the second line's.
+    bool seen = false;
+    for (long k = 0; k < 40 && !seen; k++) {
+        TearDown();
+        SetUp();
+        open({"a", "a", "a"});
+        memFailAfter(k, true);
+        int result = run(ReplaceFwd, "a\r" + repeat("z", 30) + "\ra");
+        memFailNever();
+        if (result != ResultNoMemory || lines() != std::vector<std::string>{repeat("z", 30), "a", "a"})
+            continue;
+        seen = true;
+        EXPECT_TRUE(messageIs("*** Not Enough Memory ***")) << message();
+        EXPECT_TRUE(displayFlags & DispLive);
+        EXPECT_TRUE(currentWindow->flags & WinRedraw) << "lines replaced unseen are drawn";
+        EXPECT_TRUE(cursorAt(2, 2));
+        expectInvariants();
+    }
+    EXPECT_TRUE(seen) << "no allocation failed between the first line and the second";
 }
 
 // A replace loop over an expression that matches the empty string always gets on: no empty
