@@ -377,6 +377,14 @@ bool offCellBoundary(const Window* w, uint32_t c) {
     // window, which overwrites a byte for each) takes several.
     if (!showsUtf8(w)) return isCharCode(c) && codePointOf(c) >= 0x80;
     if (isTypedChar(c)) {
+        // A character shown as its bytes (a control, a bidirectional one) takes a cell a byte.
+        if (isCharCode(c) && charWidth(codePointOf(c)) < 0) return true;
+        // Typing over a character of several bytes, or a mark's, or a tab: what it took is more
+        // than the one cell a classic replay gives back.
+        if (!(w->flags & WinInsert) && i < line->length &&
+            (static_cast<unsigned char>(line->text()[i]) >= 0x80 || line->text()[i] == '\t' ||
+             markAt(w, line, i + 1)))
+            return true;
         if (i >= line->length) return false;   // (what the line gets past its end goes whole)
         if (c >= 0x80 && c < 0x100) return true;   // a byte that is no character by itself
         return (!joiningMark(w, c) && markAt(w, line, i)) || notUtf8Near(line, i);
