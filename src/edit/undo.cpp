@@ -389,6 +389,13 @@ bool offCellBoundary(const Window* w, uint32_t c) {
         if (c >= 0x80 && c < 0x100) return true;   // a byte that is no character by itself
         return (!joiningMark(w, c) && markAt(w, line, i)) || notUtf8Near(line, i);
     }
+    // A tab, or a mark joined to a character, where the deletion takes its cells: a journal
+    // gives back exactly what went.
+    auto tabOrMark = [&](uint32_t at) {
+        return at < line->length && (line->text()[at] == '\t' || markAt(w, line, at) || markAt(w, line, at + 1));
+    };
+    if (c == DelCurChar && tabOrMark(i)) return true;
+    if (c == DelLastChar && i > 0 && (tabOrMark(i - 1) || tabOrMark(i))) return true;
     switch (c) {
     case DelCurChar:
         if (i >= line->length) return markAt(w, line->next, 0) || notUtf8Near(line, line->length) ||
