@@ -96,7 +96,7 @@ constexpr CommandRow kRows[] = {
     {HelpToggle, "HelpToggle", help, kMove, kNo},
     {LastPlace, "LastPlace", movementGroup, kMove, kNo},
     {C_Function, "C_Function", functionList, kMove, kNo},
-    {MouseAct, nullptr, mouse, kMove, kDispatched},   // a drag's blocking
+    {MouseAct, nullptr, mouse, kMove, kNo},   // a drag's blocking records itself
     // deletion
     {DelCurChar, "DelCurChar", deleteCommand, kDeletion, kChar},
     {DelLastChar, "DelLastChar", deleteCommand, kDeletion, kChar},
