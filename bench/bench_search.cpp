@@ -8,9 +8,10 @@
 //   ./build/bench_search --case N                 case N alone, in this process
 //
 // Targets: a plain search for a string that does not occur at most 0.05 s; `buf.*NOSUCH` with
-// regular expressions at most 0.25 s; replacing all ~700,000 "count" by "counter" at most
-// 0.5 s with no memory beyond the grown lines. An expression that backtracks without end gives
-// up with a message within a second.
+// regular expressions at most 0.25 s; replacing all 687,589 "count" by "counter" at most 0.2 s,
+// its memory the grown lines and the undo journal of the replacements; taking the replace-all
+// back (UNDO at its place) at most 0.3 s, and Redo as fast. An expression that backtracks
+// without end gives up with a message within a second.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@
 #include "core/state.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "text/history.h"
+#include "text/journal.h"
 #include "text/linestore.h"
 #include "bench_util.h"
 
@@ -72,6 +75,7 @@ struct Case {
     bool regex, folded;
     const char* vim;    // the same in vim (ex command), or null
     const char* ed;     // the same in ed, or null
+    bool undo = false;  // then UNDO it (the two presses) and Redo it, each timed
 };
 
 const Case kCases[] = {
@@ -91,6 +95,9 @@ const Case kCases[] = {
      "silent! %s/count/counter/g", ",s/count/counter/g"},
     {"replace all count by count_of_entries (lines outgrow their room)", kBigFile, ReplaceFwd,
      "count\rcount_of_entries\ra", false, false, "silent! %s/count/count_of_entries/g", nullptr},
+    {"replace all count by counter, then undo and redo it", kBigFile, ReplaceFwd,
+     "count\rcounter\ra", false, false, "silent! %s/count/counter/g | silent! undo | silent! redo",
+     ",s/count/counter/g\nu\nu", true},
     {"backtracking without end, 1.7 M lines ([ -~]* x 10 then [0-9][!])", kBigFile, SearchFwd,
      "[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[ -~]*[0-9][!]\r", true, false,
      nullptr, nullptr},
@@ -145,6 +152,27 @@ int runCase(int n) {
                     double(hwm0) / 1024, double(hwm1) / 1024, double(hwm1 - hwm0) / 1024,
                     double(rss1 - rss0) / 1024, (unsigned long long)grown,
                     grown ? double(rss1 - rss0) * 1024 / double(grown) : 0.0);
+        const FileRecord* f = currentWindow->file;
+        if (f->undoCount) {
+            JournalStats j = journalStats(f->undoRecords[f->undoCount - 1].journal);
+            std::printf("    undo: one record, a journal of %u edits in %.1f MiB\n", j.edits,
+                        mib(double(j.bytes)));
+        }
+    }
+    if (c.undo) {
+        Window* w = currentWindow;
+        double m0 = cpuSeconds();
+        dispatch(w, UNDO);   // to the place of the replace-all
+        double u0 = cpuSeconds();
+        dispatch(w, UNDO);
+        double u1 = cpuSeconds();
+        std::printf("    UNDO to the place %.3f s, UNDO of the replace-all %.3f s (%s, %u records left)\n",
+                    u0 - m0, u1 - u0, messageRow().c_str(), w->file->undoCount);
+        double r0 = cpuSeconds();
+        dispatch(w, Redo);
+        double r1 = cpuSeconds();
+        std::printf("    Redo of the replace-all %.3f s (%u records to undo again)\n", r1 - r0,
+                    w->file->undoCount);
     }
     std::fflush(stdout);
     _exit(0);

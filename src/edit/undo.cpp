@@ -163,8 +163,7 @@ bool fillRecord(UndoRecord& r, Window* w, uint32_t c) {
     if (joiningMark(w, c)) r.flags |= WinInsert;
     if (isTypedChar(c) && !(w->flags & WinBinary) && i >= line->length) {
         // At or past the end everything from the line's end on is what the typing put there.
-        freeLine(r.line);
-        r.line = nullptr;
+        // (No marks were kept: there is no character there.)
         r.note |= NotePadded;
         r.character = line->length;
     }
@@ -252,7 +251,7 @@ void pushRecord(Frame& fr, UndoRecord& r) {
     }
     *slot = r;
     r = UndoRecord{};
-    clearRedo(fr.file);
+    if (fr.file->redoRecords) clearRedo(fr.file);
 }
 
 void finishClassic(Frame& fr) {
@@ -392,8 +391,16 @@ int recordBefore(Window* w, uint32_t c) {
         untracked++;
         return ResultDone;
     }
+    // (Every field but the pending record, which fillRecord fills, and the place, which the
+    // first edit of a step sets.)
     Frame& fr = frames[frameCount++];
-    fr = Frame{w, w->file, c, Mode::Unrecorded, false, textChangeCount(), {}, nullptr, {}};
+    fr.w = w;
+    fr.file = w->file;
+    fr.code = c;
+    fr.mode = Mode::Unrecorded;
+    fr.finished = false;
+    fr.changes = textChangeCount();
+    fr.step = nullptr;
     // A replay's own commands are recorded as the replay; the shell window has no text.
     if (acting.active || !w->curLine || (w->flags & WinShell)) return ResultDone;
     UndoKind kind = commandRow(c).undo;
@@ -953,9 +960,13 @@ void closeUndoFrame() {
         else if (fr.mode == Mode::Classic && textChangeCount() != fr.changes)
             released(fr.file, kReleasedNoMatch);
     }
-    releaseRecord(fr.pending);
-    freeJournal(fr.step);
-    fr = Frame{};
+    // What is left of the command's own records (a record that went into the history left
+    // nothing).
+    if (fr.pending.line || fr.pending.snapshot || fr.pending.journal) releaseRecord(fr.pending);
+    if (fr.step) {
+        freeJournal(fr.step);
+        fr.step = nullptr;
+    }
 }
 
 int undoCommand(Window* w) { return takeCommand(w, Side::Undo); }

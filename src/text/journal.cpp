@@ -15,17 +15,6 @@ enum EntryKind : uint8_t {
     EntryLines,   // `offset` lines at lineNo took the place of the `a` lines held
 };
 
-// 28 bytes an edit: a replace-all of a million matches keeps a million of them.
-struct __attribute__((packed, aligned(4))) JournalEntry {
-    uint64_t data;     // EntryBytes: where its two runs lie in the pool; EntryLines: the lines held
-    uint32_t lineNo;
-    uint32_t offset;   // EntryLines: the lines the text holds now
-    uint32_t a;        // EntryBytes: the first run's length; Split, Join: the blanks; Lines: held
-    uint32_t b;        // EntryBytes: the second run's length
-    uint8_t kind;
-    uint8_t swapped;   // EntryBytes: the first run is the put one
-};
-
 namespace {
 LineNode* heldLines(const JournalEntry& e) {
     return reinterpret_cast<LineNode*>(static_cast<uintptr_t>(e.data));
@@ -49,11 +38,14 @@ bool reserveEntries(Journal* j, uint32_t more) {
     uint64_t need = uint64_t(j->count) + more;
     if (need <= j->capacity) return true;
     if (need > UINT32_MAX) return false;
-    uint64_t capacity = j->capacity ? uint64_t(j->capacity) * 2 : 16;
+    uint64_t capacity = uint64_t(j->capacity) * 2 < 8 ? 8 : uint64_t(j->capacity) * 2;
     if (capacity < need) capacity = need;
     if (capacity > UINT32_MAX) capacity = UINT32_MAX;
-    auto* grown = static_cast<JournalEntry*>(memRealloc(j->entries, capacity * sizeof(JournalEntry)));
+    bool inside = j->entries == &j->one;
+    auto* grown = static_cast<JournalEntry*>(
+        memRealloc(inside ? nullptr : j->entries, capacity * sizeof(JournalEntry)));
     if (!grown) return false;
+    if (inside) std::memcpy(static_cast<void*>(grown), &j->one, j->count * sizeof(JournalEntry));
     j->entries = grown;
     j->capacity = uint32_t(capacity);
     return true;
@@ -62,10 +54,12 @@ bool reserveEntries(Journal* j, uint32_t more) {
 bool reservePool(Journal* j, uint64_t more) {
     uint64_t need = j->poolUsed + more;
     if (need <= j->poolCapacity) return true;
-    uint64_t capacity = j->poolCapacity ? j->poolCapacity * 2 : 256;
+    uint64_t capacity = j->poolCapacity * 2 < 256 ? 256 : j->poolCapacity * 2;
     if (capacity < need) capacity = need;
-    auto* grown = static_cast<char*>(memRealloc(j->pool, capacity));
+    bool inside = j->pool == j->small;
+    auto* grown = static_cast<char*>(memRealloc(inside ? nullptr : j->pool, capacity));
     if (!grown) return false;
+    if (inside && j->poolUsed) std::memcpy(grown, j->small, j->poolUsed);
     j->pool = grown;
     j->poolCapacity = capacity;
     return true;
@@ -83,13 +77,34 @@ bool blanks(const char* p, uint32_t n) {
     return true;
 }
 
+template <class T> T load(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// n bytes alike; the short runs a replacement puts in are compared a word or two at a time.
+bool same(const char* a, const char* b, uint32_t n) {
+    if (n >= 8 && n <= 16)
+        return load<uint64_t>(a) == load<uint64_t>(b) &&
+               load<uint64_t>(a + n - 8) == load<uint64_t>(b + n - 8);
+    if (n >= 4 && n < 8)
+        return load<uint32_t>(a) == load<uint32_t>(b) &&
+               load<uint32_t>(a + n - 4) == load<uint32_t>(b + n - 4);
+    if (n < 4) {
+        for (uint32_t k = 0; k < n; k++)
+            if (a[k] != b[k]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 // The newest runs in the pool are these (a replace-all puts the same bytes in a million times).
 bool sharesLastRun(const Journal* j, const char* removed, uint32_t rn, uint32_t gap,
                    const char* put, uint32_t pn) {
     if (!j->poolUsed || j->lastRemoved != rn || j->lastPut != gap + pn) return false;
     const char* p = j->pool + j->lastRun;
-    return (!rn || std::memcmp(p, removed, rn) == 0) && blanks(p + rn, gap) &&
-           (!pn || std::memcmp(p + rn + gap, put, pn) == 0);
+    return same(p, removed, rn) && blanks(p + rn, gap) && same(p + rn + gap, put, pn);
 }
 
 // The rn bytes removed at (lineNo, offset) and the gap blanks and pn bytes put in their place.
@@ -224,16 +239,28 @@ Step takeBack(Journal* j, JournalEntry& e, Window* w, Finder& at) {
 
 Journal* newJournal() {
     auto* j = static_cast<Journal*>(memAlloc(sizeof(Journal)));
-    if (j) *j = Journal{};
+    if (!j) return nullptr;
+    *j = Journal{};
+    j->entries = &j->one;
+    j->capacity = 1;
+    j->pool = j->small;
+    j->poolCapacity = kJournalSmall;
     return j;
 }
+
+namespace {
+// The journal's arrays where they are not inside it.
+void freeArrays(Journal* j) {
+    if (j->entries != &j->one) memFree(j->entries);
+    if (j->pool != j->small) memFree(j->pool);
+}
+}  // namespace
 
 void freeJournal(Journal* j) {
     if (!j) return;
     for (uint32_t i = 0; i < j->count; i++)
         if (j->entries[i].kind == EntryLines) freeLineList(heldLines(j->entries[i]));
-    memFree(j->entries);
-    memFree(j->pool);
+    freeArrays(j);
     memFree(j);
 }
 
@@ -285,8 +312,7 @@ bool journalAppend(Journal* j, Journal* tail) {
         j->lastRemoved = tail->lastRemoved;
         j->lastPut = tail->lastPut;
     }
-    memFree(tail->entries);
-    memFree(tail->pool);
+    freeArrays(tail);
     memFree(tail);
     return true;
 }
@@ -307,6 +333,8 @@ RevertResult revertJournal(Journal* j, Window* w) {
 
 JournalStats journalStats(const Journal* j) {
     if (!j) return JournalStats{};
-    return JournalStats{j->count, sizeof(Journal) + uint64_t(j->capacity) * sizeof(JournalEntry) +
-                                      j->poolCapacity};
+    uint64_t bytes = sizeof(Journal);
+    if (j->entries != &j->one) bytes += uint64_t(j->capacity) * sizeof(JournalEntry);
+    if (j->pool != j->small) bytes += j->poolCapacity;
+    return JournalStats{j->count, bytes};
 }

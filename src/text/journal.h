@@ -13,16 +13,32 @@
 #include "core/state.h"
 #include "text/textedit.h"
 
-struct JournalEntry;   // one edit (text/journal.cpp)
+// One edit, 28 bytes: a replace-all of a million matches keeps a million of them. What the
+// fields hold depends on the kind (text/journal.cpp).
+struct __attribute__((packed, aligned(4))) JournalEntry {
+    uint64_t data;     // bytes: where its two runs lie in the pool; lines: the lines held
+    uint32_t lineNo;
+    uint32_t offset;   // lines: the lines the text holds now
+    uint32_t a;        // bytes: the first run's length; split, join: the blanks; lines: held
+    uint32_t b;        // bytes: the second run's length
+    uint8_t kind;
+    uint8_t swapped;   // bytes: the first run is the put one
+};
 
+// Most journals hold one short edit (what an UNDO of a typed character did): its entry and its
+// bytes live in the journal itself, so that keeping it costs one allocation. A journal is never
+// copied by value.
+constexpr uint32_t kJournalSmall = 16;
 struct Journal {
-    JournalEntry* entries;       // the edits, oldest first
+    JournalEntry* entries;       // the edits, oldest first (`one` while it holds one)
     uint32_t count, capacity;
-    char* pool;                  // the bytes the edits replaced and put in
+    char* pool;                  // the bytes the edits replaced and put in (`small` at first)
     uint64_t poolUsed, poolCapacity;
     uint64_t lastRun;            // the newest bytes in the pool, which an equal edit shares
     uint32_t lastRemoved, lastPut;
     SavedPlace back;             // where the cursor goes once the journal is reverted
+    JournalEntry one;
+    char small[kJournalSmall];
 };
 
 Journal* newJournal();           // empty; null when out of memory
