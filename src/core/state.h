@@ -48,7 +48,7 @@ enum DisplayFlag : uint32_t {
     DispTextOnly = 0x10,     // window redraw keeps the attributes on screen
     DispRawKey = 0x20,       // a prompt reads keys: prefixes are not expanded
     DispCaptureKey = 0x40,   // the command reader returns key codes
-    DispUndoActive = 0x80,   // nothing is recorded for undo
+    DispUndoActive = 0x80,   // an undo replays or blocking runs: no classic undo record is made
 };
 
 // A screen's layout as its windows last made it, kept across resizes (console/layout.h): every
