@@ -2,8 +2,8 @@
 // own commands. Typing 900 characters on each of 100 lines keeps a record per character (the
 // history holds 1000: it sheds its oldest 50 at a time), then UNDO takes 900 of them back and
 // Redo (0x3013) carries them forward again. Printed: the time per command and the heap the
-// history holds per record (malloc's figures: line growth included for the typing). The same
-// typing and undo in vim in the same run, side by side. The replace-all and its undo are
+// history holds per record (malloc's figures: line growth included for the typing). Typing,
+// undo and redo of characters in vim in the same run, side by side. The replace-all and its undo are
 // measured by bench_search.
 //
 //   make bench && ./build/bench_undo             this editor, then vim
@@ -14,6 +14,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -81,23 +82,31 @@ void vorla() {
 }
 
 void vim() {
-    // 9,000 characters typed in one insert (more take vim far longer than as many times as
-    // long), then undone and redone: vim undoes an insert as one change.
-    const char* typeOnly[] = {"vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-c", "normal! 9000ia",
-                              "-c", "q!", nullptr};
-    const char* typeAndUndo[] = {"vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-c",
-                                 "normal! 9000ia", "-c", "undo", "-c", "redo", "-c", "q!", nullptr};
-    const char* quit[] = {"vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-c", "q!", nullptr};
+    // 9000 characters, each typed as a change of its own (vim keeps as many undo levels as it
+    // is told), then undone and redone one by one. vim's own loop is most of its typing time.
+    const char* levels = "set undolevels=100000";
+    const char* typing = "for i in range(9000) | exe 'normal! ia' | endfor";
+    const char* typeOnly[] = {"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "-c", levels,
+                              "-c", typing, "-c", "q!", nullptr};
+    const char* typeAndUndo[] = {"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "-c", levels,
+                                 "-c", typing, "-c", "for i in range(9000) | silent undo | endfor",
+                                 "-c", "for i in range(9000) | silent redo | endfor", "-c", "q!",
+                                 nullptr};
+    const char* quit[] = {"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "-c", "q!", nullptr};
     ChildRun base = runChild(quit);
     if (base.process < 0) {
         std::printf("vim: not installed here\n");
         return;
     }
-    ChildRun typed = runChild(typeOnly), undone = runChild(typeAndUndo);
-    std::printf("vim:   typing 9000 characters: %.0f ns a character (peak %.1f MiB); undo and "
-                "redo of them (one change) %.3f s\n",
-                (typed.process - base.process) * 1e9 / 9000, double(typed.peakKiB) / 1024,
-                undone.process - typed.process);
+    // The least of a few runs: process times are counted in ticks.
+    double typed = 1e9, both = 1e9;
+    for (int k = 0; k < 3; k++) {
+        typed = std::min(typed, runChild(typeOnly).process - base.process);
+        both = std::min(both, runChild(typeAndUndo).process - base.process);
+    }
+    std::printf("vim:   typing 9000 characters, a change each: %.3f s (%.0f ns a character); "
+                "with 9000 undos and 9000 redos after it: %.3f s\n",
+                typed, typed * 1e9 / 9000, both);
 }
 }  // namespace
 

@@ -77,6 +77,7 @@ uint32_t untracked = 0;   // frames nested deeper than kMostFrames
 
 Frame* innermost() { return frameCount && !untracked ? &frames[frameCount - 1] : nullptr; }
 
+
 // --- taking back: what UNDO and Redo are doing while they act ---------------------------------
 
 struct Acting {
@@ -86,6 +87,13 @@ struct Acting {
     Journal* into;
     bool lost;       // an edit of the replay could not be noted
 } acting = {};
+
+// The text-edit API need not tell the recorder of the changes the innermost command's classic
+// record describes.
+void quietWhileClassic() {
+    const Frame* fr = innermost();
+    setRecorderQuiet(fr && fr->mode == Mode::Classic && !acting.active);
+}
 
 // --- recording a classic record (phase 1) -------------------------------------------------
 
@@ -176,7 +184,8 @@ bool fillRecord(UndoRecord& r, Window* w, uint32_t c) {
         }
         break;
     case DelLastChar:
-        if (w->column == 1) {
+        // (At the line's first byte it joins, even on the right half of a wide character.)
+        if (i == 0) {
             r.flags |= WinUndoMark;
         } else {   // the record points at the character that goes
             uint32_t start;
@@ -402,7 +411,7 @@ bool offCellBoundary(const Window* w, uint32_t c) {
                                       notUtf8Near(line->next, 0);
         return notUtf8Near(line, i);
     case DelLastChar:
-        if (w->column == 1)
+        if (i == 0)
             return markAt(w, line, 0) || notUtf8Near(line, 0) ||
                    (line->prev && notUtf8Near(line->prev, line->prev->length));
         return notUtf8Near(line, i);
@@ -411,6 +420,7 @@ bool offCellBoundary(const Window* w, uint32_t c) {
 }
 
 int recordBefore(Window* w, uint32_t c) {
+    setRecorderQuiet(false);   // (until the command's own record is known to describe it)
     if (frameCount == kMostFrames) {
         untracked++;
         return ResultDone;
@@ -438,6 +448,7 @@ int recordBefore(Window* w, uint32_t c) {
     // (A read-only window may become writable when the command offers it; a record of a
     // command that changed nothing is dropped in phase 2.)
     fr.mode = fillRecord(fr.pending, w, c) ? Mode::Classic : Mode::NoRoom;
+    quietWhileClassic();
     return ResultDone;
 }
 
@@ -446,6 +457,7 @@ int recordAfter(Window* w, uint32_t c) {
     if (!fr || fr->w != w || fr->code != c || fr->finished) return ResultDone;
     fr->finished = true;
     if (fr->mode == Mode::Classic) {
+        setRecorderQuiet(false);
         finishClassic(*fr);
     } else if (fr->mode == Mode::Journal && fr->step) {
         // A join or a split kept as a journal stands where its classic record would: where
@@ -958,7 +970,7 @@ bool shouldRecord(const Window* w, uint32_t code) {
     switch (c) {
     case NewLine: return w->flags & WinInsert;
     case DelCurChar: return !(w->lineNo == w->file->lineCount && (line->length == 0 || i > line->length));
-    case DelLastChar: return i <= line->length && !(w->lineNo == 1 && w->column == 1);
+    case DelLastChar: return i <= line->length && !(w->lineNo == 1 && i == 0);
     case BlockInsLine: return markedLine != nullptr;
     case InsBlock: return pasteBuffer.first != nullptr;
     default: return true;
@@ -991,6 +1003,7 @@ void closeUndoFrame() {
         freeJournal(fr.step);
         fr.step = nullptr;
     }
+    quietWhileClassic();
 }
 
 int undoCommand(Window* w) { return takeCommand(w, Side::Undo); }
@@ -1006,5 +1019,6 @@ void resetUndo() {
     untracked = 0;
     freeJournal(acting.into);
     acting = Acting{};
+    setRecorderQuiet(false);
     freeAllUndoHistories();
 }

@@ -52,9 +52,10 @@ void pop(Stack s) {
 }  // namespace
 
 void releaseRecord(UndoRecord& r) {
-    freeLine(r.line);
-    freeSnapshot(r.snapshot);
-    freeJournal(r.journal);
+    // (Most records own nothing: a typed character's.)
+    if (r.line) freeLine(r.line);
+    if (r.snapshot) freeSnapshot(r.snapshot);
+    if (r.journal) freeJournal(r.journal);
     r.line = nullptr;
     r.snapshot = nullptr;
     r.journal = nullptr;
@@ -67,7 +68,15 @@ void freeSnapshot(PasteSnapshot* s) {
     memFree(s);
 }
 
-UndoRecord* pushUndoRecord(Window* w) { return push(undoStack(w->file)); }
+UndoRecord* pushUndoRecord(Window* w) {
+    FileRecord* f = w->file;
+    if (f->undoCount < f->undoCapacity) {   // the common case: room in the array
+        UndoRecord* r = &f->undoRecords[f->undoCount++];
+        *r = UndoRecord{};
+        return r;
+    }
+    return push(undoStack(f));
+}
 UndoRecord* newestUndoRecord(const Window* w) { return newest(undoStack(w->file)); }
 void popUndoRecord(Window* w) { pop(undoStack(w->file)); }
 UndoRecord* pushRedoRecord(Window* w) { return push(redoStack(w->file)); }

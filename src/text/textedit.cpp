@@ -11,6 +11,7 @@ namespace {
 TextHook beforeHook = nullptr;
 TextHook afterHook = nullptr;
 TextHook recorderHook = nullptr;
+bool recorderQuiet = false;
 uint64_t changes = 0;   // changes that marked a file changed, since the reset
 
 // Calls f for every window on w's file, w included.
@@ -97,13 +98,14 @@ TextEdit describe(TextEditKind kind, Window* w, LineNode* line, uint32_t lineNo,
     return TextEdit{kind, w, line, lineNo, offset, count, bytes, byteCount, marksChanged};
 }
 
-// The hooks are told only when there are hooks: typing pays nothing for them but the
-// recorder's look at its command. The syntax colouring is told of every change while it colours.
-template <class D> void before(D describeIt) {
-    if (!beforeHook && !recorderHook && !syntaxWatchesEdits()) return;
+// The hooks are told only when there are hooks: typing, which its record describes, pays
+// nothing for them. The syntax colouring is told of every change while it colours.
+template <class D> void before(D describeIt, bool marksChanged = true) {
+    bool recorder = recorderHook && (!recorderQuiet || !marksChanged);
+    if (!beforeHook && !recorder && !syntaxWatchesEdits()) return;
     TextEdit edit = describeIt();
     if (syntaxWatchesEdits()) syntaxBeforeEdit(edit);
-    if (recorderHook) recorderHook(edit);
+    if (recorder) recorderHook(edit);
     if (beforeHook) beforeHook(edit);
 }
 
@@ -121,6 +123,7 @@ void setTextHooks(TextHook b, TextHook a) {
 }
 
 void setRecorderHook(TextHook b) { recorderHook = b; }
+void setRecorderQuiet(bool quiet) { recorderQuiet = quiet; }
 
 bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count,
                  const char* bytes, uint32_t n, uint32_t grownCapacity, LineNode** lineOut) {
@@ -202,7 +205,7 @@ void cut(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t c
     auto edit = [&] {
         return describe(TextEditKind::DeleteBytes, w, line, lineNo, offset, count, nullptr, 0, marks);
     };
-    before(edit);
+    before(edit, marks);
     char* text = line->text();
     if (uint32_t tail = length - offset - count) std::memmove(text + offset, text + offset + count, tail);
     line->length = length - count;
@@ -410,5 +413,6 @@ uint64_t textChangeCount() { return changes; }
 
 void resetTextEdit() {
     beforeHook = afterHook = recorderHook = nullptr;
+    recorderQuiet = false;
     changes = 0;
 }

@@ -36,8 +36,11 @@ using TextHook = void (*)(const TextEdit& edit);
 // made (the tests follow edits with them); none by default.
 void setTextHooks(TextHook before, TextHook after);
 // The undo recorder's hook (edit/undo.h registers it): told of every primitive change before it
-// is made, with the text still as it was, so that no change escapes the history.
+// is made, with the text still as it was, so that no change escapes the history. While the
+// recorder says it is quiet (a command whose record already describes its changes runs), only
+// the changes that leave the file's change state (trailing blanks stripped) reach it.
 void setRecorderHook(TextHook before);
+void setRecorderQuiet(bool quiet);
 
 // Inserts n bytes at offset; an offset past the end first fills the gap with blanks.
 bool textInsert(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, const char* bytes,

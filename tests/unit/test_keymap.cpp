@@ -263,6 +263,17 @@ TEST_F(DefineKeys, QuotedEnterBindsTheEnterKey) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"one", "two"}));
 }
 
+// The picker offers Redo by its name; bound to F11 it carries forward what UNDO took back.
+TEST_F(DefineKeys, RedoIsOfferedAndWorksFromItsNewKey) {
+    define({KeyF11, KeyEnter}, "Redo");
+    run();
+    EXPECT_EQ(commandOf(KeyF11), uint32_t(Redo));
+    headlessClearKeys();
+    keys({KeyEnd, 'z', ctlKey('U'), ctlKey('U'), KeyF11});
+    run();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"onez", "two"}));
+}
+
 TEST_F(DefineKeys, TheCollectedKeysOnTheRow) {
     keys({kCtlK, 'D', KeyF1, 0x2D00, 'x', KeyBackspace, ctlKey('Q'), KeyBackspace});
     run();

@@ -385,6 +385,8 @@ TEST_F(Utf8, UndoOfEditsInsideCellsGivesTheBytesBack) {
         {"typed on the right half of a wide character, left there by a deleted line",
          {"ab", wide}, 1, 2, {ctlKey('Y'), 'm'}, {"m" + wide}},
         {"typed in front of a mark", {mark + "x"}, 1, 1, keysOf("q"), {"q" + mark + "x"}},
+        {"Backspace on the right half of a wide character that starts its line",
+         {"a", "xy", wide}, 2, 2, {ctlKey('Y'), kBackspace}, {"a" + wide}},
         {"a join that puts a mark behind a letter", {"ab", mark + "c"}, 1, 3, {kDelKey}, {"ab" + mark + "c"}},
         {"a join from the start of a line with a mark", {"ab", mark + "c"}, 2, 1, {kBackspace},
          {"ab" + mark + "c"}},
