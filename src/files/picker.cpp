@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "console/keyboard.h"
 #include "console/prompt.h"
@@ -239,6 +240,37 @@ uint32_t listDirectory(const char* pattern, char** names, char*** index) {
     return count;
 }
 
+namespace {
+// The screen under a picker's list, kept in screenBuffer. A picker can open while another one's
+// list waits for a key (a macro file or key map command typed there while a macro records is
+// carried out by the key reader): the outer one holds screenBuffer then, and the inner one keeps
+// its screen in a block of its own, so each gives back the screen it found.
+class SavedScreen {
+public:
+    SavedScreen() : bytes_(screenCellBytes()) {
+        if (!screenBufferHeld()) {
+            if (reserveScreenBuffer(bytes_)) hold_.emplace("the screen saved under the picker");
+            if (hold_ && hold_->held()) cells_ = screenBuffer;
+        } else {
+            own_ = static_cast<uint8_t*>(memAlloc(bytes_));
+            cells_ = own_;
+        }
+        if (cells_) saveScreenCells(cells_, bytes_);
+    }
+    ~SavedScreen() { memFree(own_); }
+    SavedScreen(const SavedScreen&) = delete;
+    SavedScreen& operator=(const SavedScreen&) = delete;
+    bool saved() const { return cells_ != nullptr; }
+    void restore() { restoreScreenCells(cells_, bytes_); }
+
+private:
+    uint32_t bytes_;
+    std::optional<ScreenBufferHold> hold_;
+    uint8_t* own_ = nullptr;
+    uint8_t* cells_ = nullptr;
+};
+}  // namespace
+
 char* pickFile(char* pattern) {
     idleRefresh();
     // Nothing is drawn while the picker runs; output is as live afterwards as it was before.
@@ -272,13 +304,10 @@ char* pickFile(char* pattern) {
             // Without room to save the screen the list is still offered, and a screen saved at
             // another size would not fit: the windows are then drawn again instead.
             uint32_t cols = screenCols, rows = lastRow;
-            bool room = reserveScreenBuffer(screenCellBytes());
-            ScreenBufferHold hold("the screen saved under the picker");
-            bool saved = room && hold.held();
-            if (saved) saveScreenCells(screenBuffer, screenCellBytes());
+            SavedScreen under;
             uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
-            if (saved && cols == screenCols && rows == lastRow) {
-                restoreScreenCells(screenBuffer, screenCellBytes());
+            if (under.saved() && cols == screenCols && rows == lastRow) {
+                under.restore();
             } else {
                 // Nothing is drawn while the picker runs: the next pass must not start over the
                 // box of a console that has since changed size.

@@ -278,3 +278,32 @@ TEST_F(Picker, WithoutRoomToSaveTheScreenTheWindowsAreRedrawn) {
     EXPECT_EQ(std::string(pattern), real(dir) + "/a.c");
     EXPECT_TRUE(w->flags & WinRedraw);
 }
+
+// While a macro records, a macro file command typed in the picker's list is carried out by the
+// key reader there: its own picker opens over the first one. Each gives back the screen it
+// found: the first one's list is on the screen again when the second one ends with a choice;
+// with Esc both end (the command's Abort reaches the first list), and the windows are back.
+TEST_F(KeyedEdit, APickerOpenedInsideAPickerGivesBackTheScreenUnderIt) {
+    const uint32_t kAltF = altLetterKey('F'), kAltM = altLetterKey('M');
+    for (uint32_t last : {uint32_t(KeyEnter), uint32_t(KeyEsc)}) {
+        SCOPED_TRACE(last == KeyEsc ? "Esc" : "Enter");
+        TearDown();
+        SetUp();
+        openText({"x"});
+        writeFile("a.c", "");
+        writeFile("b.c", "");
+        writeFile("m.mac", "");
+        keys({KeyF6, kAltF, 'n'});
+        text("*.c");
+        keys({KeyEnter});            // the first picker: "../", "a.c", "b.c"
+        keys({kAltM, 'L', '2'});     // LoadMacro into buffer 2 asks for its file
+        text("*.mac");
+        keys({KeyEnter, KeyDown, last});   // the second picker: "../", "m.mac"
+        run();
+        bool listed = row(3).find("a.c") != std::string::npos && row(4).find("b.c") != std::string::npos;
+        EXPECT_EQ(listed, last == KeyEnter) << row(3) << "\n" << row(4);
+        for (uint32_t r = 1; r < lastRow; r++)
+            if (last == KeyEsc) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+            else EXPECT_EQ(row(r).find("m.mac"), std::string::npos) << r;
+    }
+}
