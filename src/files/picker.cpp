@@ -23,16 +23,23 @@ char lastFileName[kNameMax] = "";
 namespace {
 constexpr size_t kNone = size_t(-1);   // no such character
 
-// The listing of the pass in progress, kept here so that a reset can release it.
-char* listNames = nullptr;
-char** listIndex = nullptr;
-
-void releaseListing() {
-    memFree(listNames);
-    memFree(listIndex);
-    listNames = nullptr;
-    listIndex = nullptr;
-}
+// The listing of a picker's pass, its own: a picker opened inside another one's list (see
+// SavedScreen) must leave the outer one's listing alone. Released when the picker ends, also
+// when a test's end of script unwinds it.
+struct Listing {
+    char* names = nullptr;
+    char** index = nullptr;
+    Listing() = default;
+    ~Listing() { release(); }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    void release() {
+        memFree(names);
+        memFree(index);
+        names = nullptr;
+        index = nullptr;
+    }
+};
 
 bool isDirectoryEntry(const char* e) {
     size_t n = std::strlen(e);
@@ -288,12 +295,13 @@ char* pickFile(char* pattern) {
         if (slash) slash[1] = 0;
         refused = true;
     };
+    Listing listing;
     if (!resolvePattern(pattern)) {
         beep();
     } else {
         for (;;) {
-            releaseListing();
-            uint32_t count = listDirectory(pattern, &listNames, &listIndex);
+            listing.release();
+            uint32_t count = listDirectory(pattern, &listing.names, &listing.index);
             if (count == 0) {
                 beep();
                 break;
@@ -305,7 +313,7 @@ char* pickFile(char* pattern) {
             // another size would not fit: the windows are then drawn again instead.
             uint32_t cols = screenCols, rows = lastRow;
             SavedScreen under;
-            uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
+            uint32_t chosen = pickFromList(listing.index, nullptr, count, sizeof(char*), 20);
             if (under.saved() && cols == screenCols && rows == lastRow) {
                 under.restore();
             } else {
@@ -315,7 +323,7 @@ char* pickFile(char* pattern) {
                 fillRect(0, 0, lastRow + 1, lastCol + 1, ' ', 0x07);
             }
             if (chosen == kPickAborted || chosen >= count) break;
-            const char* entry = listIndex[chosen];
+            const char* entry = listing.index[chosen];
             if (isDirectoryEntry(entry)) {
                 if (!enterDirectory(pattern, entry)) refuse(entry);   // too long a path: stay here
                 continue;
@@ -327,7 +335,6 @@ char* pickFile(char* pattern) {
             refuse(entry);
         }
     }
-    releaseListing();
     displayFlags |= DispStatusDirty;
     return result;
 }
@@ -362,7 +369,4 @@ uint32_t promptFileName(char* buffer, int editInPlace, uint32_t* options) {
     return result;
 }
 
-void resetPicker() {
-    lastFileName[0] = 0;
-    releaseListing();
-}
+void resetPicker() { lastFileName[0] = 0; }
