@@ -317,6 +317,8 @@ bool reserveConsoleBuffers() {
     return want <= UINT32_MAX && reserveScreenBuffer(uint32_t(want));
 }
 
+bool screenBufferHeld() { return screenBufferHolder != nullptr; }
+
 ScreenBufferHold::ScreenBufferHold(const char* who) : who_(who) {
     if (screenBufferHolder) {
         // Two users at once would write over each other's bytes.

@@ -87,6 +87,9 @@ bool reserveScreenBuffer(uint32_t bytes);
 // out of memory (drawing then takes the slower way that needs nothing).
 bool reserveConsoleBuffers();
 
+// Whether a ScreenBufferHold holds screenBuffer now (a user that may run inside another, as a
+// picker opened while a macro records may, then keeps what it saves elsewhere).
+bool screenBufferHeld();
 // The one user of screenBuffer at a time, for a scope. A second hold while one lives is a fault:
 // the checked build reports it (checkFailed); otherwise it is refused (held() false) and the
 // second user takes its way around the buffer.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "console/keyboard.h"
 #include "console/prompt.h"
@@ -22,16 +23,23 @@ char lastFileName[kNameMax] = "";
 namespace {
 constexpr size_t kNone = size_t(-1);   // no such character
 
-// The listing of the pass in progress, kept here so that a reset can release it.
-char* listNames = nullptr;
-char** listIndex = nullptr;
-
-void releaseListing() {
-    memFree(listNames);
-    memFree(listIndex);
-    listNames = nullptr;
-    listIndex = nullptr;
-}
+// The listing of a picker's pass, its own: a picker opened inside another one's list (see
+// SavedScreen) must leave the outer one's listing alone. Released when the picker ends, also
+// when a test's end of script unwinds it.
+struct Listing {
+    char* names = nullptr;
+    char** index = nullptr;
+    Listing() = default;
+    ~Listing() { release(); }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    void release() {
+        memFree(names);
+        memFree(index);
+        names = nullptr;
+        index = nullptr;
+    }
+};
 
 bool isDirectoryEntry(const char* e) {
     size_t n = std::strlen(e);
@@ -239,6 +247,37 @@ uint32_t listDirectory(const char* pattern, char** names, char*** index) {
     return count;
 }
 
+namespace {
+// The screen under a picker's list, kept in screenBuffer. A picker can open while another one's
+// list waits for a key (a macro file or key map command typed there while a macro records is
+// carried out by the key reader): the outer one holds screenBuffer then, and the inner one keeps
+// its screen in a block of its own, so each gives back the screen it found.
+class SavedScreen {
+public:
+    SavedScreen() : bytes_(screenCellBytes()) {
+        if (!screenBufferHeld()) {
+            if (reserveScreenBuffer(bytes_)) hold_.emplace("the screen saved under the picker");
+            if (hold_ && hold_->held()) cells_ = screenBuffer;
+        } else {
+            own_ = static_cast<uint8_t*>(memAlloc(bytes_));
+            cells_ = own_;
+        }
+        if (cells_) saveScreenCells(cells_, bytes_);
+    }
+    ~SavedScreen() { memFree(own_); }
+    SavedScreen(const SavedScreen&) = delete;
+    SavedScreen& operator=(const SavedScreen&) = delete;
+    bool saved() const { return cells_ != nullptr; }
+    void restore() { restoreScreenCells(cells_, bytes_); }
+
+private:
+    uint32_t bytes_;
+    std::optional<ScreenBufferHold> hold_;
+    uint8_t* own_ = nullptr;
+    uint8_t* cells_ = nullptr;
+};
+}  // namespace
+
 char* pickFile(char* pattern) {
     idleRefresh();
     // Nothing is drawn while the picker runs; output is as live afterwards as it was before.
@@ -256,12 +295,13 @@ char* pickFile(char* pattern) {
         if (slash) slash[1] = 0;
         refused = true;
     };
+    Listing listing;
     if (!resolvePattern(pattern)) {
         beep();
     } else {
         for (;;) {
-            releaseListing();
-            uint32_t count = listDirectory(pattern, &listNames, &listIndex);
+            listing.release();
+            uint32_t count = listDirectory(pattern, &listing.names, &listing.index);
             if (count == 0) {
                 beep();
                 break;
@@ -272,13 +312,10 @@ char* pickFile(char* pattern) {
             // Without room to save the screen the list is still offered, and a screen saved at
             // another size would not fit: the windows are then drawn again instead.
             uint32_t cols = screenCols, rows = lastRow;
-            bool room = reserveScreenBuffer(screenCellBytes());
-            ScreenBufferHold hold("the screen saved under the picker");
-            bool saved = room && hold.held();
-            if (saved) saveScreenCells(screenBuffer, screenCellBytes());
-            uint32_t chosen = pickFromList(listIndex, nullptr, count, sizeof(char*), 20);
-            if (saved && cols == screenCols && rows == lastRow) {
-                restoreScreenCells(screenBuffer, screenCellBytes());
+            SavedScreen under;
+            uint32_t chosen = pickFromList(listing.index, nullptr, count, sizeof(char*), 20);
+            if (under.saved() && cols == screenCols && rows == lastRow) {
+                under.restore();
             } else {
                 // Nothing is drawn while the picker runs: the next pass must not start over the
                 // box of a console that has since changed size.
@@ -286,7 +323,7 @@ char* pickFile(char* pattern) {
                 fillRect(0, 0, lastRow + 1, lastCol + 1, ' ', 0x07);
             }
             if (chosen == kPickAborted || chosen >= count) break;
-            const char* entry = listIndex[chosen];
+            const char* entry = listing.index[chosen];
             if (isDirectoryEntry(entry)) {
                 if (!enterDirectory(pattern, entry)) refuse(entry);   // too long a path: stay here
                 continue;
@@ -298,7 +335,6 @@ char* pickFile(char* pattern) {
             refuse(entry);
         }
     }
-    releaseListing();
     displayFlags |= DispStatusDirty;
     return result;
 }
@@ -375,7 +411,4 @@ uint32_t promptFileNameIn(const char* dir, char* offer, const char* firstPattern
     return result;
 }
 
-void resetPicker() {
-    lastFileName[0] = 0;
-    releaseListing();
-}
+void resetPicker() { lastFileName[0] = 0; }

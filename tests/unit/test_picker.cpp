@@ -317,3 +317,40 @@ TEST_F(Picker, WithoutRoomToSaveTheScreenTheWindowsAreRedrawn) {
     EXPECT_EQ(std::string(pattern), real(dir) + "/a.c");
     EXPECT_TRUE(w->flags & WinRedraw);
 }
+
+// While a macro records, a macro file command typed in the picker's list is carried out by the
+// key reader there: its own picker opens over the first one. Each gives back the screen it
+// found and keeps its own listing: the first one's list is on the screen again when the second
+// one ends with a choice, and it can still be chosen from; with Esc both end (the command's
+// Abort reaches the first list), and the windows are back.
+TEST_F(KeyedEdit, APickerOpenedInsideAPickerGivesBackTheScreenUnderIt) {
+    const uint32_t kAltF = altLetterKey('F'), kAltM = altLetterKey('M');
+    enum Then { Waits, Chooses, Aborts };
+    for (Then then : {Waits, Chooses, Aborts}) {
+        SCOPED_TRACE(then == Waits ? "waits" : then == Chooses ? "chooses" : "aborts");
+        TearDown();
+        SetUp();
+        openText({"x"});
+        writeFile("a.c", "");
+        writeFile("b.c", "");
+        writeFile("m.mac", "");
+        keys({KeyF6, kAltF, 'n'});
+        text("*.c");
+        keys({KeyEnter});            // the first picker: "../", "a.c", "b.c"
+        keys({kAltM, 'L', '2'});     // LoadMacro into buffer 2 asks for its file
+        text("*.mac");
+        keys({KeyEnter, KeyDown});   // the second picker: "../", "m.mac"
+        keys({then == Aborts ? uint32_t(KeyEsc) : uint32_t(KeyEnter)});
+        if (then == Chooses) keys({KeyDown, KeyEnter});   // a.c from the first list
+        run();
+        bool listed = row(3).find("a.c") != std::string::npos && row(4).find("b.c") != std::string::npos;
+        EXPECT_EQ(listed, then == Waits) << row(3) << "\n" << row(4);
+        for (uint32_t r = 1; r < lastRow; r++) EXPECT_EQ(row(r).find("m.mac"), std::string::npos) << r;
+        if (then == Aborts) {
+            for (uint32_t r = 1; r < lastRow; r++) EXPECT_EQ(row(r), std::string(80, ' ')) << r;
+        }
+        if (then == Chooses) {
+            EXPECT_EQ(std::string(currentWindow->file->name), real(dir) + "/a.c");
+        }
+    }
+}
