@@ -304,12 +304,11 @@ int64_t replaceRestOfLine(Window* w, SearchPattern& e, MatchRecord& r, const cha
     LineMatches m{e, e.progress, r.start, r.matchLength,
                   nul ? uint32_t(static_cast<const char*>(nul) - p) : length,
                   e.regex && e.expression.program[0], replacement, n};
-    // First the count, the new length and how far ahead of the old text the new one gets.
-    int64_t count = 0, growth = 0, lead = 0;
+    // First the count and the new length.
+    int64_t count = 0, growth = 0;
     uint32_t lastStart = 0, lastLength = 0;
     m.walk(p + r.start, length - r.start, [&](uint32_t at, uint32_t len) {
         growth += int64_t(n) - int64_t(len);
-        lead = std::max(lead, growth);
         lastStart = uint32_t(int64_t(at) + growth - int64_t(n) + int64_t(len));
         lastLength = len;
         count++;
@@ -317,9 +316,8 @@ int64_t replaceRestOfLine(Window* w, SearchPattern& e, MatchRecord& r, const cha
     RegexSearch after = e.progress;
     after.end = nullptr;   // (what it knew of the line's bytes is about to go)
     int64_t newLength = int64_t(length - r.start) + growth;
-    if (uint64_t(r.start) + uint64_t(newLength) + uint64_t(lead) > UINT32_MAX) return -1;
-    if (!textRebuildTail(w, r.node, r.lineNo, r.start, uint32_t(newLength), uint32_t(lead), buildReplaced, &m,
-                         &r.node)) {
+    if (uint64_t(r.start) + uint64_t(newLength) > kLineMax) return -1;
+    if (!textRebuildTail(w, r.node, r.lineNo, r.start, uint32_t(newLength), buildReplaced, &m, &r.node)) {
         e.progress = after;
         return -1;
     }

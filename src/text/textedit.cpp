@@ -155,41 +155,18 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
 }
 
 bool textRebuildTail(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t newLength,
-                     uint32_t lead, TailBuilder build, void* context, LineNode** lineOut) {
+                     TailBuilder build, void* context, LineNode** lineOut) {
     uint32_t length = line->length;
     if (offset > length) return false;
     uint32_t old = length - offset;
-    if (recorderHook) {
-        // The undo recorder keeps the new bytes as the edit begins: they are built aside first,
-        // still in one pass, and put in as one replacement.
-        char* made = static_cast<char*>(memAlloc(newLength ? newLength : 1));
-        if (!made) return false;
-        build(context, made, line->text() + offset, old);
-        bool done = textReplace(w, line, lineNo, offset, old, made, newLength, offset + newLength, lineOut);
-        memFree(made);
-        return done;
-    }
-    uint64_t room = uint64_t(offset) + lead + old;
-    uint64_t need = room > uint64_t(offset) + newLength ? room : uint64_t(offset) + newLength;
-    if (need > UINT32_MAX) return false;
-    if (need > lineCapacity(line)) {
-        line = grow(w, line, lineNo, need);
-        if (!line) return false;
-    }
-    auto edit = [&](const char* bytes) {
-        return describe(TextEditKind::ReplaceBytes, w, line, lineNo, offset, old, bytes, newLength);
-    };
-    before([&] { return edit(nullptr); });
-    char* text = line->text();
-    // The old bytes `lead` further on, so that the new ones, written from offset forwards, never
-    // reach old ones not yet read.
-    if (lead && old) std::memmove(text + offset + lead, text + offset, old);
-    build(context, text + offset, text + offset + lead, old);
-    line->length = offset + newLength;
-    settle(w, true, noRenumbering, Changed{line, offset});
-    after([&] { return edit(text + offset); });
-    if (lineOut) *lineOut = line;
-    return true;
+    // Built aside in one pass, then put in as one replacement: the hooks (the undo recorder
+    // among them) see the new bytes as the edit begins, as for every other replacement.
+    char* made = static_cast<char*>(memAlloc(newLength ? newLength : 1));
+    if (!made) return false;
+    build(context, made, line->text() + offset, old);
+    bool done = textReplace(w, line, lineNo, offset, old, made, newLength, offset + newLength, lineOut);
+    memFree(made);
+    return done;
 }
 
 bool textInsert(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, const char* bytes,

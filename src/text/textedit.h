@@ -51,17 +51,13 @@ bool textReplace(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, ui
                  const char* bytes, uint32_t n, uint32_t grownCapacity,
                  LineNode** lineOut = nullptr);
 // Rebuilds the line's bytes from offset to its end in one pass, as one edit (ReplaceBytes: the
-// old bytes from offset on, the `newLength` new ones; the hooks' bytes are the new ones in the
-// line, null before the edit): build(context, out, old, oldLength) writes exactly newLength bytes
-// from out on, reading the old ones at `old` forwards. Those stand `lead` bytes further on than
-// out, which must be at least the most any start of the new text outgrows the old text it stands
-// for, so that writing never reaches bytes not yet read. A line that must grow grows to exactly
-// its new room (offset + lead + old bytes, or the new length if more). False when out of
-// memory: nothing changed. A replace-all within a line is this one edit, in time linear in the
-// line's length however many matches it has.
+// old bytes from offset on, the `newLength` new ones): build(context, out, old, oldLength) writes
+// exactly newLength bytes at out, reading the oldLength old ones at `old`. The line grows to
+// exactly its new length. False when out of memory: nothing changed. A replace-all within a line
+// is this one edit, in time linear in the line's length however many matches it has.
 using TailBuilder = void (*)(void* context, char* out, const char* old, uint32_t oldLength);
 bool textRebuildTail(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t newLength,
-                     uint32_t lead, TailBuilder build, void* context, LineNode** lineOut = nullptr);
+                     TailBuilder build, void* context, LineNode** lineOut = nullptr);
 // Removes `count` bytes at offset (cut at the end of the line); nothing to remove, no change.
 void textDelete(Window* w, LineNode* line, uint32_t lineNo, uint32_t offset, uint32_t count);
 // Cuts the line's trailing spaces (with `tabs` its tabs too) as a save writes it, so the file's
